@@ -1,0 +1,20 @@
+#pragma once
+// World positions are 32-bit integers that wrap; a double outside int32 range must not be
+// converted directly (undefined behaviour), so every such conversion goes through here.
+#include <cmath>
+#include <cstdint>
+
+namespace platform {
+
+// Truncates toward zero like a C cast, then wraps modulo 2^32 into int32. NaN gives 0, and
+// values beyond int64 saturate before wrapping.
+inline int32_t WrapToInt32(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= 9.2e18) return static_cast<int32_t>(static_cast<uint32_t>(INT64_MAX));
+    if (value <= -9.2e18) return static_cast<int32_t>(static_cast<uint32_t>(INT64_MIN));
+    int64_t wide = static_cast<int64_t>(value);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
+}
+
+}  // namespace platform
