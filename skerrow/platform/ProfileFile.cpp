@@ -371,10 +371,7 @@ bool Save(const std::string& path, ProfileDocument document, std::string* error)
 {
     std::string content = document.Serialize();
     struct stat st;
-    if (!WriteFileAtomically(path, content, error, &st)) {
-        g_cache.erase(path);
-        return false;
-    }
+    if (!WriteFileAtomically(path, content, error, &st)) return false;
     Store(path, std::move(document), std::move(content), st);
     return true;
 }
@@ -398,20 +395,22 @@ int CopyDefaultForList(std::string_view value, char* buffer, int size)
 
 int CopyList(const std::vector<std::string_view>& names, char* buffer, int size)
 {
+    if (size < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
     std::size_t total = 0;
     for (std::string_view name : names) total += name.size() + 1;
     const std::size_t room = static_cast<std::size_t>(size);
-    if (total + 1 <= room || size < 2) {
-        std::size_t limit = total + 1 <= room ? total : 0;
+    if (total + 1 <= room) {
         std::size_t pos = 0;
         for (std::string_view name : names) {
-            if (pos + name.size() + 1 > limit) break;
             std::memcpy(buffer + pos, name.data(), name.size());
             pos += name.size();
             buffer[pos++] = '\0';
         }
         buffer[pos] = '\0';
-        if (pos == 0 && size >= 2) buffer[1] = '\0';
+        if (pos == 0) buffer[1] = '\0';
         return static_cast<int>(pos);
     }
     // Too small: as many characters as fit, the last name cut, then two NULs.

@@ -24,13 +24,6 @@ mode_t ModeOf(const std::string& path)
     return st.st_mode & 07777;
 }
 
-std::size_t FileCount(const std::string& folder)
-{
-    std::size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) (void)entry, ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST(AtomicFile, CreatesAndReplacesKeepingPermissions)
@@ -53,7 +46,7 @@ TEST(AtomicFile, CreatesAndReplacesKeepingPermissions)
     ASSERT_TRUE(WriteFileAtomically(path, std::string("second\0with a NUL", 17)));
     EXPECT_EQ(ScratchDir::Read(path), std::string("second\0with a NUL", 17));
     EXPECT_EQ(ModeOf(path), 0640u);
-    EXPECT_EQ(FileCount(dir.Path()), 1u);
+    EXPECT_EQ(dir.EntryCount(), 1u);
 }
 
 TEST(AtomicFile, ReplacesALinksTargetAndKeepsTheLink)
@@ -78,7 +71,7 @@ TEST(AtomicFile, FailureLeavesTheOldFileAndNoLeftovers)
     }
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_EQ(ScratchDir::Read(path), "old content");
-    EXPECT_EQ(FileCount(dir.Path()), 1u);
+    EXPECT_EQ(dir.EntryCount(), 1u);
 
     error.clear();
     EXPECT_FALSE(WriteFileAtomically(dir.File("no/folder/a.txt"), "x", &error));

@@ -314,6 +314,12 @@ TEST_F(ProfileFileTest, RefusesLineBreaksAndUnwritablePlaces)
     EXPECT_FALSE(ProfileWriteString(nullptr, "k", "v", path));
     EXPECT_EQ(ScratchDir::Read(path), "[S]\nk=v\n");
     EXPECT_FALSE(ProfileWriteString("S", "k", "v", dir.File("no/such/folder/s.ini")));
+
+    // Something that exists but cannot be read as a file is neither read nor replaced.
+    ASSERT_EQ(::mkdir(dir.File("folder.ini").c_str(), 0755), 0);
+    EXPECT_EQ(ProfileGetString("S", "k", "default", dir.File("folder.ini")), "default");
+    EXPECT_FALSE(ProfileWriteString("S", "k", "v", dir.File("folder.ini")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.ini")));
 }
 
 TEST_F(ProfileFileTest, SeesChangesMadeByOtherWriters)
@@ -401,17 +407,6 @@ TEST_F(ProfileFileTest, StagedWriterReplacesTheFileInOneStep)
     EXPECT_EQ(ProfileGetInt("General Section", "Start-Up Mode", 0, path), 2);
 }
 
-namespace {
-
-std::size_t FileCount(const std::string& folder)
-{
-    std::size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) (void)entry, ++n;
-    return n;
-}
-
-}  // namespace
-
 TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileWhole)
 {
     const std::string original = "[S]\r\nk=old\r\n";
@@ -428,6 +423,6 @@ TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileWhole)
         EXPECT_NE(error.find("s.ini"), std::string::npos) << error;
     }
     EXPECT_EQ(ScratchDir::Read(path), original);
-    EXPECT_EQ(FileCount(dir.Path()), 1u) << "a temporary file was left behind";
+    EXPECT_EQ(dir.EntryCount(), 1u) << "a temporary file was left behind";
     EXPECT_EQ(ProfileGetString("S", "k", "", path), "old");
 }

@@ -38,6 +38,16 @@ public:
         return path;
     }
 
+    // How many entries the folder holds (a left-over temporary file shows here).
+    std::size_t EntryCount() const
+    {
+        std::size_t n = 0;
+        for (auto it = std::filesystem::directory_iterator(m_path);
+             it != std::filesystem::directory_iterator(); ++it)
+            ++n;
+        return n;
+    }
+
     static std::string Read(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
