@@ -103,13 +103,12 @@ inline JetThrust JetEngineStep(JetState& s, double throttleCommand, double k2, c
         return out;
     }
     const double d = c - s.power;
+    // Large steps of throttle spool slowly: full rate below 0.55046, a tenth above 0.73394.
     double rateFactor = 1.0;
-    if (d < 0.55046)
-        rateFactor = 1.0;
-    else if (d <= 0.73394)
-        rateFactor = 1.0 - 4.905 * (d - 0.55046);
-    else
+    if (d > 0.73394)
         rateFactor = 0.1;
+    else if (d >= 0.55046)
+        rateFactor = 1.0 - 4.905 * (d - 0.55046);
     s.power += d * rateFactor * dt;
     if (s.power > 0.5) {
         const double x = 2.0 * (s.power - 0.5);

@@ -1,13 +1,47 @@
 // Every deliverable plug-in library against its published description table: exports, labels,
 // types, rates, the exact name lists with their separators, and the counts the engine will split.
-#include "support/PluginHarness.h"
+#include "support/PluginBlockHarness.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 namespace {
+
+using plugintest::SplitNames;
+
+std::string PluginPath(const std::string& name)
+{
+    return std::string(TOVREK_PLUGIN_DIR) + "/" + name + ".so";
+}
+
+bool PluginBuilt(const std::string& name)
+{
+    return access(PluginPath(name).c_str(), F_OK) == 0;
+}
+
+// Opened as the program opens plug-ins, and like the program never closed.
+void* OpenPlugin(const std::string& name)
+{
+    void* handle = dlopen(PluginPath(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        ADD_FAILURE() << "cannot load " << PluginPath(name) << ": " << dlerror();
+    return handle;
+}
+
+const CBlockDescriptor* PluginDescriptor(void* handle, int index)
+{
+    if (!handle)
+        return nullptr;
+    const int* count = static_cast<const int*>(dlsym(handle, "nBlocks"));
+    auto table = static_cast<const CBlockDescriptor* const*>(dlsym(handle, "pCBlockx"));
+    if (!count || !table || index < 0 || index >= *count)
+        return nullptr;
+    return table[index];
+}
 
 struct ExpectedBlock {
     const char* label;
@@ -153,9 +187,9 @@ TEST_P(DescriptorTables, LibraryPublishesItsTable)
         EXPECT_STREQ(got->pInputs, want.inputs);
         EXPECT_STREQ(got->pOutputs, want.outputs);
         EXPECT_STREQ(got->pParameters, want.parameters);
-        EXPECT_EQ(SplitPluginNames(got->pInputs).size(), want.inputCount);
-        EXPECT_EQ(SplitPluginNames(got->pOutputs).size(), want.outputCount);
-        EXPECT_EQ(SplitPluginNames(got->pParameters).size(), want.parameterCount);
+        EXPECT_EQ(SplitNames(got->pInputs).size(), want.inputCount);
+        EXPECT_EQ(SplitNames(got->pOutputs).size(), want.outputCount);
+        EXPECT_EQ(SplitNames(got->pParameters).size(), want.parameterCount);
         ASSERT_NE(got->pInit, nullptr);
         ASSERT_NE(got->pStep, nullptr);
         EXPECT_EQ(got->pInit == got->pStep, expected.sharedFunction);
@@ -194,7 +228,7 @@ TEST(DescriptorTables, SeparatorQuirksYieldNoEmptyNames)
         const CBlockDescriptor* d = PluginDescriptor(OpenPlugin(c.library), c.block);
         ASSERT_NE(d, nullptr);
         const char* lists[] = {d->pInputs, d->pOutputs, d->pParameters};
-        const std::vector<std::string> names = SplitPluginNames(lists[c.list]);
+        const std::vector<std::string> names = SplitNames(lists[c.list]);
         ASSERT_GT(names.size(), c.index);
         EXPECT_EQ(names[c.index], c.name);
         for (const std::string& n : names)
@@ -237,7 +271,7 @@ TEST(DescriptorTables, TestLibrariesHaveTheirExports)
     auto* object = static_cast<CUserBlockInterface*>(dlsym(OpenPlugin("testobject"), "cbUser"));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->label, "Test Object");
-    EXPECT_EQ(SplitPluginNames(object->inputs.c_str()).size(), 2u);
+    EXPECT_EQ(SplitNames(object->inputs.c_str()).size(), 2u);
     EXPECT_EQ(static_cast<int>(object->rate), 25);
     EXPECT_EQ(object->attitude.size(), 64u);
 }

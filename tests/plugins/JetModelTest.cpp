@@ -1,7 +1,7 @@
 // The two stability-derivative jet models (vectorjet, basicjet) driven through their descriptions:
 // the alpha factors, actuators, engine, fuel, low-speed and zero-divisor cases, and each
 // aerodynamic term on its own.
-#include "support/PluginHarness.h"
+#include "support/PluginBlockHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,13 @@ constexpr double kSlugsPerPound = 0.031080997078386276;
 constexpr double kDegrees = 0.017453292;  // the models' degrees-to-radians constant
 constexpr size_t kSharedParameterCount = 39;  // DB .. ws, the same in both models
 
-const CBlockDescriptor* JetDescriptor(const std::string& library)
+using plugintest::PluginBlock;
+using plugintest::SplitNames;
+
+// The block of a jet library, as the program makes it.
+PluginBlock MakeJet(const std::string& library)
 {
-    return PluginDescriptor(OpenPlugin(library), 0);
+    return PluginBlock(library, library == "vectorjet" ? "Thrust Vectoring Morvex" : "Zephro Aircraft");
 }
 
 using Settings = std::vector<std::pair<const char*, double>>;
@@ -29,19 +33,12 @@ using Settings = std::vector<std::pair<const char*, double>>;
 // Sets inputs or parameters by name, whichever list holds the name.
 void Apply(PluginBlock& b, const Settings& settings)
 {
+    const std::vector<std::string> inputs = SplitNames(b.Descriptor().pInputs);
     for (const auto& [name, value] : settings) {
-        bool found = false;
-        for (size_t i = 0; i < b.inputNames.size(); ++i)
-            if (b.inputNames[i] == name) {
-                b.inputs[i] = value;
-                found = true;
-            }
-        for (size_t i = 0; i < b.parameterNames.size(); ++i)
-            if (b.parameterNames[i] == name) {
-                b.parameters[i] = value;
-                found = true;
-            }
-        ASSERT_TRUE(found) << name;
+        if (std::find(inputs.begin(), inputs.end(), name) != inputs.end())
+            b.In(name) = value;
+        else
+            b.Par(name) = value;
     }
 }
 
@@ -63,9 +60,7 @@ class JetModel : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        const CBlockDescriptor* d = JetDescriptor(GetParam());
-        ASSERT_NE(d, nullptr);
-        block = std::make_unique<PluginBlock>(*d);
+        block = std::make_unique<PluginBlock>(MakeJet(GetParam()));
         vectorjet = std::string(GetParam()) == "vectorjet";
         dt = vectorjet ? 0.05 : 0.02;
     }
@@ -111,10 +106,8 @@ TEST(JetModelFactors, LiftAndControlFactorsAgainstAlpha)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.library) + " alpha " + std::to_string(c.alpha));
-        const CBlockDescriptor* d = JetDescriptor(c.library);
-        ASSERT_NE(d, nullptr);
-        PluginBlock b(*d);
-        const Settings stall = b.parameterNames.size() > 40
+        PluginBlock b = MakeJet(c.library);
+        const Settings stall = b.parameters.size() > 40
                                    ? Settings{{"stallStartDeg", 30.0}, {"stallFullDeg", 40.0}}
                                    : Settings{};
         Settings lift = stall, control = stall;
@@ -127,9 +120,7 @@ TEST(JetModelFactors, LiftAndControlFactorsAgainstAlpha)
 
 TEST(JetModelFactors, BasicJetAlphaTermGrowsPastStall)
 {
-    const CBlockDescriptor* d = JetDescriptor("basicjet");
-    ASSERT_NE(d, nullptr);
-    PluginBlock b(*d);
+    PluginBlock b = MakeJet("basicjet");
     const double alpha = 35 * kDegrees;  // k1 = 0.5
     const Settings stall = {{"stallStartDeg", 30.0}, {"stallFullDeg", 40.0}, {"Pa", -0.5}, {"stallKAlpha", 2.0}};
     EXPECT_NEAR(PitchCoefficient(b, alpha, stall), -0.5 * alpha * (1.0 + 0.5 * 2.0), 1e-9);
@@ -216,8 +207,6 @@ TEST_P(JetModel, EachAerodynamicTermAlone)
 
 TEST(JetModelSurfaces, VectorJetActuatorsAreRateAndPositionLimited)
 {
-    const CBlockDescriptor* d = JetDescriptor("vectorjet");
-    ASSERT_NE(d, nullptr);
     struct Case {
         const char* command;
         const char* position;
@@ -229,7 +218,7 @@ TEST(JetModelSurfaces, VectorJetActuatorsAreRateAndPositionLimited)
     for (const Case& c : cases) {
         for (double sign : {1.0, -1.0}) {
             SCOPED_TRACE(std::string(c.command) + (sign > 0 ? " up" : " down"));
-            PluginBlock b(*d);
+            PluginBlock b = MakeJet("vectorjet");
             Apply(b, kUnitScales);
             b.Init();
             b.In(c.command) = sign;
@@ -245,7 +234,7 @@ TEST(JetModelSurfaces, VectorJetActuatorsAreRateAndPositionLimited)
         }
     }
     // A small change of command is followed within one step.
-    PluginBlock b(*d);
+    PluginBlock b = MakeJet("vectorjet");
     Apply(b, kUnitScales);
     b.Init();
     b.In("dElevator") = 0.03;
@@ -255,8 +244,6 @@ TEST(JetModelSurfaces, VectorJetActuatorsAreRateAndPositionLimited)
 
 TEST(JetModelSurfaces, BasicJetDisplaysTrimmedLimitedSurfaces)
 {
-    const CBlockDescriptor* d = JetDescriptor("basicjet");
-    ASSERT_NE(d, nullptr);
     struct Case {
         Settings settings;
         double rud, dele_p, dele_s, dail_p, dail_s;
@@ -269,7 +256,7 @@ TEST(JetModelSurfaces, BasicJetDisplaysTrimmedLimitedSurfaces)
          -1.0471966666666666, -1.0471966666666666},
     };
     for (const Case& c : cases) {
-        PluginBlock b(*d);
+        PluginBlock b = MakeJet("basicjet");
         Apply(b, kUnitScales);
         b.Init();
         Apply(b, c.settings);
@@ -297,8 +284,7 @@ TEST_P(JetModel, InitialisesFromTheParameters)
 {
     Apply(b(), kEngineBench);
     std::fill(b().outputs.begin(), b().outputs.end(), 7.0);
-    if (b().desc.pInit)
-        b().desc.pInit(b().inputs.data(), b().outputs.data(), b().parameters.data());
+    b().Init();
     for (const char* name : kAccelerations)
         EXPECT_EQ(b().Out(name), 0.0) << name;
     EXPECT_EQ(b().Out("eng"), 0.0);
@@ -425,9 +411,7 @@ TEST_P(JetModel, RunningDryLeavesTheEmptyWeightAndStopsTheEngine)
 
 TEST(JetModelEngine, VectorJetNozzlesTiltThrustAndAddMoments)
 {
-    const CBlockDescriptor* d = JetDescriptor("vectorjet");
-    ASSERT_NE(d, nullptr);
-    PluginBlock b(*d);
+    PluginBlock b = MakeJet("vectorjet");
     Apply(b, kEngineBench);
     Apply(b, {{"thAB", 10000.0}, {"xEX", 20.0}, {"iy", 50.0}, {"iz", 70.0}});
     b.Init();
@@ -495,13 +479,19 @@ TEST_P(JetModel, BelowTenSquaredFeetPerSecondOnlyThrustInertiaAndAddedTermsRemai
 
 TEST_P(JetModel, ZeroMassOrInertiaGivesFiniteOutputsAndOneReportPerRun)
 {
+    // Each quotient by a zero divisor reads zero, so what is left is the added term.
     struct Case {
         const char* name;
         Settings settings;
+        Settings expected;  // outputs after the last step
     } cases[] = {
-        {"all zero", {}},
-        {"no mass", {{"ix", 1.0}, {"iy", 1.0}, {"iz", 1.0}}},
-        {"no iy", {{"fu", 100.0}, {"we", 1000.0}, {"ix", 1.0}, {"iz", 1.0}}},
+        {"all zero", {}, {{"udot", 0.0}, {"vdot", 0.0}, {"wdot", 0.0}, {"Pdot", 0.0}, {"Qdot", 0.0}, {"Rdot", 0.0}}},
+        {"no mass", {{"ix", 1.0}, {"iy", 1.0}, {"iz", 1.0}, {"Fgx", 0.5}, {"Fgz", -0.25}},
+         {{"udot", 0.5}, {"vdot", 0.0}, {"wdot", -0.25}}},
+        {"no iy", {{"fu", 100.0}, {"we", 1000.0}, {"ix", 1.0}, {"iz", 1.0}, {"Mgy", 0.125}}, {{"Qdot", 0.125}}},
+        {"weight burnt to nothing", {{"fu", 1.0}, {"ffIDL", 7200.0}, {"ffMIL", 7200.0}, {"ix", 1.0}, {"iy", 1.0},
+                                     {"iz", 1.0}},
+         {{"udot", 0.0}, {"wdot", 0.0}, {"fuel", 0.0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,15 +507,15 @@ TEST_P(JetModel, ZeroMassOrInertiaGivesFiniteOutputsAndOneReportPerRun)
             for (int i = 0; i < 5; ++i) {
                 b().Step();
                 for (size_t k = 0; k < b().outputs.size(); ++k)
-                    ASSERT_TRUE(std::isfinite(b().outputs[k])) << b().outputNames[k];
+                    ASSERT_TRUE(std::isfinite(b().outputs[k])) << SplitNames(b().Descriptor().pOutputs)[k];
             }
             const std::string err = testing::internal::GetCapturedStderr();
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
             EXPECT_NE(err.find(GetParam()), std::string::npos) << err;
+            for (const auto& [name, value] : c.expected)
+                EXPECT_EQ(b().Out(name), value) << name;
         }
     }
-    // The zero quotients leave exactly the added terms.
-    EXPECT_EQ(b().Out("Qdot"), 0.0);
 }
 
 TEST_P(JetModel, StandingStillGivesFiniteOutputs)
@@ -538,7 +528,7 @@ TEST_P(JetModel, StandingStillGivesFiniteOutputs)
         b().Init();
         b().Step();
         for (size_t k = 0; k < b().outputs.size(); ++k)
-            EXPECT_TRUE(std::isfinite(b().outputs[k])) << b().outputNames[k];
+            EXPECT_TRUE(std::isfinite(b().outputs[k])) << SplitNames(b().Descriptor().pOutputs)[k];
     }
 }
 

@@ -1,7 +1,7 @@
 // Flies each jet model from a hand-solved level trim. The test integrates the rigid body itself
 // (gravity and the kinematic terms, as the program's environment block does) and feeds the
 // flight state back through the model's inputs at the model's own rate.
-#include "support/PluginHarness.h"
+#include "support/PluginBlockHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 
 namespace {
+
+using plugintest::PluginBlock;
 
 constexpr double kSlugsPerPound = 0.031080997078386276;
 constexpr double kGravity = 32.174;
@@ -63,7 +65,7 @@ void SetParameters(PluginBlock& b, const Airframe& f, const Trim& t)
     };
     for (const auto& [name, value] : values)
         b.Par(name) = value;
-    if (b.parameterNames.size() > 40) {
+    if (b.parameters.size() > 40) {
         b.Par("stallStartDeg") = 25.0;
         b.Par("stallFullDeg") = 40.0;
         b.Par("stallKAlpha") = 1.0;
@@ -87,7 +89,7 @@ struct Departures {
 Departures Fly(PluginBlock& b, Body s, const Trim& trim, double seconds, double watchFrom)
 {
     const double g = kGravity;
-    const double period = 1.0 / b.desc.nRate;
+    const double period = 1.0 / b.Descriptor().nRate;
     const double h = 1.0 / 200.0;
     const int substeps = static_cast<int>(std::lround(period / h));
     const double altitude0 = s.altitude;
@@ -143,9 +145,9 @@ protected:
     // Loads the block, trims it and steps it frozen at the trim until the engine has spooled up.
     void SetUp() override
     {
-        const CBlockDescriptor* d = PluginDescriptor(OpenPlugin(GetParam()), 0);
-        ASSERT_NE(d, nullptr);
-        block = std::make_unique<PluginBlock>(*d);
+        const std::string library = GetParam();
+        block = std::make_unique<PluginBlock>(
+            library, library == "vectorjet" ? "Thrust Vectoring Morvex" : "Zephro Aircraft");
         PluginBlock& b = *block;
         trim = SolveLevelTrim(frame, 500.0 / 1.68, 0.05, 0.0023769);
         ASSERT_GT(trim.throttle, 0.0);
@@ -158,7 +160,7 @@ protected:
         b.In("dElevator") = trim.elevator;
         b.In("dThrottle") = trim.throttle;
         b.Init();
-        for (int i = 0; i < 30 * d->nRate; ++i)
+        for (int i = 0; i < 30 * b.Descriptor().nRate; ++i)
             b.Step();
     }
     Body TrimBody(double alphaOffset) const
