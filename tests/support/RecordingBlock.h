@@ -61,8 +61,6 @@ public:
         modesTold.push_back(mode);
     }
 
-    // Test access to the accumulator and the signal arrays.
-    using CCodeBlock::PublishArrays;
 
     std::atomic<int> computes{0};
     int initializes = 0;
