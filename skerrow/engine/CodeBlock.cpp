@@ -7,12 +7,7 @@
 #include <sstream>
 
 #include "platform/Paths.h"
-
-#if __has_include("platform/ProfileFile.h")
 #include "platform/ProfileFile.h"
-#else
-#include "engine/ProfileFileStandIn.h"
-#endif
 
 namespace {
 

@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "ZivaZizevUziz.h"
+#include "engine/LookupTable.h"
 #include "engine/MessageReporter.h"
 #include "engine/NamedObject.h"
 #include "engine/SignalTable.h"
 #include "engine/SimClock.h"
-
-#if __has_include("engine/LookupTable.h")
-#include "engine/LookupTable.h"
-#else
-#include "engine/LookupTableStandIn.h"
-#endif
 
 class CCodeBlocks;
 class CSkerrowView;

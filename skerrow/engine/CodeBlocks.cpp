@@ -4,6 +4,7 @@
 
 #include "engine/CodeBlocksBuiltIns.h"
 #include "platform/Paths.h"
+#include "world/GlobalState.h"
 
 CCodeBlocks::CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource)
     : m_clock(clockSource), m_pGeometryView(view), m_pView(view)
@@ -11,6 +12,7 @@ CCodeBlocks::CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource)
     CCodeBlock::s_pfnOwnerDrawGeometry = [](CCodeBlocks* owner, int index, void* drawState) {
         owner->DrawGeometry(index, drawState);
     };
+    m_hooks.uiMode = [] { return static_cast<int>(G.mode); };
     m_pCollisions = CreateCollisionManager(view);
 
     // Created in this order...

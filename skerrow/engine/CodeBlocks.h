@@ -16,10 +16,10 @@ class CCollisionManager;
 class CSkerrowView;
 struct craft;
 
-// What the manager needs of layers that fill it in later (the world's G, the scene's view
-// transform, the view's window). Unset hooks do nothing.
+// What the manager needs of the layers around it (the scene's view transform, the view's
+// window). Unset hooks do nothing.
 struct CCodeBlocksHooks {
-    // The user-interface mode (G.mode) that Start selects.
+    // The user-interface mode that Start selects; G.mode unless replaced.
     std::function<int()> uiMode;
     // The view transform of the coming frame, computed before the blocks' frame update.
     std::function<void()> viewSetup;

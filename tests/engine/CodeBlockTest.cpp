@@ -14,10 +14,7 @@
 #include "support/FakeUiPort.h"
 #include "support/RecordingBlock.h"
 
-#if __has_include("platform/ProfileFile.h")
 #include "platform/ProfileFile.h"
-#define TOVREK_HAVE_PROFILE 1
-#endif
 
 namespace {
 
@@ -335,17 +332,7 @@ TEST(CodeBlock, RequestTimeControlStoresTheGrantedKey)
               "and the block named Save Video Block requested key 1.");
 }
 
-#ifdef TOVREK_HAVE_PROFILE
-
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class SectionFixture : public ::testing::Test {
 protected:
@@ -503,5 +490,3 @@ TEST_F(CodeBlockSection, ReloadIfChangedFollowsTheFileTime)
     block.ReloadIfChanged(path, 1);
     EXPECT_EQ(block.reads, 2);
 }
-
-#endif  // TOVREK_HAVE_PROFILE

@@ -13,6 +13,7 @@
 #include "support/FakeClockSource.h"
 #include "support/FakeUiPort.h"
 #include "support/RecordingBlock.h"
+#include "world/GlobalState.h"
 
 namespace {
 
@@ -509,4 +510,17 @@ TEST(CodeBlocksThreads, TickThreadNeverOverlapsTheFramePassAndStopsForGood)
         EXPECT_GT(block->computes.load(), 0);
         EXPECT_EQ(block->terminates, 1);
     }
+}
+
+TEST(CodeBlocksGlobalState, StartSelectsTheModeOfTheGlobalRecord)
+{
+    FakeClockSource source;
+    CCodeBlocks manager(nullptr, &source);
+    for (int i = 0; i < manager.GetBlockCount(); ++i) manager.GetBlock(i)->EnableInMode(0, 7);
+    const int32_t saved = G.mode;
+    G.mode = 1;  // observer
+    EXPECT_EQ(manager.Start(), 1);
+    EXPECT_EQ(manager.GetMode(), 6);
+    manager.Stop();
+    G.mode = saved;
 }
