@@ -506,3 +506,55 @@ TEST_F(EntityDatabaseTest, TraceWritesTheCallsAndDumpsOnClockBitChanges)
     EXPECT_EQ(2 * 15, dumps);
     EXPECT_NE(std::string::npos, out.find("        status=0x0015     craft_type=0\n"));
 }
+
+TEST_F(EntityDatabaseTest, ArrayGrowCopiesZeroFillsAndKeepsTheOldArrayOnFailure)
+{
+    int* old = static_cast<int*>(zephro_calloc(3 * sizeof(int)));
+    ASSERT_NE(nullptr, old);
+    old[0] = 1;
+    old[1] = 2;
+    old[2] = 3;
+    int* grown = static_cast<int*>(zephro_array_grow(old, 3, 2, sizeof(int)));
+    ASSERT_NE(nullptr, grown);
+    EXPECT_EQ(2, grown[1]);
+    EXPECT_EQ(0, grown[4]);
+
+    EntityDatabaseHooks().zero_alloc = [](size_t, size_t) -> void* { return nullptr; };
+    EXPECT_EQ(nullptr, zephro_array_grow(grown, 5, 1, sizeof(int)));
+    EXPECT_EQ(3, grown[2]);  // still ours
+    zephro_dbm_reset_hooks();
+    EXPECT_EQ(nullptr, zephro_array_grow(grown, 5, SIZE_MAX / 2, sizeof(int)));  // size overflow
+    std::free(grown);
+}
+
+TEST_F(EntityDatabaseTest, DisplayOptionsRestartTrailsAndSelectTheCamera)
+{
+    static std::string calls;
+    calls.clear();
+    EntityHooks& h = EntityDatabaseHooks();
+    h.path_reset_all = [] { calls += "path "; };
+    h.ribbons_reset_all = [] { calls += "ribbons "; };
+    h.chase_select = [] { calls += "chase "; };
+    h.orbit_select = [] { calls += "orbit "; };
+    h.tower_select = [] { calls += "tower "; };
+    G.flight_path_flag = 1;
+    G.hud_flag = 1;
+    G.hud_mode = 0;
+    G.camera_type = 3;
+    zephro_apply_display_options();
+    EXPECT_EQ("path orbit ", calls);
+    EXPECT_EQ(2, G.hud_mode);
+
+    calls.clear();
+    for (int type : {1, 2, 4}) zephro_set_camera(type);
+    EXPECT_EQ("chase orbit tower ", calls);
+
+    craft* own = zephro_dbm_add(1);
+    craft* other = zephro_dbm_add(1);
+    G.own_craft = own;
+    G.view_craft = other;
+    G.eye.external = 1;
+    zephro_set_camera(0);  // pilot's view of the own craft
+    EXPECT_EQ(own, G.view_craft);
+    EXPECT_EQ(0, G.eye.external);
+}
