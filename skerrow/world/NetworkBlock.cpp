@@ -6,7 +6,7 @@
 std::function<int(CNetworkConfigDlg& dialog, void* parent)> CBNetwork::s_showDialog;
 
 CBNetwork::CBNetwork(CCodeBlocks* owner, CSimClock* clock)
-    : CCodeBlock(owner, clock), m_dialog(std::make_unique<CNetworkConfigDlg>()), m_owner(owner)
+    : CCodeBlock(owner, clock), m_dialog(std::make_unique<CNetworkConfigDlg>())
 {
     SetLabel("Network Block");
     SetType(6);

@@ -31,11 +31,8 @@ public:
     int Initialize() override;
     int Compute() override;
 
-
     CNetworkConfigDlg& GetDialog() { return *m_dialog; }
-    CCodeBlocks* GetNetworkOwner() const { return m_owner; }
 
 private:
     std::unique_ptr<CNetworkConfigDlg> m_dialog;
-    CCodeBlocks* m_owner;
 };

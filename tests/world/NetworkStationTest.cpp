@@ -99,14 +99,18 @@ TEST(NetworkStation, ObserverSetUpNeedsAStationCraft)
     EXPECT_EQ(G.eye.external, 0);
 }
 
-// One station of the two-station test, started as its own process by the test below.
+// One station of the two-station test, started as its own process by the test below. Each
+// station flies its craft east and watches the other's. Station B stops once it has seen A's craft
+// move; station A runs until B's craft has moved, then vanished and stayed away (expired) for half
+// a second of its clock. Neither depends on when the other process got going.
 TEST(NetworkStation, DISABLED_Station)
 {
     const char* role = std::getenv("TOVREK_STATION");
     const char* group = std::getenv("TOVREK_STATION_GROUP");
     if (!role || !group) GTEST_SKIP() << "runs only as a station of TwoStationsSeeEachOtherAndExpire";
     const bool stopsEarly = std::string(role) == "B";
-    const double duration = stopsEarly ? 0.8 : 2.0;
+    constexpr int32_t kMoved = 1000;    // units the other craft must be seen to move
+    constexpr double kGoneFor = 0.5;    // seconds it must stay away once expired
 
     std::unique_lock<std::recursive_mutex> lock(WorldLock());
     ResetWorld();
@@ -126,8 +130,10 @@ TEST(NetworkStation, DISABLED_Station)
     bool seen = false;
     int32_t firstX = 0, lastX = 0;
     double lostAt = -1.0;
+    double t = 0.0;
     const auto start = std::chrono::steady_clock::now();
-    for (double t = 0.0; t < duration; t += kDt) {
+    const auto deadline = start + std::chrono::seconds(60);
+    for (;; t += kDt) {
         lock.lock();
         own->Ipos_X += 10;  // 2,000 units a second east
         zephro_net_step(dialog, t, kDt);
@@ -140,15 +146,17 @@ TEST(NetworkStation, DISABLED_Station)
             lostAt = t;
         }
         lock.unlock();
+        const bool moved = seen && lastX - firstX > kMoved;
+        if (stopsEarly ? moved : (moved && lostAt >= 0.0 && t - lostAt > kGoneFor)) break;
+        if (std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_until(start + std::chrono::duration<double>(t + kDt));
     }
-    std::printf("station %s: seen %d, moved %d units, lost at %.3f s\n", role, seen, lastX - firstX, lostAt);
+    std::printf("station %s: seen %d, moved %d units, lost at %.3f s of %.3f s\n", role, seen, lastX - firstX,
+                lostAt, t);
     EXPECT_TRUE(seen);
-    EXPECT_GT(lastX - firstX, 500) << "the other station's craft should move";
-    if (stopsEarly) {
-        EXPECT_LT(lostAt, 0.0) << "the other station was still sending";
-    } else {
-        EXPECT_GT(lostAt, 0.8) << "the stopped station's craft should expire after it stops";
+    EXPECT_GT(lastX - firstX, kMoved) << "the other station's craft should move";
+    if (!stopsEarly) {
+        EXPECT_GE(lostAt, 0.0) << "the stopped station's craft should expire";
         EXPECT_EQ(CountRemote(), 0);
     }
     dialog.Close();
