@@ -10,7 +10,7 @@
 
 TEST(Trace, WritesStampFileLineAndTextOnlyWhileOpen)
 {
-    ScratchDir dir;
+    testsupport::ScratchDir dir;
     const std::string path = dir.File("Debug.txt");
     TOVREK_TRACE("before");  // off: nothing, nowhere
     ASSERT_TRUE(OpenTraceFile(path));
