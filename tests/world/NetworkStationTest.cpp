@@ -220,21 +220,28 @@ TEST(NetworkStation, HostileDatagramsMakeNoGhostsAndRespectTheCap)
         std::snprintf(td.name, sizeof td.name, "hostile");
         return td;
     };
+    uint64_t sent = 0;
     auto send = [&](const td_image& td) {
         td_packet packet;
         TdPacketFromImage(td, packet);
         ASSERT_TRUE(raw.Send(packet.bytes, kTdSize));
+        ++sent;
     };
+    // Receive passes until every datagram sent so far has been taken in (or ten seconds passed).
     auto settle = [&] {
-        for (int i = 0; i < 20; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int i = 0; i < 5000; ++i) {
             zephro_net_receive_pass(dialog);
+            auto c = dialog.GetSession().GetCounters();
+            if (c.accepted + c.wrong_length + c.refused >= sent) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        ADD_FAILURE() << "datagrams did not arrive";
     };
 
     unsigned char junk[1000] = {};
     ASSERT_TRUE(raw.Send(junk, 7));
     ASSERT_TRUE(raw.Send(junk, 1000));
+    sent += 2;
     td_image nan = image(0x51, 1);
     nan.vel[1] = std::numeric_limits<float>::quiet_NaN();
     send(nan);
