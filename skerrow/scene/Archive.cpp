@@ -1,5 +1,7 @@
 #include "scene/Archive.h"
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cstring>
 
@@ -17,6 +19,12 @@ CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode)
     if (!m_file) return;
     m_open = true;
     if (mode == load) {
+        // One read into a buffer of the file's size; a file that grows meanwhile is read on.
+        struct stat st {};
+        size_t size = (fstat(fileno(m_file), &st) == 0 && st.st_size > 0) ? static_cast<size_t>(st.st_size) : 0;
+        m_data.resize(size);
+        size_t got = size ? std::fread(m_data.data(), 1, size, m_file) : 0;
+        m_data.resize(got);
         uint8_t chunk[65536];
         size_t n;
         while ((n = std::fread(chunk, 1, sizeof chunk, m_file)) > 0) m_data.insert(m_data.end(), chunk, chunk + n);
@@ -103,10 +111,6 @@ void CArchive::WriteString(const std::string& s)
     Put(s.data(), n);
 }
 
-int32_t CArchive::ReadInt() { int32_t v; Take(&v, 4); return v; }
-uint32_t CArchive::ReadUInt() { uint32_t v; Take(&v, 4); return v; }
-float CArchive::ReadFloat() { float v; Take(&v, 4); return v; }
-double CArchive::ReadDouble() { double v; Take(&v, 8); return v; }
 
 std::string CArchive::ReadString()
 {

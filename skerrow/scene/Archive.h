@@ -4,6 +4,7 @@
 // marks the archive as failed and yields zeros, so a damaged file can be told apart and re-read.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,26 @@ public:
     void WriteDouble(double v);
     void WriteString(const std::string& s);
 
-    int32_t ReadInt();
-    uint32_t ReadUInt();
-    float ReadFloat();
-    double ReadDouble();
+    // Inline so that each fixed-size copy compiles to a plain load: an archive holds millions.
+    int32_t ReadInt() { return Read<int32_t>(); }
+    uint32_t ReadUInt() { return Read<uint32_t>(); }
+    float ReadFloat() { return Read<float>(); }
+    double ReadDouble() { return Read<double>(); }
     std::string ReadString();
 
 private:
+    template <typename T>
+    T Read()
+    {
+        T v{};
+        if (m_failed || Remaining() < sizeof(T)) {
+            m_failed = true;
+            return T{};
+        }
+        std::memcpy(&v, m_data.data() + m_pos, sizeof(T));
+        m_pos += sizeof(T);
+        return v;
+    }
     void Put(const void* bytes, size_t n);
     bool Take(void* bytes, size_t n);
     void Flush();

@@ -194,3 +194,23 @@ TEST(CraftReader, FailuresEndTheRead)
     EXPECT_NE(CMessageWindowHistory::Instance().Text().find("Unable to open vehicle geometry file: /nonexistent/craft.txt"),
               std::string::npos);
 }
+
+TEST(CraftReader, DemoAircraftReadsCleanly)
+{
+    const std::string path = std::string(TOVREK_DATA_DIR) + "/craft/demo_jet.txt";
+    CMessageWindowHistory::Instance().Clear();
+    CCraftUtility g;
+    CCraftReader reader;
+    ASSERT_EQ(reader.craft_read(g, path), 0);
+    const std::string log = CMessageWindowHistory::Instance().Text();
+    EXPECT_EQ(Count(log, "craft_error"), 0);
+    EXPECT_EQ(Count(log, "Unable to find"), 0);
+    EXPECT_EQ(Count(log, "Tried to add child"), 0);
+    EXPECT_EQ(g.m_levelDefined, (std::vector<int>{1, 1, 1, 0, 0}));
+    EXPECT_GT(g.m_levels[0].size(), 4u);
+    EXPECT_LT(g.m_levels[2].size(), g.m_levels[0].size());
+    ASSERT_EQ(g.GetTextureFiles().size(), 1u);
+    EXPECT_EQ(g.IdCodes().Codes(), (std::vector<int32_t>{1, 1, 2}));
+    const float* tips = g.GetTipFlags();
+    EXPECT_EQ(tips[0] * tips[1] * tips[2], 1.0f);
+}
