@@ -97,9 +97,12 @@ void BM_Draw100Craft(benchmark::State& state)
         state.SkipWithError(("no offscreen OpenGL: " + gl.Why()).c_str());
         return;
     }
+    // A copy, so the benchmark leaves no archive in the data folder.
     const std::string data = TOVREK_DATA_DIR;
+    const std::string copy = Big().folder + "/demo_jet.txt";
+    std::filesystem::copy_file(data + "/craft/demo_jet.txt", copy, std::filesystem::copy_options::overwrite_existing);
     CCraftUtility jet;
-    jet.SetPath(data + "/craft/demo_jet.txt");
+    jet.SetPath(copy);
     if (!jet.Load(0)) {
         state.SkipWithError("demo jet did not load (run data/make_demo_aircraft.py)");
         return;
