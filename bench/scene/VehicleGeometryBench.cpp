@@ -144,3 +144,89 @@ void BM_Draw100Craft(benchmark::State& state)
 BENCHMARK(BM_Draw100Craft)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+#include <cstring>
+#include <vector>
+
+#include "scene/SceneTransforms.h"
+#include "scene/VehicleGeometryManager.h"
+#include "world/Craft.h"
+#include "world/GlobalState.h"
+
+namespace {
+
+// The whole craft pass of a frame: 100 demo jets in a grid 200 to 1,200 feet ahead of the viewed
+// craft, through the manager's level of detail, shadows off.
+void BM_DrawOtherCraft100(benchmark::State& state)
+{
+    OffscreenGL gl(640, 480);
+    if (!gl.Ok()) {
+        state.SkipWithError(("no offscreen OpenGL: " + gl.Why()).c_str());
+        return;
+    }
+    const std::string data = TOVREK_DATA_DIR;
+    const std::string folder = Big().folder + "/manager";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"craftcap.txt", "demo_jet.txt"})
+        std::filesystem::copy_file(data + "/craft/" + name, folder + "/" + name, std::filesystem::copy_options::overwrite_existing);
+
+    zephro_global_clear();
+    std::snprintf(G.craft_dir, sizeof G.craft_dir, "%s", folder.c_str());
+    G.visibility = 10;
+    G.vehicle_smoothing = 1;
+    zephro_view_texturing = 1;
+    CVehicleGeometryManager manager;
+    manager.TextureDirectory() = data + "/textures/";
+    manager.Load("", 0);
+    if (manager.GeometryCount() != 1) {
+        state.SkipWithError("demo jet did not load (run data/make_demo_aircraft.py)");
+        return;
+    }
+    const float lookNorth[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    std::memcpy(G.camera_matrix, lookNorth, sizeof lookNorth);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60, 640.0 / 480.0, 10, 20000);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+
+    std::vector<craft> records(101);
+    std::memset(static_cast<void*>(records.data()), 0, records.size() * sizeof(craft));
+    for (size_t i = 0; i < records.size(); ++i) {
+        craft& c = records[i];
+        c.coslat = 1;
+        for (int k = 0; k < 3; ++k) {
+            c.axes[k][k] = 1;
+            c.scale[k] = 1;
+        }
+        c.colors[0] = 0xFF000000u;
+        c.system_bits = 0x7FFFFFFF;
+        c.system_bits2 = 0xFFFFFFFF;
+        c.status = 0x11;
+        c.thrust = 200;
+        if (i > 0) {
+            const int k = static_cast<int>(i) - 1;
+            c.Ipos_X = static_cast<int32_t>(((k % 10) - 4.5) * 45 * 26.91521512);
+            c.Ipos_Y = static_cast<int32_t>((200 + (k / 10) * 110) * 26.91521512);
+            c.Ipos_Z = static_cast<int32_t>(((k % 3) - 1) * 40 * 26.91521512);
+        }
+        c.next = i + 1 < records.size() ? &records[i + 1] : nullptr;
+    }
+    G.craft_list = &records[0];
+    G.view_craft = &records[0];
+    G.eye.external = 1;
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        manager.DrawOtherCraft();
+        glFinish();
+    }
+    int covered = 0;
+    std::vector<uint8_t> pixels = gl.ReadAll();
+    for (size_t i = 0; i < pixels.size(); i += 4) covered += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+    state.counters["covered_pixels"] = covered;
+    G.view_craft = nullptr;
+    G.craft_list = nullptr;
+}
+BENCHMARK(BM_DrawOtherCraft100)->Unit(benchmark::kMillisecond);
+
+}  // namespace

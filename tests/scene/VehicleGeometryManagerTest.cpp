@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "scene/DrawStateGL.h"
+#include "scene/SceneTransforms.h"
 #include "support/GeometryFixtures.h"
 #include "support/OffscreenGL.h"
 #include "world/Craft.h"
@@ -263,4 +265,66 @@ TEST_F(ManagerTest, ReloadReadsChangedGeometriesIntoTheSameRecords)
     m.Reload("");
     EXPECT_EQ(G.craft_types[0], record);
     EXPECT_FLOAT_EQ(record->weight, 200.0f);
+}
+
+#include <GL/glu.h>
+
+#include "scene/EntityCaption.h"
+
+TEST_F(ManagerTest, ViewedCraftWithTextureAndCaptionInTheScene)
+{
+    OffscreenGL gl(128, 128);
+    if (!gl.Ok()) GTEST_SKIP() << "no offscreen OpenGL: " << gl.Why();
+    std::vector<uint8_t> redBlue = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
+    WriteBmp24(dir.File("redblue.bmp"), 4, 1, redBlue);
+    WriteBmp24(dir.File("other.bmp"), 1, 1, {255, 255, 0});
+    // Two geometries: the panel's own texture file 0 is set index 1.
+    WriteFile(dir.File("other.txt"), Geometry("Other", "XF=other.bmp:"));
+    WriteFile(dir.File("panel.txt"),
+              "Panel|A panel facing south:XF=redblue.bmp:DS#1:\n"
+              " :XI#0:XC# 0 0 0:pt# -50 0 -60:XC# 1 0 0:pt# 50 0 -60:XC# 1 1 0:pt# 50 0 -10:XC# 0 1 0:pt# -50 0 -10:cl:\n");
+    WriteFile(dir.File("craftcap.txt"), "include \"other.txt\"\ninclude \"panel.txt\"\n");
+    CVehicleGeometryManager m;
+    m.TextureDirectory() = dir.Path() + "/";
+    m.Load("", 0);
+    ASSERT_EQ(m.GeometryCount(), 2);
+
+    // The camera looks north from the craft's own position: east is right, up is up.
+    const float lookNorth[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    std::memcpy(G.camera_matrix, lookNorth, sizeof lookNorth);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60, 1, 1, 5000);
+    glMatrixMode(GL_MODELVIEW);
+    zephro_view_texturing = 1;
+
+    auto own = NewCraft(1);
+    own->Ipos_Y = static_cast<int32_t>(150 * 26.91521512);  // 150 feet north of the eye
+    own->want_shadow = 0;
+    CEntityCaption caption;
+    caption.Text() = "HH";
+    caption.RenderingEnabled() = 1;
+    caption.SetColor(0x0000FF00);
+    own->caption = &caption;
+    own->play_time = 1.0;
+    G.view_craft = own.get();
+    G.eye.external = 1;
+
+    for (int frame = 0; frame < 2; ++frame) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        m.DrawOwnCraft();
+    }
+    auto red = gl.Pixel(42, 38);
+    auto blue = gl.Pixel(86, 38);
+    EXPECT_TRUE(red[0] > red[1] + 60 && red[0] > red[2] + 60) << int(red[0]) << "," << int(red[1]) << "," << int(red[2]);
+    EXPECT_TRUE(blue[2] > blue[0] + 60 && blue[2] > blue[1] + 60) << int(blue[0]) << "," << int(blue[1]) << "," << int(blue[2]);
+    int green = 0;
+    for (int x = 60; x < 128; ++x)
+        for (int y = 62; y < 100; ++y) {
+            auto p = gl.Pixel(x, y);
+            if (p[1] > p[0] + 30 && p[1] > p[2] + 30) ++green;
+        }
+    EXPECT_GT(green, 20) << "the caption beside the craft";
+    G.view_craft = nullptr;
 }
