@@ -77,9 +77,10 @@ std::string CMessageReporter::GetFolder(const std::string& path) { return platfo
 int CMessageReporter::SplitProfileList(const char* buffer, int length, std::vector<std::string>& list)
 {
     if (!buffer || length <= 0 || buffer[0] == '\0') return 0;
-    if (std::strncmp(buffer, "KEY NOT FOUND", static_cast<size_t>(length)) == 0 &&
-        std::strlen(buffer) == std::strlen("KEY NOT FOUND"))
-        return 0;
+    // Never read past length: the buffer need not hold a NUL inside it.
+    static const char kNotFound[] = "KEY NOT FOUND";
+    const size_t first = strnlen(buffer, static_cast<size_t>(length));
+    if (first == sizeof kNotFound - 1 && std::memcmp(buffer, kNotFound, first) == 0) return 0;
     std::vector<std::string> names;
     int pos = 0;
     while (pos < length && buffer[pos] != '\0') {

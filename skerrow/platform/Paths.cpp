@@ -52,15 +52,16 @@ std::string ResolveExistingPath(const std::string& path)
     if (name.empty()) return native;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return native;
+    // Of several matches the first in byte order, not in directory order, so every machine
+    // opens the same file.
     std::string found;
     while (dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
-            found = folder + entry->d_name;
-            break;
-        }
+        if (::strcasecmp(entry->d_name, name.c_str()) == 0 &&
+            (found.empty() || found.compare(entry->d_name) > 0))
+            found = entry->d_name;
     }
     ::closedir(dir);
-    return found.empty() ? native : found;
+    return found.empty() ? native : folder + found;
 }
 
 }  // namespace platform

@@ -21,7 +21,8 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 std::string ToNativePath(const std::string& path);
 
 // The native path when it exists; otherwise, when a file in the same folder matches the name
-// case-insensitively (Windows-made data sets mix cases), that file; otherwise the native path.
+// case-insensitively (Windows-made data sets mix cases), that file (the first in byte order when
+// several match); otherwise the native path.
 std::string ResolveExistingPath(const std::string& path);
 
 }  // namespace platform

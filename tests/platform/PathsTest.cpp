@@ -1,6 +1,13 @@
 #include "platform/Paths.h"
 
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "support/ScratchDir.h"
 
 TEST(Paths, SplitsAtEitherSeparator)
 {
@@ -15,4 +22,62 @@ TEST(Paths, SplitsAtEitherSeparator)
         EXPECT_EQ(platform::PathFolder(c.path), c.folder) << c.path;
         EXPECT_EQ(platform::PathFileName(c.path), c.name) << c.path;
     }
+}
+
+TEST(Paths, JoinsWithOneSlash)
+{
+    struct Case { const char* folder; const char* name; const char* joined; };
+    const Case cases[] = {
+        {"a\\b\\", "c.txt", "a/b/c.txt"},
+        {"a/b", "c.txt", "a/b/c.txt"},
+        {"a/b/", "sub\\c.txt", "a/b/sub/c.txt"},
+        {"", "c.txt", "c.txt"},
+        {"/", "c.txt", "/c.txt"},
+        {".\\..\\userfiles\\", "Tovrek_Global.ini", "./../userfiles/Tovrek_Global.ini"},
+        {"a/b/", "\\root\\c.txt", "/root/c.txt"},
+        {"a/b/", "/root/c.txt", "/root/c.txt"},
+        {"a\\b", "", "a/b/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+}
+
+TEST(Paths, FindsAFileWhoseNameDiffersInCase)
+{
+    testsupport::ScratchDir dir;
+    dir.Write("craftcap.txt", "x");
+    ::mkdir(dir.File("Terrain").c_str(), 0755);
+    dir.Write("Terrain/Tile001_002_0", "x");
+    const std::string root = dir.Path() + "/";
+    struct Case { std::string asked; std::string found; };
+    const Case cases[] = {
+        {root + "craftcap.txt", root + "craftcap.txt"},
+        {root + "CRAFTCAP.TXT", root + "craftcap.txt"},
+        {dir.Path() + "\\CraftCap.txt", root + "craftcap.txt"},
+        {root + "Terrain\\tile001_002_0", root + "Terrain/Tile001_002_0"},
+        // Not found at all: the native spelling comes back for the caller's report.
+        {root + "missing.txt", root + "missing.txt"},
+        {root + "Missing\\file.txt", root + "Missing/file.txt"},
+        {root, root},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::ResolveExistingPath(c.asked), c.found) << c.asked;
+}
+
+TEST(Paths, PicksTheSameFileEveryTimeWhenSeveralMatch)
+{
+    // Directory order differs between file systems; the answer must not.
+    testsupport::ScratchDir dir;
+    for (const char* name : {"data.txt", "Data.TXT", "DATA.txt"}) dir.Write(name, "x");
+    EXPECT_EQ(platform::ResolveExistingPath(dir.File("dAtA.TxT")), dir.File("DATA.txt"));
+}
+
+TEST(Paths, ResolvesRelativeToTheCurrentFolder)
+{
+    testsupport::ScratchDir dir;
+    dir.Write("PortsMenu.txt", "x");
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    EXPECT_EQ(platform::ResolveExistingPath("portsmenu.TXT"), "PortsMenu.txt");
+    EXPECT_EQ(::chdir(previous), 0);
+    std::free(previous);
 }

@@ -1,0 +1,141 @@
+#include "platform/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
+
+namespace platform {
+
+namespace {
+
+void SetError(std::string* error, const std::string& what, const std::string& path, int err)
+{
+    if (error) *error = what + " \"" + path + "\": " + std::strerror(err);
+}
+
+// The file a write to path really replaces: the target of a symbolic link, so the link survives.
+std::string ReplacedFile(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;  // a dangling link is replaced as a plain file
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A fresh temporary name beside the target; O_EXCL makes a collision a retry, not a clobber.
+int CreateTemporary(const std::string& target, std::string& tempPath)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = PathFolder(target);
+    const std::string name = PathFileName(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = folder + "." + name + ".tmp" + std::to_string(::getpid()) + "." +
+                   std::to_string(counter.fetch_add(1));
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error,
+                         struct stat* written)
+{
+    const std::string target = ReplacedFile(path);
+    std::string tempPath;
+    int fd = CreateTemporary(target, tempPath);
+    if (fd < 0) {
+        SetError(error, "Cannot create a temporary file beside", target, errno);
+        return false;
+    }
+    auto fail = [&](const char* what) {
+        int err = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(tempPath.c_str());
+        SetError(error, what, target, err);
+        return false;
+    };
+
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return fail("Cannot set the permissions for");
+    if (!WriteAll(fd, data)) return fail("Cannot write the new content of");
+    if (::fsync(fd) != 0) return fail("Cannot flush the new content of");
+    struct stat st;
+    if (written && ::fstat(fd, &st) != 0) return fail("Cannot check the new content of");
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail("Cannot close the new content of");
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) return fail("Cannot replace");
+    if (written) *written = st;
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content, std::string* error,
+                   struct stat* status)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        SetError(error, "Cannot open", path, err);
+        errno = err;
+        return false;
+    }
+    auto fail = [&](const char* what) {
+        const int err = errno;
+        ::close(fd);
+        SetError(error, what, path, err);
+        errno = err;
+        return false;
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fail("Cannot check");
+    // Sized from the status, one byte over, so a file read whole usually takes one call.
+    std::string out(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 16384, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("Cannot read");
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(used);
+    content = std::move(out);
+    if (status) *status = st;
+    return true;
+}
+
+}  // namespace platform

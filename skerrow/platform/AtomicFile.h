@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file replacement that never leaves half a file behind: a crash or a full disk leaves
+// either the old content or the new, nothing in between.
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+// Writes data to a temporary file in the target's folder, flushes it to disk and renames it over
+// path (a symbolic link is followed, so the link stays and its target is replaced). An existing
+// file's permission bits are kept; a new file gets 0666 less the umask. On failure the old file
+// is untouched, the temporary file is removed, false is returned and *error (when given) says
+// what failed. *written (when given) receives the new file's status as it was renamed in.
+bool WriteFileAtomically(const std::string& path, std::string_view data,
+                         std::string* error = nullptr, struct stat* written = nullptr);
+
+// The whole content of a file, and its status as it was opened; false (with *error, and errno
+// telling why) when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr,
+                   struct stat* status = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,563 @@
+#include "platform/ProfileFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
+#include "platform/AtomicFile.h"
+
+namespace platform {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+}
+
+std::string_view Unquote(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+// One profile file as lines: everything needed to answer reads, and to write the file back with
+// every untouched line byte for byte as it was.
+class ProfileDocument {
+public:
+    enum class Kind { Other, Blank, Comment, Header, Key };
+    struct Line {
+        std::string text;  // without its line end
+        std::string eol;   // "\r\n", "\n", or "" for a last line without one
+        Kind kind = Kind::Other;
+        std::string name;   // header or key name, trimmed
+        std::string value;  // key value, trimmed, quotes kept
+    };
+
+    static ProfileDocument Parse(std::string_view content)
+    {
+        ProfileDocument doc;
+        // A UTF-8 byte-order mark (editors on Windows add one) is kept but not read as a name.
+        if (content.substr(0, 3) == "\xEF\xBB\xBF") {
+            doc.m_bom = "\xEF\xBB\xBF";
+            content.remove_prefix(3);
+        }
+        bool styleKnown = false;
+        while (!content.empty()) {
+            std::size_t nl = content.find('\n');
+            Line line;
+            std::string_view text = content.substr(0, nl);
+            if (nl == std::string_view::npos) {
+                content = {};
+            } else {
+                content.remove_prefix(nl + 1);
+                line.eol = "\n";
+                if (!text.empty() && text.back() == '\r') {
+                    text.remove_suffix(1);
+                    line.eol = "\r\n";
+                }
+                if (!styleKnown) {
+                    doc.m_eol = line.eol;
+                    styleKnown = true;
+                }
+            }
+            line.text = std::string(text);
+            Classify(line);
+            doc.m_lines.push_back(std::move(line));
+        }
+        return doc;
+    }
+
+    std::string Serialize() const
+    {
+        std::string out = m_bom;
+        for (const Line& line : m_lines) {
+            out += line.text;
+            out += line.eol;
+        }
+        return out;
+    }
+
+    const Line* FindKey(std::string_view section, std::string_view key) const
+    {
+        std::size_t begin, end;
+        if (!FindSection(section, begin, end)) return nullptr;
+        std::size_t at = FindKeyLine(Trim(key), begin, end);
+        return at == npos ? nullptr : &m_lines[at];
+    }
+
+    std::vector<std::string_view> SectionNames() const
+    {
+        std::vector<std::string_view> names;
+        for (const Line& line : m_lines)
+            if (line.kind == Kind::Header && !line.name.empty()) names.push_back(line.name);
+        return names;
+    }
+
+    // Empty also when the section is missing.
+    std::vector<std::string_view> KeyNames(std::string_view section) const
+    {
+        std::vector<std::string_view> names;
+        std::size_t begin, end;
+        if (!FindSection(section, begin, end)) return names;
+        for (std::size_t i = begin + 1; i < end; ++i)
+            if (m_lines[i].kind == Kind::Key && !m_lines[i].name.empty())
+                names.push_back(m_lines[i].name);
+        return names;
+    }
+
+    // key == nullptr deletes the section, value == nullptr the key.
+    bool Write(const char* section, const char* key, const char* value)
+    {
+        if (!section) return false;
+        if (HasLineBreak(section) || (key && HasLineBreak(key)) || (value && HasLineBreak(value)))
+            return false;
+        std::string_view sectionName = Trim(section);
+        std::size_t begin, end;
+        bool found = FindSection(sectionName, begin, end);
+        if (!key) {
+            if (found) m_lines.erase(m_lines.begin() + begin, m_lines.begin() + end);
+            return true;
+        }
+        std::string_view keyName = Trim(key);
+        if (!found) {
+            if (!value) return true;
+            EndLastLine(m_lines.size());
+            m_lines.push_back(MakeLine("[" + std::string(sectionName) + "]"));
+            m_lines.push_back(MakeLine(std::string(keyName) + "=" + value));
+            return true;
+        }
+        std::size_t at = FindKeyLine(keyName, begin, end);
+        if (!value) {
+            if (at != npos) m_lines.erase(m_lines.begin() + at);
+            return true;
+        }
+        if (at != npos) {
+            Line& line = m_lines[at];
+            line.text = line.name + "=" + value;
+            Classify(line);
+            return true;
+        }
+        // After the section's last entry, ahead of any blank or comment lines that lead into the
+        // next section.
+        std::size_t after = begin;
+        for (std::size_t i = begin + 1; i < end; ++i)
+            if (m_lines[i].kind == Kind::Key || m_lines[i].kind == Kind::Other) after = i;
+        EndLastLine(after + 1);
+        m_lines.insert(m_lines.begin() + after + 1, MakeLine(std::string(keyName) + "=" + value));
+        return true;
+    }
+
+private:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    static void Classify(Line& line)
+    {
+        std::string_view text = Trim(line.text);
+        line.name.clear();
+        line.value.clear();
+        if (text.empty()) {
+            line.kind = Kind::Blank;
+            return;
+        }
+        if (text.front() == ';') {
+            line.kind = Kind::Comment;
+            return;
+        }
+        if (text.front() == '[') {
+            std::size_t close = text.rfind(']');
+            if (close != std::string_view::npos) {
+                line.kind = Kind::Header;
+                line.name = std::string(Trim(text.substr(1, close - 1)));
+                return;
+            }
+        }
+        std::size_t eq = text.find('=');
+        if (eq == std::string_view::npos) {
+            line.kind = Kind::Other;
+            return;
+        }
+        line.kind = Kind::Key;
+        line.name = std::string(Trim(text.substr(0, eq)));
+        line.value = std::string(Trim(text.substr(eq + 1)));
+    }
+
+    Line MakeLine(std::string text) const
+    {
+        Line line;
+        line.text = std::move(text);
+        line.eol = m_eol;
+        Classify(line);
+        return line;
+    }
+
+    // The line before position `at` gets a line end, so a line inserted there starts a line of
+    // its own even when the file did not end in one.
+    void EndLastLine(std::size_t at)
+    {
+        if (at > 0 && m_lines[at - 1].eol.empty()) m_lines[at - 1].eol = m_eol;
+    }
+
+    // [begin, end): the first section of that name, from its header up to the next header.
+    bool FindSection(std::string_view section, std::size_t& begin, std::size_t& end) const
+    {
+        section = Trim(section);
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            if (m_lines[i].kind != Kind::Header || !SameName(m_lines[i].name, section)) continue;
+            begin = i;
+            end = i + 1;
+            while (end < m_lines.size() && m_lines[end].kind != Kind::Header) ++end;
+            return true;
+        }
+        return false;
+    }
+
+    std::size_t FindKeyLine(std::string_view key, std::size_t begin, std::size_t end) const
+    {
+        for (std::size_t i = begin + 1; i < end; ++i)
+            if (m_lines[i].kind == Kind::Key && SameName(m_lines[i].name, key)) return i;
+        return npos;
+    }
+
+    std::vector<Line> m_lines;
+    std::string m_eol = "\n";  // a file we create uses Linux line ends
+    std::string m_bom;
+};
+
+namespace {
+
+// What identifies one version of a file on disk.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+
+    static FileStamp Of(const struct stat& st)
+    {
+        return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+// A file's time stamp comes from a coarse clock (one kernel tick, at most 10 ms on a local file
+// system), so a file changed within that long of its stamp may change again without its stamp
+// moving. FAT keeps 2 s, and network and FUSE file systems take the time from elsewhere: those
+// get a wider margin.
+long long StampMarginNs(const std::string& path)
+{
+    constexpr long long kLocal = 20'000'000;
+    constexpr long long kCoarse = 2'000'000'000;
+    struct statfs fs;
+    if (::statfs(path.c_str(), &fs) != 0) return kCoarse;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x4d44:      // FAT
+    case 0x2011BAB0:  // exFAT
+    case 0x6969:      // NFS
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x517B:      // SMB
+    case 0x65735546:  // FUSE
+        return kCoarse;
+    default:
+        return kLocal;
+    }
+}
+
+bool IsRecent(const timespec& mtime, long long marginNs)
+{
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long age = (static_cast<long long>(now.tv_sec) - mtime.tv_sec) * 1'000'000'000LL +
+                          (now.tv_nsec - mtime.tv_nsec);
+    return age <= marginNs;
+}
+
+struct CacheEntry {
+    ProfileDocument document;
+    FileStamp stamp;
+    bool recent = false;  // stamp not yet trusted: the content is compared on each use
+    std::string content;  // kept only while recent
+    long long marginNs = 0;
+};
+
+constexpr std::size_t kMaxCachedFiles = 64;
+
+std::mutex g_mutex;
+std::unordered_map<std::string, CacheEntry> g_cache;
+
+enum class LoadResult { Missing, Loaded, Unreadable };
+
+CacheEntry& Store(const std::string& path, ProfileDocument document, std::string content,
+                  const struct stat& st)
+{
+    if (g_cache.size() >= kMaxCachedFiles && !g_cache.count(path)) g_cache.clear();
+    CacheEntry& entry = g_cache[path];
+    entry.document = std::move(document);
+    entry.stamp = FileStamp::Of(st);
+    entry.marginNs = StampMarginNs(path);
+    entry.recent = IsRecent(st.st_mtim, entry.marginNs);
+    entry.content = entry.recent ? std::move(content) : std::string();
+    return entry;
+}
+
+// The current parse of path, from the cache when the file has not changed. Call under g_mutex.
+LoadResult Load(const std::string& path, const ProfileDocument*& document)
+{
+    document = nullptr;
+    auto it = g_cache.find(path);
+    if (it != g_cache.end() && !it->second.recent) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && it->second.stamp == FileStamp::Of(st)) {
+            document = &it->second.document;
+            return LoadResult::Loaded;
+        }
+    }
+    std::string content;
+    struct stat st;
+    if (!ReadWholeFile(path, content, nullptr, &st)) {
+        const int err = errno;
+        g_cache.erase(path);
+        return err == ENOENT || err == ENOTDIR ? LoadResult::Missing : LoadResult::Unreadable;
+    }
+    if (it != g_cache.end() && it->second.stamp == FileStamp::Of(st) &&
+        it->second.content == content) {
+        it->second.recent = IsRecent(st.st_mtim, it->second.marginNs);
+        if (!it->second.recent) it->second.content = std::string();
+        document = &it->second.document;
+        return LoadResult::Loaded;
+    }
+    ProfileDocument parsed = ProfileDocument::Parse(content);
+    document = &Store(path, std::move(parsed), std::move(content), st).document;
+    return LoadResult::Loaded;
+}
+
+bool Save(const std::string& path, ProfileDocument document, std::string* error)
+{
+    std::string content = document.Serialize();
+    struct stat st;
+    if (!WriteFileAtomically(path, content, error, &st)) return false;
+    Store(path, std::move(document), std::move(content), st);
+    return true;
+}
+
+int CopyValue(std::string_view value, char* buffer, int size)
+{
+    std::size_t n = std::min(value.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
+// A default returned in place of a list is still closed by a double NUL when it fits, so a caller
+// splitting the buffer as a list stops after it.
+int CopyDefaultForList(std::string_view value, char* buffer, int size)
+{
+    int n = CopyValue(value, buffer, size);
+    if (n + 1 < size) buffer[n + 1] = '\0';
+    return n;
+}
+
+int CopyList(const std::vector<std::string_view>& names, char* buffer, int size)
+{
+    if (size < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::size_t total = 0;
+    for (std::string_view name : names) total += name.size() + 1;
+    const std::size_t room = static_cast<std::size_t>(size);
+    if (total + 1 <= room) {
+        std::size_t pos = 0;
+        for (std::string_view name : names) {
+            std::memcpy(buffer + pos, name.data(), name.size());
+            pos += name.size();
+            buffer[pos++] = '\0';
+        }
+        buffer[pos] = '\0';
+        if (pos == 0) buffer[1] = '\0';
+        return static_cast<int>(pos);
+    }
+    // Too small: as many characters as fit, the last name cut, then two NULs.
+    std::size_t pos = 0;
+    const std::size_t limit = room - 2;
+    for (std::string_view name : names) {
+        std::size_t n = std::min(name.size(), limit - pos);
+        std::memcpy(buffer + pos, name.data(), n);
+        pos += n;
+        if (pos == limit) break;
+        buffer[pos++] = '\0';
+        if (pos == limit) break;
+    }
+    buffer[room - 2] = '\0';
+    buffer[room - 1] = '\0';
+    return size - 2;
+}
+
+std::string_view DefaultText(const char* defaultValue)
+{
+    std::string_view text = defaultValue ? defaultValue : "";
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+int ParseInt(std::string_view text)
+{
+    std::string value(text);
+    long long n = std::strtoll(value.c_str(), nullptr, 10);
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+int ProfileGetStringBuffer(const char* section, const char* key, const char* defaultValue,
+                           char* buffer, int size, const std::string& path)
+{
+    if (!buffer || size <= 0) return 0;
+    std::string_view fallback = DefaultText(defaultValue);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const ProfileDocument* doc = nullptr;
+    Load(path, doc);
+    if (!section) {
+        if (!doc) return CopyDefaultForList(fallback, buffer, size);
+        return CopyList(doc->SectionNames(), buffer, size);
+    }
+    if (!key) {
+        std::vector<std::string_view> names;
+        if (doc) names = doc->KeyNames(section);
+        if (names.empty()) return CopyDefaultForList(fallback, buffer, size);
+        return CopyList(names, buffer, size);
+    }
+    const ProfileDocument::Line* line = doc ? doc->FindKey(section, key) : nullptr;
+    return CopyValue(line ? Unquote(line->value) : fallback, buffer, size);
+}
+
+std::string ProfileGetString(const std::string& section, const std::string& key,
+                             const std::string& defaultValue, const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const ProfileDocument* doc = nullptr;
+    Load(path, doc);
+    const ProfileDocument::Line* line = doc ? doc->FindKey(section, key) : nullptr;
+    return std::string(line ? Unquote(line->value) : DefaultText(defaultValue.c_str()));
+}
+
+int ProfileGetInt(const std::string& section, const std::string& key, int defaultValue,
+                  const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const ProfileDocument* doc = nullptr;
+    Load(path, doc);
+    const ProfileDocument::Line* line = doc ? doc->FindKey(section, key) : nullptr;
+    return line ? ParseInt(Unquote(line->value)) : defaultValue;
+}
+
+std::vector<std::string> ProfileSectionNames(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const ProfileDocument* doc = nullptr;
+    Load(path, doc);
+    std::vector<std::string> out;
+    if (doc)
+        for (std::string_view name : doc->SectionNames()) out.emplace_back(name);
+    return out;
+}
+
+std::vector<std::string> ProfileKeyNames(const std::string& section, const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const ProfileDocument* doc = nullptr;
+    Load(path, doc);
+    std::vector<std::string> out;
+    if (doc)
+        for (std::string_view name : doc->KeyNames(section)) out.emplace_back(name);
+    return out;
+}
+
+bool ProfileWriteString(const char* section, const char* key, const char* value,
+                        const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const ProfileDocument* current = nullptr;
+    // A file that exists but cannot be read is left alone: writing would replace it with
+    // nothing but this one key.
+    if (Load(path, current) == LoadResult::Unreadable) return false;
+    ProfileDocument edited = current ? *current : ProfileDocument();
+    if (!edited.Write(section, key, value)) return false;
+    return Save(path, std::move(edited), nullptr);
+}
+
+bool ProfileWriteString(const std::string& section, const std::string& key,
+                        const std::string& value, const std::string& path)
+{
+    return ProfileWriteString(section.c_str(), key.c_str(), value.c_str(), path);
+}
+
+void ProfileClearCache()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_cache.clear();
+}
+
+ProfileFileWriter::ProfileFileWriter(std::string path)
+    : m_path(std::move(path)), m_document(std::make_unique<ProfileDocument>())
+{
+}
+
+ProfileFileWriter::~ProfileFileWriter() = default;
+
+bool ProfileFileWriter::WriteString(const char* section, const char* key, const char* value)
+{
+    return m_document->Write(section, key, value);
+}
+
+bool ProfileFileWriter::WriteString(const std::string& section, const std::string& key,
+                                    const std::string& value)
+{
+    return m_document->Write(section.c_str(), key.c_str(), value.c_str());
+}
+
+bool ProfileFileWriter::Commit(std::string* error)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return Save(m_path, *m_document, error);
+}
+
+}  // namespace platform

@@ -1,0 +1,428 @@
+#include "platform/ProfileFile.h"
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "support/FileSizeLimit.h"
+#include "support/ScratchDir.h"
+
+using namespace platform;
+using testsupport::FileSizeLimit;
+using testsupport::ScratchDir;
+
+namespace {
+
+// A settings file as a Windows program and a hand edit leave it: CRLF, a comment, odd spacing,
+// quotes, duplicates, a header with text after it and a last line without a line end.
+const std::string kWindowsFile =
+    "; Written on Windows\r\n"
+    "[General Section]\r\n"
+    "Network Handle=Pilot One\r\n"
+    "  Home Port = SFO  \r\n"
+    "Quoted=\"  spaced value  \"\r\n"
+    "Single='x'\r\n"
+    "Mismatched=\"abc'\r\n"
+    "Lone=\"\r\n"
+    "Empty=\r\n"
+    "NoEquals\r\n"
+    "Path=C:\\data\\file.ini\r\n"
+    "Expr = a=b\r\n"
+    ";Commented=1\r\n"
+    "mixedCase Key=7\r\n"
+    "\r\n"
+    "[Block 1 ]\r\n"
+    "Block Label=Environment\r\n"
+    "[ block 1 ]\r\n"
+    "Block Label=Second\r\n"
+    "[Dup]\r\n"
+    "k=first\r\n"
+    "K=second\r\n"
+    "[Comments Only]\r\n"
+    "; nothing here\r\n"
+    "[Tail] trailing text\r\n"
+    "v=1";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// A literal with embedded NULs, all of it.
+template <std::size_t N>
+std::string Raw(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+std::string Bytes(const char* buffer, int count) { return std::string(buffer, buffer + count); }
+
+class ProfileFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ProfileClearCache(); }
+    void TearDown() override { ProfileClearCache(); }
+
+    ScratchDir dir;
+};
+
+}  // namespace
+
+TEST_F(ProfileFileTest, ReadsValuesAsWindowsDoes)
+{
+    const std::string path = dir.Write("win.ini", kWindowsFile);
+    struct Case { const char* section; const char* key; const char* expected; };
+    const Case cases[] = {
+        {"General Section", "Network Handle", "Pilot One"},
+        {"general section", "HOME PORT", "SFO"},
+        {"  General Section ", " Home Port ", "SFO"},
+        {"General Section", "Quoted", "  spaced value  "},
+        {"General Section", "Single", "x"},
+        {"General Section", "Mismatched", "\"abc'"},
+        {"General Section", "Lone", "\""},
+        {"General Section", "Empty", ""},
+        {"General Section", "NoEquals", "KEY NOT FOUND"},
+        {"General Section", "Absent", "KEY NOT FOUND"},
+        {"General Section", "Path", "C:\\data\\file.ini"},
+        {"General Section", "Expr", "a=b"},
+        {"General Section", ";Commented", "KEY NOT FOUND"},
+        {"General Section", "MIXEDCASE KEY", "7"},
+        {"Block 1 ", "Block Label", "Environment"},
+        {"BLOCK 1", "block label", "Environment"},
+        {"Dup", "K", "first"},
+        {"Tail", "v", "1"},
+        {"No Such Section", "v", "KEY NOT FOUND"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProfileGetString(c.section, c.key, "KEY NOT FOUND", path), c.expected)
+            << c.section << " / " << c.key;
+        char buffer[256];
+        int n = ProfileGetStringBuffer(c.section, c.key, "KEY NOT FOUND", buffer, sizeof buffer, path);
+        EXPECT_EQ(Bytes(buffer, n + 1), std::string(c.expected) + '\0') << c.key;
+    }
+    EXPECT_EQ(ProfileGetString("General Section", "Network Handle", "KEY NOT FOUND",
+                               dir.File("missing.ini")),
+              "KEY NOT FOUND");
+}
+
+TEST_F(ProfileFileTest, ReadsTheSameWithLinuxLineEnds)
+{
+    std::string lf = kWindowsFile;
+    for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    const std::string crlfPath = dir.Write("crlf.ini", kWindowsFile);
+    const std::string lfPath = dir.Write("lf.ini", lf);
+    EXPECT_EQ(ProfileSectionNames(lfPath), ProfileSectionNames(crlfPath));
+    for (const std::string& section : ProfileSectionNames(crlfPath))
+        for (const std::string& key : ProfileKeyNames(section, crlfPath))
+            EXPECT_EQ(ProfileGetString(section, key, "?", lfPath),
+                      ProfileGetString(section, key, "?", crlfPath))
+                << section << " / " << key;
+}
+
+TEST_F(ProfileFileTest, ListsSectionsAndKeys)
+{
+    const std::string path = dir.Write("win.ini", kWindowsFile);
+    EXPECT_EQ(ProfileSectionNames(path),
+              (std::vector<std::string>{"General Section", "Block 1", "block 1", "Dup",
+                                        "Comments Only", "Tail"}));
+    EXPECT_EQ(ProfileKeyNames("general section", path),
+              (std::vector<std::string>{"Network Handle", "Home Port", "Quoted", "Single",
+                                        "Mismatched", "Lone", "Empty", "Path", "Expr",
+                                        "mixedCase Key"}));
+    EXPECT_EQ(ProfileKeyNames("Dup", path), (std::vector<std::string>{"k", "K"}));
+    EXPECT_TRUE(ProfileKeyNames("Comments Only", path).empty());
+    EXPECT_TRUE(ProfileSectionNames(dir.File("missing.ini")).empty());
+
+    char buffer[256];
+    int n = ProfileGetStringBuffer(nullptr, nullptr, "KEY NOT FOUND", buffer, sizeof buffer, path);
+    EXPECT_EQ(Bytes(buffer, n + 1),
+              Raw("General Section\0Block 1\0block 1\0Dup\0Comments Only\0Tail\0\0"));
+    n = ProfileGetStringBuffer("Block 1", nullptr, "KEY NOT FOUND", buffer, sizeof buffer, path);
+    EXPECT_EQ(Bytes(buffer, n + 1), Raw("Block Label\0\0"));
+}
+
+TEST_F(ProfileFileTest, ListFormsFallBackToTheDefault)
+{
+    const std::string path = dir.Write("win.ini", kWindowsFile);
+    const std::string empty = dir.Write("empty.ini", "");
+    const std::string notFound("KEY NOT FOUND\0\0", 15);
+    struct Case { const char* section; std::string file; int count; std::string bytes; };
+    const Case cases[] = {
+        {nullptr, dir.File("missing.ini"), 13, notFound},
+        {"No Such Section", path, 13, notFound},
+        {"Comments Only", path, 13, notFound},
+        // A file that exists lists its sections, even none.
+        {nullptr, empty, 0, Raw("\0\0")},
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof buffer);
+        int n = ProfileGetStringBuffer(c.section, nullptr, "KEY NOT FOUND", buffer, sizeof buffer,
+                                       c.file);
+        EXPECT_EQ(n, c.count) << (c.section ? c.section : "(sections)") << " in " << c.file;
+        EXPECT_EQ(Bytes(buffer, n + 2), c.bytes) << (c.section ? c.section : "(sections)");
+    }
+}
+
+TEST_F(ProfileFileTest, CutsValuesAndListsToTheBuffer)
+{
+    const std::string path = dir.Write("win.ini", kWindowsFile);
+    struct Case {
+        const char* section;
+        const char* key;
+        int size;
+        int expectedCount;
+        std::string expectedBytes;  // including the terminating NUL(s)
+    };
+    const Case cases[] = {
+        {"General Section", "Network Handle", 10, 9, Raw("Pilot One\0")},
+        {"General Section", "Network Handle", 5, 4, Raw("Pilo\0")},
+        {"General Section", "Network Handle", 1, 0, Raw("\0")},
+        {"General Section", "Quoted", 4, 3, Raw("  s\0")},
+        {"General Section", "Absent", 4, 3, Raw("KEY\0")},
+        // Lists: the last name is cut and two NULs close the buffer; size - 2 comes back.
+        {"Dup", nullptr, 5, 4, Raw("k\0K\0\0")},
+        {"Dup", nullptr, 4, 2, Raw("k\0\0\0")},
+        {nullptr, nullptr, 12, 10, Raw("General Se\0\0")},
+        {nullptr, nullptr, 20, 18, Raw("General Section\0Bl\0\0")},
+        {"General Section", nullptr, 6, 4, Raw("Netw\0\0")},
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof buffer);
+        int n = ProfileGetStringBuffer(c.section, c.key, "KEY NOT FOUND", buffer, c.size, path);
+        EXPECT_EQ(n, c.expectedCount) << (c.key ? c.key : "(list)") << " size " << c.size;
+        EXPECT_EQ(Bytes(buffer, c.size), c.expectedBytes) << (c.key ? c.key : "(list)") << " size " << c.size;
+        EXPECT_EQ(buffer[c.size], 'x') << "wrote past the buffer";
+    }
+    EXPECT_EQ(ProfileGetStringBuffer("General Section", "Network Handle", "", nullptr, 10, path), 0);
+}
+
+TEST_F(ProfileFileTest, DefaultLosesTrailingBlanks)
+{
+    EXPECT_EQ(ProfileGetString("S", "k", "none  ", dir.File("missing.ini")), "none");
+    char buffer[16];
+    EXPECT_EQ(ProfileGetStringBuffer("S", "k", nullptr, buffer, sizeof buffer, dir.File("missing.ini")), 0);
+    EXPECT_EQ(buffer[0], '\0');
+}
+
+TEST_F(ProfileFileTest, ReadsIntegersAsAtoi)
+{
+    const std::string path = dir.Write("n.ini",
+                                       "[N]\nplain=12\nsigned= -3x\nempty=\nword=abc\n"
+                                       "huge=99999999999\nquoted='5'\n");
+    struct Case { const char* key; int expected; };
+    const Case cases[] = {{"plain", 12}, {"signed", -3},      {"empty", 0},     {"word", 0},
+                          {"huge", INT_MAX}, {"quoted", 5}, {"missing", -42}};
+    for (const Case& c : cases) EXPECT_EQ(ProfileGetInt("N", c.key, -42, path), c.expected) << c.key;
+}
+
+TEST_F(ProfileFileTest, WriteChangesOnlyItsLineAndKeepsCrlf)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Replace: the file's spelling of the key stays, the rest of the file is untouched.
+        {"general section", "NETWORK HANDLE", "New Name",
+         Replace(kWindowsFile, "Network Handle=Pilot One\r\n", "Network Handle=New Name\r\n")},
+        {"General Section", "home port", "LAX",
+         Replace(kWindowsFile, "  Home Port = SFO  \r\n", "Home Port=LAX\r\n")},
+        // Duplicates: the first key of the first section of that name is the one replaced.
+        {"Dup", "K", "changed", Replace(kWindowsFile, "k=first\r\n", "k=changed\r\n")},
+        {"Block 1", "Block Label", "Gauges",
+         Replace(kWindowsFile, "Block Label=Environment\r\n", "Block Label=Gauges\r\n")},
+        // A new key follows the section's last entry, ahead of the blank line.
+        {"General Section", "Added", "1",
+         Replace(kWindowsFile, "mixedCase Key=7\r\n", "mixedCase Key=7\r\nAdded=1\r\n")},
+        {"Comments Only", "Added", "1",
+         Replace(kWindowsFile, "[Comments Only]\r\n", "[Comments Only]\r\nAdded=1\r\n")},
+        // A new section goes at the end; the last line gets its line end first.
+        {"New Section", " New Key ", "v", kWindowsFile + "\r\n[New Section]\r\nNew Key=v\r\n"},
+        {"Tail", "w", "2", kWindowsFile + "\r\nw=2\r\n"},
+        // Deletes: a null value removes the first such key, a null key the first such section.
+        {"Dup", "K", nullptr, Replace(kWindowsFile, "k=first\r\n", "")},
+        {"General Section", "Empty", nullptr, Replace(kWindowsFile, "Empty=\r\n", "")},
+        {"block 1", nullptr, nullptr,
+         Replace(kWindowsFile, "[Block 1 ]\r\nBlock Label=Environment\r\n", "")},
+        {"General Section", "Absent", nullptr, kWindowsFile},
+        {"No Such Section", nullptr, nullptr, kWindowsFile},
+        {"No Such Section", "k", nullptr, kWindowsFile},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("win.ini", kWindowsFile);
+        ProfileClearCache();
+        ASSERT_TRUE(ProfileWriteString(c.section, c.key, c.value, path));
+        EXPECT_EQ(ScratchDir::Read(path), c.expected)
+            << c.section << " / " << (c.key ? c.key : "(null)") << " = " << (c.value ? c.value : "(null)");
+    }
+}
+
+TEST_F(ProfileFileTest, WritesReadBackAfterDuplicatesAreDeleted)
+{
+    const std::string path = dir.Write("win.ini", kWindowsFile);
+    ASSERT_TRUE(ProfileWriteString("Dup", "k", nullptr, path));
+    EXPECT_EQ(ProfileGetString("Dup", "k", "", path), "second");
+    ASSERT_TRUE(ProfileWriteString("Block 1", nullptr, nullptr, path));
+    EXPECT_EQ(ProfileGetString("Block 1", "Block Label", "", path), "Second");
+    ASSERT_TRUE(ProfileWriteString("Block 1", nullptr, nullptr, path));
+    EXPECT_EQ(ProfileGetString("Block 1", "Block Label", "gone", path), "gone");
+}
+
+TEST_F(ProfileFileTest, NewFilesAndLfFilesUseLf)
+{
+    const std::string fresh = dir.File("fresh.ini");
+    ASSERT_TRUE(ProfileWriteString("A", "x", "1", fresh));
+    ASSERT_TRUE(ProfileWriteString("B", "y", "2", fresh));
+    ASSERT_TRUE(ProfileWriteString("A", "z", "3", fresh));
+    EXPECT_EQ(ScratchDir::Read(fresh), "[A]\nx=1\nz=3\n[B]\ny=2\n");
+
+    const std::string lf = dir.Write("lf.ini", "[A]\nx=1");
+    ASSERT_TRUE(ProfileWriteString("A", "y", "2", lf));
+    EXPECT_EQ(ScratchDir::Read(lf), "[A]\nx=1\ny=2\n");
+}
+
+TEST_F(ProfileFileTest, KeepsAByteOrderMark)
+{
+    const std::string path = dir.Write("bom.ini", "\xEF\xBB\xBF[S]\r\nk=v\r\n");
+    EXPECT_EQ(ProfileSectionNames(path), std::vector<std::string>{"S"});
+    EXPECT_EQ(ProfileGetString("S", "k", "", path), "v");
+    ASSERT_TRUE(ProfileWriteString("S", "k", "w", path));
+    EXPECT_EQ(ScratchDir::Read(path), "\xEF\xBB\xBF[S]\r\nk=w\r\n");
+}
+
+TEST_F(ProfileFileTest, RefusesLineBreaksAndUnwritablePlaces)
+{
+    const std::string path = dir.Write("s.ini", "[S]\nk=v\n");
+    EXPECT_FALSE(ProfileWriteString("S", "k", "two\nlines", path));
+    EXPECT_FALSE(ProfileWriteString("S", "k\r", "v", path));
+    EXPECT_FALSE(ProfileWriteString("S]\n[T", "k", "v", path));
+    EXPECT_FALSE(ProfileWriteString(nullptr, "k", "v", path));
+    EXPECT_EQ(ScratchDir::Read(path), "[S]\nk=v\n");
+    EXPECT_FALSE(ProfileWriteString("S", "k", "v", dir.File("no/such/folder/s.ini")));
+
+    // Something that exists but cannot be read as a file is neither read nor replaced.
+    ASSERT_EQ(::mkdir(dir.File("folder.ini").c_str(), 0755), 0);
+    EXPECT_EQ(ProfileGetString("S", "k", "default", dir.File("folder.ini")), "default");
+    EXPECT_FALSE(ProfileWriteString("S", "k", "v", dir.File("folder.ini")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.ini")));
+}
+
+TEST_F(ProfileFileTest, SeesChangesMadeByOtherWriters)
+{
+    const std::string path = dir.Write("shared.ini", "[S]\nk=1\n");
+    ASSERT_EQ(ProfileGetString("S", "k", "", path), "1");
+
+    // Rewritten in place within one clock tick: same inode, same size, same time stamp.
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    dir.Write("shared.ini", "[S]\nk=2\n");
+    const timespec sameTime[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), sameTime, 0), 0);
+    EXPECT_EQ(ProfileGetString("S", "k", "", path), "2");
+
+    // Replaced by another file.
+    const std::string other = dir.Write("other.ini", "[S]\nk=3\n");
+    ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+    EXPECT_EQ(ProfileGetString("S", "k", "", path), "3");
+
+    // Changed long after its stamp was last seen: the stamp alone tells.
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    ASSERT_EQ(ProfileGetString("S", "k", "", path), "3");
+    dir.Write("shared.ini", "[S]\nk=44\n");
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    EXPECT_EQ(ProfileGetString("S", "k", "", path), "44");
+
+    // Our own write, then someone else's, then ours again on top of theirs.
+    ASSERT_TRUE(ProfileWriteString("S", "mine", "a", path));
+    dir.Write("shared.ini", "[S]\nk=5\nmine=a\n");
+    ASSERT_TRUE(ProfileWriteString("S", "other", "b", path));
+    EXPECT_EQ(ScratchDir::Read(path), "[S]\nk=5\nmine=a\nother=b\n");
+
+    std::filesystem::remove(path);
+    EXPECT_EQ(ProfileGetString("S", "k", "gone", path), "gone");
+}
+
+TEST_F(ProfileFileTest, ConcurrentWritersLoseNothing)
+{
+    const std::string path = dir.File("threads.ini");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &path] {
+            for (int i = 0; i < 10; ++i) {
+                std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+                ProfileWriteString("S", key, std::to_string(i), path);
+                ProfileGetString("S", key, "", path);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(ProfileKeyNames("S", path).size(), 40u);
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(ProfileGetInt("S", "k" + std::to_string(t) + "_" + std::to_string(i), -1, path), i);
+}
+
+TEST_F(ProfileFileTest, StagedWriterReplacesTheFileInOneStep)
+{
+    const std::string path = dir.Write("settings.ini", "[Old]\r\nkept=no\r\n");
+    {
+        ProfileFileWriter writer(path);
+        ASSERT_TRUE(writer.WriteString("General Section", "Start-Up Mode", "2"));
+        // Nothing reaches the disk before the commit, and a writer dropped uncommitted changes
+        // nothing.
+        EXPECT_EQ(ProfileGetString("Old", "kept", "", path), "no");
+    }
+    EXPECT_EQ(ScratchDir::Read(path), "[Old]\r\nkept=no\r\n");
+
+    ProfileFileWriter writer(path);
+    ASSERT_TRUE(writer.WriteString("General Section", "Start-Up Mode", "2"));
+    ASSERT_TRUE(writer.WriteString("Camera Section", "Distance", "50.000000"));
+    ASSERT_TRUE(writer.WriteString("general section", "Playback Loop", "1"));
+    ASSERT_TRUE(writer.WriteString("Camera Section", "distance", "60.000000"));
+    ASSERT_TRUE(writer.WriteString("Gone", "x", "1"));
+    ASSERT_TRUE(writer.WriteString("Gone", nullptr, nullptr));
+    EXPECT_FALSE(writer.WriteString("Camera Section", "bad", "a\nb"));
+    EXPECT_EQ(ProfileGetString("Old", "kept", "", path), "no");
+    std::string error;
+    ASSERT_TRUE(writer.Commit(&error)) << error;
+    EXPECT_EQ(ScratchDir::Read(path),
+              "[General Section]\nStart-Up Mode=2\nPlayback Loop=1\n"
+              "[Camera Section]\nDistance=60.000000\n");
+    EXPECT_EQ(ProfileGetString("Old", "kept", "gone", path), "gone");
+    EXPECT_EQ(ProfileGetInt("General Section", "Start-Up Mode", 0, path), 2);
+}
+
+TEST_F(ProfileFileTest, FailedWriteLeavesTheOldFileWhole)
+{
+    const std::string original = "[S]\r\nk=old\r\n";
+    const std::string path = dir.Write("s.ini", original);
+    ASSERT_EQ(ProfileGetString("S", "k", "", path), "old");
+    const std::string big(4096, 'v');
+    {
+        FileSizeLimit limit(1024);
+        EXPECT_FALSE(ProfileWriteString("S", "k", big, path));
+        ProfileFileWriter writer(path);
+        ASSERT_TRUE(writer.WriteString("S", "k", big));
+        std::string error;
+        EXPECT_FALSE(writer.Commit(&error));
+        EXPECT_NE(error.find("s.ini"), std::string::npos) << error;
+    }
+    EXPECT_EQ(ScratchDir::Read(path), original);
+    EXPECT_EQ(dir.EntryCount(), 1u) << "a temporary file was left behind";
+    EXPECT_EQ(ProfileGetString("S", "k", "", path), "old");
+}
