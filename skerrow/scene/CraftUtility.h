@@ -99,6 +99,7 @@ public:
     CCraftIdCodes& IdCodes() { return m_idCodes; }
     int MatchIdCodes(const CCraftIdCodes& codes) const { return CCraftIdCodes::CommonPrefixLength(m_idCodes, codes); }
     craft_type_rec& CraftType() { return m_craftType; }
+    const craft_type_rec& CraftType() const { return m_craftType; }
     float Radius() const { return m_radius; }
     const float* Bounds() const { return m_bounds; }
     int PolygonCount() const { return m_polygonCount; }

@@ -10,6 +10,7 @@
 
 #include "engine/MessageReporter.h"
 #include "scene/FontFileLookup.h"
+#include "world/NetworkCaption.h"
 
 namespace {
 
@@ -173,3 +174,24 @@ void CEntityCaption::Draw(const double* time, float a, float b)
     // FTGL leaves its glyph texture bound; nothing drawn after the caption should inherit it.
     glBindTexture(GL_TEXTURE_2D, 0);
 }
+
+void InstallNetworkCaptionHooks()
+{
+    NetworkCaptionHooks hooks;
+    hooks.create = []() -> CEntityCaption* { return new CEntityCaption(0); };
+    hooks.destroy = [](CEntityCaption* caption) { delete caption; };
+    hooks.apply = [](CEntityCaption* caption, const NetworkCaptionStyle& style) {
+        const bool newFont = caption->FontName() != style.font_name || caption->FontSize() != style.font_size;
+        for (int i = 0; i < 4; ++i) caption->Color()[i] = style.color[i];
+        caption->HorizantalPosition() = style.horizontal_position;
+        caption->VerticalPosition() = style.vertical_position;
+        caption->SpacingVertical() = style.spacing_vertical;
+        caption->Scale() = style.scale;
+        caption->FontSize() = style.font_size;
+        caption->RenderingEnabled() = style.rendering_enabled;
+        if (newFont) caption->SetFont(style.font_name);
+    };
+    hooks.reload_font = [](CEntityCaption* caption) { caption->ReloadFont(); };
+    SetNetworkCaptionHooks(hooks);
+}
+

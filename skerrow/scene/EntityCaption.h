@@ -72,3 +72,6 @@ private:
     int m_flag = 0;
     int m_renderingEnabled = 0;
 };
+
+// Lets the network session (world layer) make and style the caption its received craft carry.
+void InstallNetworkCaptionHooks();

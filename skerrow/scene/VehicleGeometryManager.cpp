@@ -12,6 +12,7 @@
 #include "scene/EntityCaption.h"
 #include "scene/SceneTransforms.h"
 #include "world/Craft.h"
+#include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
 namespace {
@@ -38,10 +39,29 @@ void SubtractCentre(const craft& c, double& dx, double& dy, double& dz)
     for (int k = 0; k < 3; ++k) *out[k] -= e[0] * c.axes[0][k] + e[1] * c.axes[1][k] + e[2] * c.axes[2][k];
 }
 
+CVehicleGeometryManager* g_manager = nullptr;
+
+float GeometryRadius(const craft_type_rec* type) { return g_manager ? g_manager->RadiusOf(type) : 0.0f; }
+
 }  // namespace
+
+CVehicleGeometryManager::CVehicleGeometryManager()
+{
+    g_manager = this;
+    EntityDatabaseHooks().geometry_radius = GeometryRadius;
+    InstallNetworkCaptionHooks();
+}
+
+float CVehicleGeometryManager::RadiusOf(const craft_type_rec* type) const
+{
+    for (const auto& g : m_geometries)
+        if (&g->CraftType() == type) return g->Radius();
+    return 0.0f;
+}
 
 CVehicleGeometryManager::~CVehicleGeometryManager()
 {
+    if (g_manager == this) g_manager = nullptr;
     if (!m_craftTypes.empty() && G.craft_types == m_craftTypes.data()) {
         G.craft_types = nullptr;
         G.n_craft_types = 0;

@@ -19,7 +19,9 @@ class CDrawStateGL;
 
 class CVehicleGeometryManager : public CMessageReporter {
 public:
-    CVehicleGeometryManager() = default;
+    // Installs the vehicle geometry's hooks into the world model (radius of a craft type, the
+    // network session's captions); the program has one manager.
+    CVehicleGeometryManager();
     ~CVehicleGeometryManager() override;
     CVehicleGeometryManager(const CVehicleGeometryManager&) = delete;
     CVehicleGeometryManager& operator=(const CVehicleGeometryManager&) = delete;
@@ -35,6 +37,8 @@ public:
     bool ReadLine(FILE* file, std::string& line);
 
     CCraftUtility* GetGeometry(int craftType);
+    // Bounding radius of the geometry that holds this craft type record (0 when none does).
+    float RadiusOf(const craft_type_rec* type) const;
     int GeometryCount() const { return static_cast<int>(m_geometries.size()); }
     // The geometry whose id codes share the longest leading run with codes; -1 when none shares
     // even the first code; the earliest wins a tie.

@@ -270,6 +270,7 @@ TEST_F(ManagerTest, ReloadReadsChangedGeometriesIntoTheSameRecords)
 #include <GL/glu.h>
 
 #include "scene/EntityCaption.h"
+#include <FTGL/ftgl.h>
 
 TEST_F(ManagerTest, ViewedCraftWithTextureAndCaptionInTheScene)
 {
@@ -327,4 +328,31 @@ TEST_F(ManagerTest, ViewedCraftWithTextureAndCaptionInTheScene)
         }
     EXPECT_GT(green, 20) << "the caption beside the craft";
     G.view_craft = nullptr;
+}
+
+#include "world/EntityDatabase.h"
+#include "world/NetworkCaption.h"
+
+TEST_F(ManagerTest, WorldHooksGiveRadiusAndNetworkCaptions)
+{
+    WriteFile(dir.File("a.txt"), "A|d:\n :pt# -3 -1 -5:pt# 2 4 1:pt# 2 -1 1:cl:\n");
+    WriteFile(dir.File("craftcap.txt"), "include \"a.txt\"\n");
+    CVehicleGeometryManager m;
+    m.Load("", 0);
+    EXPECT_FLOAT_EQ(EntityDatabaseHooks().geometry_radius(G.craft_types[0]), std::sqrt(50.0f));
+
+    const NetworkCaptionHooks& hooks = GetNetworkCaptionHooks();
+    ASSERT_NE(hooks.create, nullptr);
+    CEntityCaption* caption = hooks.create();
+    NetworkCaptionStyle style;
+    style.font_size = 18;
+    style.rendering_enabled = 1;
+    style.color[1] = 1;
+    hooks.apply(caption, style);
+    EXPECT_EQ(caption->RenderingEnabled(), 1);
+    EXPECT_EQ(caption->Color()[1], 1.0f);
+    ASSERT_NE(caption->GetFont(), nullptr);
+    EXPECT_EQ(caption->GetFont()->FaceSize(), 18u);
+    hooks.destroy(caption);
+    zephro_dbm_reset_hooks();
 }
