@@ -114,6 +114,7 @@ struct global_state {
 
     // 2. Colour tables of the scene -- terrain --
     uint8_t color_bytes[256][3];
+    int32_t terrain_palette_base;    // colour-table index of tile colour 0
 
     // 3. Ground contact and run state
     float touchdown_limit, crash_sink_limit;
@@ -204,6 +205,10 @@ struct global_state {
     ports_tile port_tiles[4][4];
     ports_parse_rec ports_parse;
     // -- terrain-private words --
+    uint8_t* terrain_heights;        // the one terrain allocation: height slots first,
+    uint8_t* terrain_summaries;      // then the block-summary slots,
+    uint8_t* terrain_headers;        // then the header slots
+    int32_t terrain_level;           // level the terrain memory is sized for
     int32_t lod_table_pending;
     int32_t palette_pending;
     int32_t p_key_flag;
