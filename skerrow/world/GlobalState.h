@@ -65,7 +65,7 @@ struct init_state_rec {
 
 // One airport of the airport menu.
 struct ports_menu_entry {
-    char name[256];          // site code
+    char code[256];          // airport code
     char description[256];
     float latitude;
     float longitude;
