@@ -570,7 +570,7 @@ void ports_menu_read()
             continue;
         }
         ports_menu_entry& e = G.ports[G.n_ports];
-        std::snprintf(e.name, sizeof e.name, "%s", fields[1].c_str());
+        std::snprintf(e.code, sizeof e.code, "%s", fields[1].c_str());
         std::snprintf(e.description, sizeof e.description, "%s", fields[2].c_str());
         e.latitude = static_cast<float>(std::atof(fields[3].c_str()));
         e.longitude = static_cast<float>(std::atof(fields[4].c_str()));

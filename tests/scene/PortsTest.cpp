@@ -322,12 +322,12 @@ TEST_F(PortsTest, MenuReadsFortyEntriesAndReportsStrangeLines)
     dir.Write("PortsMenu.txt", "stray line\n PO:ONLY:two fields\n" + menu);
     ports_menu_read();
     EXPECT_EQ(G.n_ports, 40);
-    EXPECT_STREQ(G.ports[0].name, "C0");
+    EXPECT_STREQ(G.ports[0].code, "C0");
     EXPECT_STREQ(G.ports[0].description, "Field 0");
     EXPECT_FLOAT_EQ(G.ports[0].latitude, 37.5f);
     EXPECT_FLOAT_EQ(G.ports[0].longitude, -122.25f);
     EXPECT_FLOAT_EQ(G.ports[39].elevation, 39.0f);
-    EXPECT_STREQ(G.ports[39].name, "C39");
+    EXPECT_STREQ(G.ports[39].code, "C39");
     EXPECT_TRUE(LoggedHas("Error: 'stray line'"));
     EXPECT_TRUE(LoggedHas("Error: ' PO:ONLY:two fields'"));
 
@@ -344,7 +344,7 @@ TEST_F(PortsTest, DemoAirportCompilesAndItsMenuGivesTheStartPoint)
         dir.Write(name, ScratchDir::Read(std::string(TOVREK_DATA_DIR) + "/ports/" + name));
     ports_menu_read();
     ASSERT_EQ(G.n_ports, 1);
-    EXPECT_STREQ(G.ports[0].name, "TVK");
+    EXPECT_STREQ(G.ports[0].code, "TVK");
     ports_compile();
     EXPECT_EQ(G.error_bits, 0) << Logged();
     ports_load_tile(67, 149);
