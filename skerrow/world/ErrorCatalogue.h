@@ -1,7 +1,8 @@
 #pragma once
-// Numbered messages of the world and scene code. A record holds up to eight lines; each line may
-// hold up to two "%s" places, filled from the two text arguments. Printing logs an empty line,
-// then ": " and each non-empty line of the record. The fatal forms also mark G.error_bits.
+// Numbered messages of the world and scene code. A record holds up to eight lines with at most
+// two "%s" places in all, filled in order from the two text arguments (so a record that names its
+// arguments on two lines shows each once). Printing logs an empty line, then ": " and each
+// non-empty line of the record. The fatal forms also mark G.error_bits.
 //
 // Every printer takes (number, program word, argument 1, argument 2); the program word (callers
 // pass "Tovrek") is not printed. Null arguments print as empty texts.

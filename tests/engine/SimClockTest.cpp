@@ -5,37 +5,10 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/ClockSource.h"
+#include "support/FakeClockSource.h"
 #include "support/FakeUiPort.h"
 
 namespace {
-
-// Readings the test sets by hand.
-class FakeClockSource : public platform::ClockSource {
-public:
-    bool ReadCounter(int64_t& count) override
-    {
-        count = counter;
-        return counterWorks;
-    }
-    int64_t CounterFrequency() override { return frequency; }
-    uint32_t MultimediaMs() override { return ms; }
-    uint32_t TickCountMs() override { return ms; }
-    bool TimerCaps(uint32_t& minPeriod, uint32_t& maxPeriod) override
-    {
-        minPeriod = capsMin;
-        maxPeriod = capsMax;
-        return capsWork;
-    }
-
-    bool counterWorks = true;
-    int64_t counter = 0;
-    int64_t frequency = 1000;
-    uint32_t ms = 0;
-    bool capsWork = true;
-    uint32_t capsMin = 1;
-    uint32_t capsMax = 1000000;
-};
 
 class Block : public CNamedObject {
 public:

@@ -1,0 +1,45 @@
+// Hands the aircraft model to an outside process through shared memory: surface and throttle
+// commands, time and ten free values go out, position, attitude, flight state and ten free values
+// come back. The shared-memory link is not built in yet, so the block leaves its outputs as the
+// program set them.
+#include "ZivaZizevUziz.h"
+
+int BridgeCraftInit(double* in, double* out, double* par)
+{
+    (void)in;
+    (void)out;
+    (void)par;
+    return 1;
+}
+
+int BridgeCraftStep(double* in, double* out, double* par)
+{
+    (void)in;
+    (void)out;
+    (void)par;
+    return 1;
+}
+
+namespace {
+const CBlockDescriptor kBridgeCraftBlock = {
+    1,
+    "bridgecraft",
+    "dElevator dAileron dRudder dThrottle ElapsedTime ToMATLAB01 ToMATLAB02 ToMATLAB03 ToMATLAB04 ToMATLAB05 "
+    "ToMATLAB06 ToMATLAB07 ToMATLAB08 ToMATLAB09 ToMATLAB10",
+    "xpos ypos zpos xrot yrot zrot alpha beta G Velocity M DeltaRudder DeltaElevator DeltaAileron eng ToTovrek01 "
+    "ToTovrek02 ToTovrek03 ToTovrek04 ToTovrek05 ToTovrek06 ToTovrek07 ToTovrek08 ToTovrek09 ToTovrek10",
+    "",
+    60,
+    BridgeCraftInit,
+    BridgeCraftStep,
+};
+}  // namespace
+
+extern "C" TOVREK_PLUGIN_EXPORT const int nBlocks = 1;
+extern "C" TOVREK_PLUGIN_EXPORT const CBlockDescriptor* const pCBlockx[1] = {&kBridgeCraftBlock};
+
+// Called at every run stop; the argument is not used.
+extern "C" TOVREK_PLUGIN_EXPORT void CBExit(void* exitWord)
+{
+    (void)exitWord;
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The block manager: owns every block (built-in first, then plug-in blocks in load order), the
+// simulation clock and the current mode, and drives a run: Start, one Tick per dynamics step,
+// the frame passes, Stop.
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/CodeBlock.h"
+#include "engine/MessageReporter.h"
+#include "engine/SimClock.h"
+
+class CCollisionManager;
+class CSkerrowView;
+struct craft;
+
+// What the manager needs of the layers around it (the scene's view transform, the view's
+// window). Unset hooks do nothing.
+struct CCodeBlocksHooks {
+    // The user-interface mode that Start selects; G.mode unless replaced.
+    std::function<int()> uiMode;
+    // The view transform of the coming frame, computed before the blocks' frame update;
+    // zephro_view_setup unless replaced.
+    std::function<void()> viewSetup;
+    // The view's window rectangle (left, top, right, bottom); false when there is none.
+    std::function<bool(int rect[4])> viewWindowRect;
+    // Draws one vehicle geometry for a block.
+    std::function<void(int index, void* drawState)> drawGeometry;
+};
+
+class CCodeBlocks : public CMessageReporter {
+public:
+    // clockSource: the timing source of the simulation clock (null: the steady clock).
+    explicit CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource = nullptr);
+    CCodeBlocks(const CCodeBlocks&) = delete;
+    CCodeBlocks& operator=(const CCodeBlocks&) = delete;
+    ~CCodeBlocks() override;
+
+    void SetHooks(CCodeBlocksHooks hooks) { m_hooks = std::move(hooks); }
+    CCodeBlocksHooks& GetHooks() { return m_hooks; }
+
+    // Appends a block the manager then owns (plug-in blocks, in load order); returns its index.
+    int AppendBlock(CCodeBlock* block);
+
+    // Modes. Refused (and logged) while a run is active.
+    void SelectMode(int uiMode);
+    void SetMode(int mode);
+    int& GetMode() { return m_nCurrentMode; }
+
+    // Run.
+    int Start();
+    int Tick(double& dt);
+    void Stop();
+    void FrameUpdate();
+    int AfterDraw();
+    int AfterSwap();
+    void BindInputValues();
+    void ZeroOutputs();
+    bool IsRunning() const { return m_bRunning.load(); }
+
+    // The lock the tick's stepping loop holds; the view holds it around its scene pass.
+    std::recursive_mutex& GetFrameLock() { return m_csFrame; }
+
+    // Configuration and chart signals (filled in by the settings code).
+    int LoadConfiguration(int mode, int reset);
+    void CollectChartSignals(int mode);
+
+    // Connections by name.
+    void ConnectByName(CCodeBlock* source, CCodeBlock* destination);
+    void ConnectAllByName();
+    void SetDefaultConnections(int which);
+
+    // Blocks by list index.
+    int GetBlockCount() const { return static_cast<int>(m_blocks.size()); }
+    CCodeBlock* GetBlock(int i) const { return ValidIndex(i) ? m_blocks[static_cast<size_t>(i)] : nullptr; }
+    int GetBlockType(int i) const;
+    std::string GetBlockLabel(int i) const;
+    void SetBlockDataFile(int i, const std::string& file);
+    std::string GetBlockDataFile(int i) const;
+    int PrepareBlock(int i);
+    int IsBlockEnabled(int i) const;
+    int GetBlockInputCount(int i) const;
+    int GetBlockOutputCount(int i) const;
+    std::string GetBlockInputName(int i, int k) const;
+    std::string GetBlockOutputName(int i, int k) const;
+    std::string GetBlockInputSource(int i, int k) const;
+    std::string GetBlockInputSourceOutput(int i, int k) const;
+    int GetBlockInputSourceIndex(int i, int k) const;
+    int GetBlockInputSourceOutputIndex(int i, int k) const;
+    CBlockInput* GetBlockInputRecord(int i, int k);
+    CBlockOutput* GetBlockOutputRecord(int i, int k);
+    void ConnectBlocks(int destination, int input, int source, int output);
+    void SetBlockRate(int i, int hertz);
+    int GetBlockRate(int i) const;
+    void DisconnectBlock(int i);
+    void DisconnectAllBlocks();
+    void DisableType(int type, int mode);
+    void DisableAll(int mode);
+
+    // Accessors.
+    CSimClock& GetClock() { return m_clock; }
+    CSkerrowView* GetView() const { return m_pView; }
+    std::atomic<int>& GetPaused() { return m_bPaused; }
+    std::atomic<int>& GetBusy() { return m_bBusy; }
+    std::vector<std::string>& GetModeDirectories() { return m_modeDirectories; }
+    std::vector<std::string>& GetModeFiles() { return m_modeFiles; }
+    std::vector<int>& GetModeLoaded() { return m_modeLoaded; }
+    void SetUpdatePeriod(int ms) { m_nUpdatePeriodMs = ms; }
+    int GetUpdatePeriod() const { return m_nUpdatePeriodMs; }
+    CCodeBlock* GetAircraftBlock() const { return GetBlock(m_nAircraftIndex); }
+    CCodeBlock* GetFcsBlock() const { return GetBlock(m_nFcsIndex); }
+    void SetAircraftIndex(int i) { m_nAircraftIndex = i; }
+    void SetFcsIndex(int i) { m_nFcsIndex = i; }
+    void SetSimulationLabel(const std::string& label) { m_strSimulationLabel = label; }
+    std::string GetSimulationLabel() const { return m_strSimulationLabel; }
+    double GetViewportWidthFraction() const { return m_dViewportWidth; }
+    double GetViewportHeightFraction() const { return m_dViewportHeight; }
+    void DrawGeometry(int index, void* drawState);
+    CCollisionManager* GetCollisions() const { return m_pCollisions; }
+    const std::vector<craft*>& GetRunCraft() const { return m_runCraft; }
+
+    CCodeBlock* GetEnvironment() const { return m_pEnvironment; }
+    CCodeBlock* GetModelAircraft() const { return m_pModelAircraft; }
+    CCodeBlock* GetGauges() const { return m_pGauges; }
+    CCodeBlock* GetRecordDataBlock() const { return m_pRecordData; }
+    CCodeBlock* GetSaveVideoBlock() const { return m_pSaveVideo; }
+    CCodeBlock* GetNetworkBlock() const { return m_pNetwork; }
+    CCodeBlock* GetDisplayChartsBlock() const { return m_pDisplayCharts; }
+    CCodeBlock* GetPlaybackBlock() const { return m_pPlayBack; }
+    CCodeBlock* GetAircraftPlaceholder() const { return m_pAircraftPlaceholder; }
+    CCodeBlock* GetFcsPlaceholder() const { return m_pFcsPlaceholder; }
+    CCodeBlock* GetBasicAircraft() const { return m_pBasicAircraft; }
+    CCodeBlock* GetBasicFcs() const { return m_pBasicFcs; }
+
+private:
+    bool ValidIndex(int i) const { return i >= 0 && i < static_cast<int>(m_blocks.size()); }
+    // Logs and returns true when a run is active and a mode switch must not happen.
+    bool RefuseModeChange(const char* what, int value);
+
+    std::vector<craft*> m_runCraft;
+    std::recursive_mutex m_csFrame;
+    CSimClock m_clock;
+    std::vector<std::string> m_modeDirectories = std::vector<std::string>(7);
+    std::vector<std::string> m_modeFiles = std::vector<std::string>(7, "No Config File");
+    std::vector<int> m_modeLoaded = std::vector<int>(7, 0);
+    std::atomic<int> m_bPaused{0};
+    int m_nUpdatePeriodMs = 1;
+    std::atomic<int> m_bBusy{0};
+    std::atomic<int> m_bRunning{0};
+    std::string m_strGlobalFile;
+    int m_nCurrentMode = 2;
+    std::vector<CCodeBlock*> m_pluginFunctionBlocks;
+    std::vector<CCodeBlock*> m_pluginObjectBlocks;
+    std::vector<CCodeBlock*> m_blocks;
+
+    int m_nEnvironmentIndex = 0;
+    CCodeBlock* m_pEnvironment = nullptr;
+    int m_nModelAircraftIndex = 0;
+    CCodeBlock* m_pModelAircraft = nullptr;
+    int m_nGaugesIndex = 0;
+    CCodeBlock* m_pGauges = nullptr;
+    int m_nRecordDataIndex = 0;
+    CCodeBlock* m_pRecordData = nullptr;
+    int m_nSaveVideoIndex = 0;
+    CCodeBlock* m_pSaveVideo = nullptr;
+    int m_nNetworkIndex = 0;
+    CCodeBlock* m_pNetwork = nullptr;
+    int m_nDisplayChartsIndex = 0;
+    CCodeBlock* m_pDisplayCharts = nullptr;
+    int m_nPlayBackIndex = 0;
+    CCodeBlock* m_pPlayBack = nullptr;
+    int m_nAircraftPlaceholderIndex = 0;
+    CCodeBlock* m_pAircraftPlaceholder = nullptr;
+    int m_nFcsPlaceholderIndex = 0;
+    CCodeBlock* m_pFcsPlaceholder = nullptr;
+    int m_nBasicAircraftIndex = 0;
+    CCodeBlock* m_pBasicAircraft = nullptr;
+    int m_nBasicFcsIndex = 0;
+    CCodeBlock* m_pBasicFcs = nullptr;
+
+    int m_nAircraftIndex = 0;
+    int m_nFcsIndex = 0;
+    std::string m_strSimulationLabel = "Not Labeled";
+    CSkerrowView* m_pGeometryView;
+    double m_dViewportWidth = 1.0;
+    double m_dViewportHeight = 1.0;
+    CSkerrowView* m_pView;
+    CCollisionManager* m_pCollisions = nullptr;
+    CCodeBlocksHooks m_hooks;
+};
