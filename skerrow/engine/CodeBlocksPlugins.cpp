@@ -166,7 +166,6 @@ int CCodeBlocks::LoadPlugin(const std::string& path)
         return 0;
     }
     auto exitFunction = reinterpret_cast<CBlockExitFunction>(library.Symbol("CBExit"));
-    library.Symbol("cUserStruct");
 
     for (int i = 0; i < *count; ++i) {
         const CBlockDescriptor* d = table[i];
