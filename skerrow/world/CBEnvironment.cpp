@@ -167,6 +167,10 @@ void CBEnvironment::InstallReleaseHook()
 
 void CBEnvironment::OnRecordReleased(craft* rec)
 {
+    // Hooks that chain to each other can meet this one again; one pass is enough.
+    static thread_local bool inside = false;
+    if (inside) return;
+    inside = true;
     for (CBEnvironment* block : LiveBlocks()) {
         if (block->m_pCraft != rec) continue;
         block->m_pCraft = nullptr;
@@ -174,6 +178,7 @@ void CBEnvironment::OnRecordReleased(craft* rec)
             if (c == rec) c = nullptr;
     }
     if (g_previousReleased) g_previousReleased(rec);
+    inside = false;
 }
 
 // ---------------------------------------------------------------------------------------------
