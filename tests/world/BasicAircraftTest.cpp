@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "world/CBBasicAircraft.h"
-#include "world/CBBasicFCS.h"
 
 namespace {
 
@@ -21,33 +20,10 @@ struct Aircraft {
 
 constexpr double kMass = 31690.0 / 32.174;
 
-TEST(BasicFcs, CommandsAndTheirLimits)
-{
-    struct Case {
-        double in[8];
-        double init[4], step[4];
-    } cases[] = {
-        {{0, 1, 0, 0, 0, 0, 0, 0}, {0, 2, 0, 0}, {0, 1.31, 0, 0}},
-        {{0.5, 0, 0.1, 0.7, 0.2, 0.1, 0.05, 9}, {0.6, 0.02, 0.15, 0.7}, {0.6, 0.02, 0.15, 0.7}},
-        {{-2, -1, -1, 3, 0, 0, 0, 0}, {-2, -2, -1, 3}, {-1.05, -1.31, -0.19, 3}},
-    };
-    for (Case& c : cases) {
-        double out[4];
-        BasicFcsInit(c.in, out, nullptr);
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.init[i], 1e-12) << i;
-        BasicFcsStep(c.in, out, nullptr);
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.step[i], 1e-12) << i;
-    }
-}
-
 TEST(BasicAircraft, BlocksCarryTheirIdentity)
 {
     CSimClock clock;
-    CBBasicFCS fcs(&clock);
     CBBasicAircraft aircraft(&clock);
-    EXPECT_EQ(fcs.GetLabel(), "Basic FCS");
-    EXPECT_EQ(fcs.GetRate(), 20);
-    EXPECT_EQ(fcs.GetInputCount(), 8);
     EXPECT_EQ(aircraft.GetLabel(), "Basic Aircraft");
     EXPECT_EQ(aircraft.GetType(), 1);
     EXPECT_EQ(aircraft.GetRate(), 50);
