@@ -4,6 +4,7 @@
 
 #include "engine/CodeBlocksBuiltIns.h"
 #include "platform/Paths.h"
+#include "scene/SceneTransforms.h"
 #include "world/GlobalState.h"
 
 CCodeBlocks::CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource)
@@ -13,6 +14,7 @@ CCodeBlocks::CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource)
         owner->DrawGeometry(index, drawState);
     };
     m_hooks.uiMode = [] { return static_cast<int>(G.mode); };
+    m_hooks.viewSetup = zephro_view_setup;
     m_pCollisions = CreateCollisionManager(view);
 
     // Created in this order...

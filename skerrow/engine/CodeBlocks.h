@@ -21,7 +21,8 @@ struct craft;
 struct CCodeBlocksHooks {
     // The user-interface mode that Start selects; G.mode unless replaced.
     std::function<int()> uiMode;
-    // The view transform of the coming frame, computed before the blocks' frame update.
+    // The view transform of the coming frame, computed before the blocks' frame update;
+    // zephro_view_setup unless replaced.
     std::function<void()> viewSetup;
     // The view's window rectangle (left, top, right, bottom); false when there is none.
     std::function<bool(int rect[4])> viewWindowRect;

@@ -12,8 +12,8 @@ namespace {
 
 std::atomic<UiPort*> g_port{nullptr};
 
-// One lock around the three writes of a line, so lines never interleave and the history is
-// never appended to by two threads at once.
+// One lock around a line's file write and history append, so lines never interleave and the
+// history is never appended to by two threads at once. Only the UI thread touches the window.
 std::mutex g_logMutex;
 FILE* g_logFile = nullptr;
 std::function<std::tm()> g_timeSource;
@@ -149,18 +149,22 @@ std::string FormatLogPrefix(const std::tm& when)
 void LogLine(const char* text)
 {
     const std::string line = text ? text : "";
-    UiPort* port = GetUiPort();
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    std::tm now = g_timeSource ? g_timeSource() : LocalNow();
-    if (g_logFile) {
-        std::string prefix = FormatLogPrefix(now);
-        std::fputs(prefix.c_str(), g_logFile);
-        std::fputs(line.c_str(), g_logFile);
-        std::fputc('\n', g_logFile);
-        std::fflush(g_logFile);
-    }
     const std::string windowText = "\nMESSAGE>> " + line + "\n";
-    g_history += windowText;
+    UiPort* port = GetUiPort();
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        std::tm now = g_timeSource ? g_timeSource() : LocalNow();
+        if (g_logFile) {
+            std::string prefix = FormatLogPrefix(now);
+            std::fputs(prefix.c_str(), g_logFile);
+            std::fputs(line.c_str(), g_logFile);
+            std::fputc('\n', g_logFile);
+            std::fflush(g_logFile);
+        }
+        g_history += windowText;
+    }
+    // The window calls run outside the log lock: a window that processes pending events while
+    // it updates (a splash screen does) may run another LogLine on this same thread.
     if (port) {
         if (port->IsUiThread()) {
             port->MessageWindowAppend(windowText);

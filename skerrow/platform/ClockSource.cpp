@@ -27,7 +27,7 @@ uint32_t SteadyClockSource::TickCountMs() { return static_cast<uint32_t>(SteadyN
 
 bool SteadyClockSource::TimerCaps(uint32_t& minPeriod, uint32_t& maxPeriod)
 {
-    // clock_nanosleep gives millisecond periods and better; report the range Windows machines did.
+    // The periodic timer thread keeps periods of 1 ms and longer.
     minPeriod = 1;
     maxPeriod = 1000000;
     return true;

@@ -11,6 +11,10 @@ constexpr int64_t kNanosPerSecond = 1000000000;
 // Longest single sleep, so Stop is noticed promptly even with long periods.
 constexpr int64_t kMaxSleepNs = 20000000;
 
+// The timer whose worker runs on this thread. Set by the worker itself, so a Stop from inside a
+// callback knows its own thread even before Start has finished storing the thread object.
+thread_local const PeriodicTimer* t_runningTimer = nullptr;
+
 int64_t MonotonicNow()
 {
     timespec ts{};
@@ -47,7 +51,7 @@ bool PeriodicTimer::Start(std::chrono::nanoseconds period, std::function<void()>
 void PeriodicTimer::Stop()
 {
     m_stop.store(true);
-    if (m_worker.joinable() && m_worker.get_id() == std::this_thread::get_id()) return;
+    if (t_runningTimer == this) return;
     std::lock_guard<std::mutex> lock(m_control);
     if (m_worker.joinable()) m_worker.join();
     m_running.store(false);
@@ -55,6 +59,7 @@ void PeriodicTimer::Stop()
 
 void PeriodicTimer::Run(std::chrono::nanoseconds periodNs)
 {
+    t_runningTimer = this;
     const int64_t period = periodNs.count();
     int64_t next = MonotonicNow() + period;
     while (!m_stop.load()) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -253,4 +254,36 @@ TEST(MessageReporter, SplitProfileList)
         EXPECT_EQ(CMessageReporter::SplitProfileList(c.buffer.data(), c.length, list), c.count);
         EXPECT_EQ(list, c.list);
     }
+}
+
+namespace {
+
+// A splash screen that processes pending events while it shows its text, and so runs a queued
+// LogLine on the UI thread in the middle of another.
+class EventPumpingPort : public FakeUiPort {
+public:
+    void SplashText(const std::string& text) override
+    {
+        FakeUiPort::SplashText(text);
+        if (text == "outer") LogLine("inner");
+    }
+};
+
+}  // namespace
+
+TEST_F(MessageReporterLog, LogLineMayRunAgainFromInsideTheWindowUpdate)
+{
+    EventPumpingPort port;
+    FakeUiPort::Installed installed(port);
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    // The worker plays the UI thread, so a deadlock shows as a timeout rather than a hung test.
+    std::thread([done, &port] {
+        port.SetUiThread();
+        LogLine("outer");
+        done->set_value();
+    }).detach();
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(ReadFile(path), "2007/11/04:2104:58 :: outer\n2007/11/04:2104:58 :: inner\n");
+    EXPECT_EQ(port.splash, (std::vector<std::string>{"outer", "inner"}));
 }

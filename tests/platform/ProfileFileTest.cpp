@@ -325,14 +325,18 @@ TEST_F(ProfileFileTest, RefusesLineBreaksAndUnwritablePlaces)
 TEST_F(ProfileFileTest, SeesChangesMadeByOtherWriters)
 {
     const std::string path = dir.Write("shared.ini", "[S]\nk=1\n");
+    // A stamp still inside the coarse-clock margin when read, however slowly the test runs
+    // (a stamp ahead of the clock counts as fresh).
+    timespec fresh[2];
+    ::clock_gettime(CLOCK_REALTIME, &fresh[1]);
+    fresh[1].tv_sec += 3600;
+    fresh[0] = fresh[1];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), fresh, 0), 0);
     ASSERT_EQ(ProfileGetString("S", "k", "", path), "1");
 
     // Rewritten in place within one clock tick: same inode, same size, same time stamp.
-    struct stat before;
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
     dir.Write("shared.ini", "[S]\nk=2\n");
-    const timespec sameTime[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), sameTime, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), fresh, 0), 0);
     EXPECT_EQ(ProfileGetString("S", "k", "", path), "2");
 
     // Replaced by another file.

@@ -60,6 +60,7 @@ TEST(MulticastSession, OpenReportsBadEntriesAndFailedSteps)
         {{"239.1.1.1:47100", "239.1.1.2:99999"}, kNetBadGroup, "239.1.1.2:99999"},
         {{"239.1.1.1:47100,1.2.3"}, kNetBadInterface, "1.2.3"},
         {{"239.1.1.1:47100,"}, kNetOk, ""},
+        {{"239.1.1.1:47100,127.0.0.1"}, kNetOk, ""},
         {{"10.0.0.1:47100"}, kNetJoinFailed, "10.0.0.1:47100"},
         {{"239.1.1.1:47100", "239.1.1.1:47101,192.0.2.1"}, kNetInterfaceFailed, "239.1.1.1:47101,192.0.2.1"},
     };
