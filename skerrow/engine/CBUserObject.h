@@ -12,9 +12,10 @@ struct craft;
 struct camera_rec;
 struct hud_data_rec;
 
-// Calls into the terrain, the craft systems and the cameras. Each starts as a harmless default
-// (no terrain: the height stays as it is; the camera and craft-system steps do nothing); the
-// owning module installs its own at start-up.
+// Calls into the terrain, the craft systems and the cameras. Terrain height and the camera
+// updates are the scene's own; the craft-system calls start as harmless defaults (the station
+// selection cleared, the gear, rounds and release steps doing nothing) until that module
+// installs its own at start-up. Tests replace any of them.
 struct UserObjectWorldCalls {
     void (*terrain_height)(craft* rec);
     void (*station_clear)(craft* rec);

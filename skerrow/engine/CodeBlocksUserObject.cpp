@@ -9,7 +9,9 @@
 #include "engine/CBUserObject.h"
 #include "engine/CodeBlocks.h"
 #include "platform/WorldUnits.h"
+#include "scene/Cameras.h"
 #include "scene/SceneTransforms.h"
+#include "scene/Terrain.h"
 #include "world/Craft.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
@@ -18,27 +20,25 @@
 namespace {
 
 constexpr double kUnitsPerDegree = 9830400.0;
-constexpr double kUnitsPerFoot = 26.91521512;
 constexpr double kFeetPerWorldUnit = 0.037153706;
 constexpr double kAnglePerDegree = 182.0444444;
 
 void NoCraft(craft*) {}
 void NoAction() {}
 void NoList(craft*) {}
-void NoCamera(craft*, camera_rec*, hud_data_rec*) {}
 void ClearStation(craft* rec) { rec->station = -1; }
 
 UserObjectWorldCalls DefaultWorldCalls()
 {
     UserObjectWorldCalls calls{};
-    calls.terrain_height = NoCraft;
+    calls.terrain_height = zephro_terrain_height;
     calls.station_clear = ClearStation;
     calls.gear_step = NoCraft;
     calls.rounds_move = NoAction;
     calls.release_components = NoList;
-    calls.chase_update = NoCamera;
-    calls.orbit_update = NoCamera;
-    calls.tower_update = NoCamera;
+    calls.chase_update = zephro_chase_update;
+    calls.orbit_update = zephro_orbit_update;
+    calls.tower_update = zephro_tower_update;
     return calls;
 }
 
