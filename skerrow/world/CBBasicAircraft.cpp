@@ -2,7 +2,7 @@
 
 #include "world/BasicAircraft.h"
 
-CBBasicAircraft::CBBasicAircraft(CSimClock* clock) : CCodeBlock(nullptr, clock)
+CBBasicAircraft::CBBasicAircraft(CSimClock* clock) : CBUserC(clock)
 {
     SetLabel("Basic Aircraft");
     SetType(1);

@@ -1,8 +1,8 @@
 #pragma once
 // The "Basic Aircraft" block around the built-in simple aircraft model (world/BasicAircraft.h).
-#include "engine/CodeBlock.h"
+#include "engine/CBUserC.h"
 
-class CBBasicAircraft : public CCodeBlock {
+class CBBasicAircraft : public CBUserC {
 public:
     explicit CBBasicAircraft(CSimClock* clock);
     ~CBBasicAircraft() override;

@@ -10,6 +10,7 @@
 #include "platform/WorldUnits.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "world/PilotControls.h"
 #include "world/Trails.h"
 #include "world/Trigonometry.h"
 
@@ -51,8 +52,8 @@ void NoCollisions(CCollisionManager*) {}
 EnvironmentHooks DefaultHooks()
 {
     EnvironmentHooks h{};
-    h.read_controls = NoAction;
-    h.stick_calibrate = NoAction;
+    h.read_controls = zephro_read_controls;
+    h.stick_calibrate = zephro_stick_calibrate;
     h.station_clear = ClearStation;
     h.appearance = NoCraft;
     h.gear_step = NoCraft;

@@ -13,8 +13,9 @@
 
 class CCollisionManager;
 
-// Services of neighbouring modules (pilot controls, craft systems, cameras, collisions). Each
-// starts as a harmless stand-in; the owning module installs its own at start-up.
+// Services of neighbouring modules (pilot controls, craft systems, cameras, collisions). The
+// pilot controls are the real ones; the others start as harmless stand-ins until their modules
+// install their own at start-up.
 struct EnvironmentHooks {
     void (*read_controls)();
     void (*stick_calibrate)();

@@ -68,4 +68,22 @@ TEST_F(ClosedLoopTest, PullingTheStickClimbsAndMoreThrottleAccelerates)
     EXPECT_GT(faster.knots, neutral.knots + 10.0);
 }
 
+TEST_F(ClosedLoopTest, TheMouseFliesThroughThePilotControls)
+{
+    // Mouse and keyboard: the pilot controls turn the mouse position into stick deflections.
+    G.input_device = 0;
+    G.view_center_x = 400;
+    G.view_center_y = 300;
+    G.mouse_x = 400;
+    G.mouse_y = 300;
+    const Flight neutral = FlyFor(10.0, 0.0f, 0.0f);
+    G.mouse_y = 450;  // halfway down: pitch deflection 0.25, stick pulled
+    FlightRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Fly(10.0));
+    EXPECT_FLOAT_EQ(G.stick_pitch, 0.25f);
+    EXPECT_EQ(run.Output("StickPitch"), -0.25);
+    EXPECT_GT(run.Output("Alt"), neutral.alt + 200.0);
+}
+
 }  // namespace
