@@ -4,6 +4,7 @@
 #include "world/CBBasicAircraft.h"
 #include "world/CBBasicFCS.h"
 #include "world/CBEnvironment.h"
+#include "world/NetworkBlock.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollis
     case BuiltInBlock::SaveVideo:
         return new CBuiltInStandIn(manager, clock, "Save Video Block", 7, "", "", 0);
     case BuiltInBlock::Network:
-        return new CBuiltInStandIn(nullptr, clock, "Network Block", 6, "", "", 0);
+        return new CBNetwork(manager, clock);
     case BuiltInBlock::DisplayCharts:
         return new CBuiltInStandIn(nullptr, clock, "Display Charts", 3, "", "", 1);
     case BuiltInBlock::PlayBack:
