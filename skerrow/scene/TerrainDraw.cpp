@@ -134,33 +134,38 @@ void zephro_terrain_draw_block0(const terrain_draw_block& b)
     G.triangle_count += 2;
 }
 
-void zephro_terrain_draw_block(const terrain_draw_block& b, int level)
+terrain_draw_vertex zephro_terrain_block_vertex(const terrain_draw_block& b, int level, int i, int j)
 {
     const int L = b.level;
-    if (level > L) level = L;
+    const int per_side = 1 << L;
+    const int k = 1 << (L - level);
+    const int32_t a = kBlock >> level;
+    // The corner samples come from the neighbours: the south one for the east edge, the west one
+    // for the north edge and the south-west one for the rest of the cell.
+    const terrain_sample* s;
+    if (i == 0 && j == 0) s = Sample(b.self_samples, 0, 0, per_side);
+    else if (i == 0) s = Sample(b.south_samples, per_side - j * k, 0, per_side);
+    else if (j == 0) s = Sample(b.west_samples, 0, per_side - i * k, per_side);
+    else s = Sample(b.south_west_samples, per_side - j * k, per_side - i * k, per_side);
+    return {b.east - i * a, b.north - j * a, s};
+}
+
+void zephro_terrain_draw_block(const terrain_draw_block& b, int level)
+{
+    if (level > b.level) level = b.level;
     if (level < 1) {
         zephro_terrain_draw_block0(b);
         return;
     }
-    const int per_side = 1 << L;
-    const int k = 1 << (L - level);
     const int cells = 1 << level;
-    const int32_t a = kBlock >> level;
-    // The sample of vertex (i, j), i counted west and j south from the block's origin.
-    auto sample = [&](int i, int j) {
-        if (i == 0 && j == 0) return Sample(b.self_samples, 0, 0, per_side);
-        if (i == 0) return Sample(b.south_samples, per_side - j * k, 0, per_side);
-        if (j == 0) return Sample(b.west_samples, 0, per_side - i * k, per_side);
-        return Sample(b.south_west_samples, per_side - j * k, per_side - i * k, per_side);
-    };
     for (int c = 0; c < cells; ++c) {
         glBegin(GL_TRIANGLE_STRIP);
         for (int j = 0; j <= cells; ++j) {
             for (int i : {c + 1, c}) {
-                const terrain_sample* s = sample(i, j);
-                glColor3fv(Color(s->color));
-                const GLint v[3] = {b.east - i * a, b.north - j * a, s->height};
-                glVertex3iv(v);
+                const terrain_draw_vertex v = zephro_terrain_block_vertex(b, level, i, j);
+                glColor3fv(Color(v.sample->color));
+                const GLint xyz[3] = {v.x, v.y, v.sample->height};
+                glVertex3iv(xyz);
             }
         }
         glEnd();

@@ -26,6 +26,14 @@ struct terrain_draw_block {
     const uint8_t* south_west_samples;
 };
 
+// Vertex (i, j) of a block drawn at a level, i counted west and j south from the block's origin
+// (0 .. 2^level each): its position and the sample that gives its height and colour.
+struct terrain_draw_vertex {
+    int32_t x, y;
+    const terrain_sample* sample;
+};
+terrain_draw_vertex zephro_terrain_block_vertex(const terrain_draw_block& block, int level, int i, int j);
+
 // Draws the terrain once (needs a current context, terrain memory and a viewed craft) and adds
 // the triangles drawn to G.triangle_count.
 void zephro_terrain_draw();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "scene/Ports.h"
 #include "scene/SceneTransforms.h"
@@ -55,6 +56,7 @@ protected:
     void TearDown() override
     {
         ports_reset_tiles();
+        ports_free_parse();
         zephro_terrain_free();
     }
 
@@ -304,4 +306,51 @@ TEST_F(TerrainDrawTest, MissingTilesDrawFlatInThePaletteBaseAndIndicesStayInTheT
     EXPECT_EQ(p[0], 255);
     EXPECT_EQ(p[1], 0);
     EXPECT_EQ(p[2], 0);
+}
+
+TEST(TerrainDrawBlock, EachVertexTakesItsSampleFromTheRightNeighbour)
+{
+    // Four blocks of level 2 (4 x 4 samples each); every sample's colour index names it:
+    // block x 16 + row x 4 + column.
+    const int L = 2, n = 4;
+    terrain_sample samples[4][16];
+    for (int b = 0; b < 4; ++b)
+        for (int i = 0; i < 16; ++i) samples[b][i] = {int16_t(b * 16 + i), uint8_t(b * 16 + i), 0};
+    enum { SELF, SOUTH, WEST, SOUTH_WEST };
+    terrain_draw_block block{};
+    block.level = L;
+    block.east = 1000;
+    block.north = 2000;
+    block.self_samples = reinterpret_cast<const uint8_t*>(samples[SELF]);
+    block.south_samples = reinterpret_cast<const uint8_t*>(samples[SOUTH]);
+    block.west_samples = reinterpret_cast<const uint8_t*>(samples[WEST]);
+    block.south_west_samples = reinterpret_cast<const uint8_t*>(samples[SOUTH_WEST]);
+
+    struct Case {
+        int level, i, j;
+        int32_t x, y;
+        int sample;  // block x 16 + row x 4 + column
+    };
+    const Case cases[] = {
+        {2, 0, 0, 1000, 2000, SELF * 16},
+        {2, 0, 1, 1000, 2000 - 2048, SOUTH * 16 + 3 * n},          // south block, row 3, column 0
+        {2, 0, 4, 1000, 2000 - 8192, SOUTH * 16},                  // the south block's origin
+        {2, 1, 0, 1000 - 2048, 2000, WEST * 16 + 3},               // west block, row 0, column 3
+        {2, 3, 0, 1000 - 6144, 2000, WEST * 16 + 1},
+        {2, 1, 1, 1000 - 2048, 2000 - 2048, SOUTH_WEST * 16 + 3 * n + 3},
+        {2, 4, 4, 1000 - 8192, 2000 - 8192, SOUTH_WEST * 16},      // the south-west origin
+        {2, 2, 3, 1000 - 4096, 2000 - 6144, SOUTH_WEST * 16 + 1 * n + 2},
+        {1, 1, 0, 1000 - 4096, 2000, WEST * 16 + 2},               // level 1: every other sample
+        {1, 0, 1, 1000, 2000 - 4096, SOUTH * 16 + 2 * n},
+        {1, 1, 1, 1000 - 4096, 2000 - 4096, SOUTH_WEST * 16 + 2 * n + 2},
+        {1, 2, 2, 1000 - 8192, 2000 - 8192, SOUTH_WEST * 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " vertex " << c.i << ", " << c.j);
+        const terrain_draw_vertex v = zephro_terrain_block_vertex(block, c.level, c.i, c.j);
+        EXPECT_EQ(v.x, c.x);
+        EXPECT_EQ(v.y, c.y);
+        EXPECT_EQ(v.sample->color, c.sample);
+        EXPECT_EQ(v.sample->height, c.sample);
+    }
 }
