@@ -86,6 +86,12 @@ bool MulticastSocket::Open(uint32_t groupNet, uint16_t portNet, uint32_t interfa
     if (::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) return Fail(Stage::ReuseAddress);
     if (::setsockopt(m_fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0) return Fail(Stage::ReuseAddress);
 
+    // Room for a busy network between two polls (a few hundred craft images); best effort, the
+    // system caps the size.
+    int bufferSize = 4 << 20;
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &bufferSize, sizeof bufferSize) != 0)
+        (void)::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof bufferSize);
+
     // Bound to the port on every address: a socket bound to an interface address would not see
     // the group's datagrams on Linux.
     sockaddr_in local{};

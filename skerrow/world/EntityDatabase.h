@@ -53,7 +53,7 @@ void zephro_dbm_reset_hooks();
 
 // Records per allocation block and the most craft received from other stations at once.
 constexpr int kCraftBlock = 16;
-constexpr int kMaxRemoteCraft = 512;
+constexpr int kMaxRemoteCraft = 1024;  // room for 64 stations of 16 craft
 
 void zephro_dbm_init();
 // Takes a record from the free list and puts it at the head of the active list; with local = 1

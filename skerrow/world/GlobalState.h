@@ -88,6 +88,23 @@ struct ports_parse_rec {
     int32_t line[2];             // line number per depth
     char file[2][1024];          // file name per depth
     // -- compiler working state (airports) --
+    int32_t in_record;           // inside a record (its first line read, its end not yet)
+    int32_t record_polygons;     // polygons and edge sets of the current record
+    int32_t record_edges;
+    port_record* records;        // growing arrays of the file being compiled (malloc'd)
+    int32_t n_records, records_capacity;
+    port_polygon* polygons;
+    int32_t n_polygons, polygons_capacity;
+    port_edge_set* edges;
+    int32_t n_edges, edges_capacity;
+    int32_t* polygon_lines;      // source line of each polygon, freed after the compile
+    int32_t category;            // 0 runway, 1 taxiway, 2 marking
+    uint32_t color_word;         // packed red, green, blue
+    float color[3];
+    uint32_t translucency_word;  // truncate(32 t) << 24
+    float translucency;
+    int32_t n_corners;
+    float corner_x[4], corner_y[4], corner_z[4];
 };
 
 // One gun round.
@@ -114,6 +131,7 @@ struct global_state {
 
     // 2. Colour tables of the scene -- terrain --
     uint8_t color_bytes[256][3];
+    int32_t terrain_palette_base;    // colour-table index of tile colour 0
 
     // 3. Ground contact and run state
     float touchdown_limit, crash_sink_limit;
@@ -204,6 +222,10 @@ struct global_state {
     ports_tile port_tiles[4][4];
     ports_parse_rec ports_parse;
     // -- terrain-private words --
+    uint8_t* terrain_heights;        // the one terrain allocation: height slots first,
+    uint8_t* terrain_summaries;      // then the block-summary slots,
+    uint8_t* terrain_headers;        // then the header slots
+    int32_t terrain_level;           // level the terrain memory is sized for
     int32_t lod_table_pending;
     int32_t palette_pending;
     int32_t p_key_flag;

@@ -60,6 +60,7 @@ TEST(MulticastSession, OpenReportsBadEntriesAndFailedSteps)
         {{"239.1.1.1:47100", "239.1.1.2:99999"}, kNetBadGroup, "239.1.1.2:99999"},
         {{"239.1.1.1:47100,1.2.3"}, kNetBadInterface, "1.2.3"},
         {{"239.1.1.1:47100,"}, kNetOk, ""},
+        {{"239.1.1.1:47100,127.0.0.1"}, kNetOk, ""},
         {{"10.0.0.1:47100"}, kNetJoinFailed, "10.0.0.1:47100"},
         {{"239.1.1.1:47100", "239.1.1.1:47101,192.0.2.1"}, kNetInterfaceFailed, "239.1.1.1:47101,192.0.2.1"},
     };
@@ -146,10 +147,14 @@ TEST(MulticastSession, HostileDatagramsAreDroppedOrCleaned)
     TdSetInt16(unterminated.data(), kTdStatus, 0x15);  // claims to be local
     sendImage(unterminated);
 
+    // Eight datagrams went out: poll until all eight were taken in or dropped.
     Collected got;
-    PollFor(session, got, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    session.Poll([&](const unsigned char* i, CEntityCaption* c) { got.Add(i, c); });
+    for (int i = 0; i < 2000; ++i) {
+        session.Poll([&](const unsigned char* image, CEntityCaption* c) { got.Add(image, c); });
+        auto c = session.GetCounters();
+        if (c.accepted + c.wrong_length + c.refused >= 8) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_EQ(got.images.size(), 1u);
     EXPECT_EQ(TdGetInt32(got.images[0].data(), kTdCraftId), 3);
     EXPECT_EQ(TdGetName(got.images[0].data()), std::string(31, 'Z'));

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -118,4 +121,22 @@ TEST(TdPacket, SanitizeCutsStringsClearsLocalBitAndRefusesBadNumbers)
             TdSetFloat(image.data(), c.offset, static_cast<float>(c.value));
         EXPECT_EQ(TdSanitizeReceived(image.data()), c.expected) << "offset " << c.offset << " value " << c.value;
     }
+}
+
+TEST(TdPacket, GoldenFixtureIsTheScriptsOutput)
+{
+    const std::string dir = std::string(TOVREK_SOURCE_DIR) + "/tests/world/";
+    FILE* pipe = popen(("python3 '" + dir + "td_golden.py'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "python3 is not installed";
+    ASSERT_EQ(status, 0) << output;
+    std::ifstream in(dir + "td_golden.txt");
+    std::stringstream fixture;
+    fixture << in.rdbuf();
+    EXPECT_EQ(output, fixture.str());
 }

@@ -1,0 +1,138 @@
+#include "scene/Archive.h"
+
+#include <sys/stat.h>
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kBufferSize = 4096;
+
+static_assert(std::endian::native == std::endian::little, "archives are little-endian");
+
+}  // namespace
+
+CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode)
+{
+    m_file = std::fopen(path.c_str(), mode == store ? "wbe" : "rbe");
+    if (!m_file) return;
+    m_open = true;
+    if (mode == load) {
+        // One read into a buffer of the file's size; a file that grows meanwhile is read on.
+        struct stat st {};
+        size_t size = (fstat(fileno(m_file), &st) == 0 && st.st_size > 0) ? static_cast<size_t>(st.st_size) : 0;
+        m_data.resize(size);
+        size_t got = size ? std::fread(m_data.data(), 1, size, m_file) : 0;
+        m_data.resize(got);
+        uint8_t chunk[65536];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, m_file)) > 0) m_data.insert(m_data.end(), chunk, chunk + n);
+        if (std::ferror(m_file)) m_open = false;  // a folder, or a read error: nothing to load
+        std::fclose(m_file);
+        m_file = nullptr;
+    } else {
+        m_data.reserve(kBufferSize);
+    }
+}
+
+CArchive::~CArchive() { Close(); }
+
+bool CArchive::Close()
+{
+    if (!m_file) return !m_failed;
+    Flush();
+    if (std::fclose(m_file) != 0) m_failed = true;
+    m_file = nullptr;
+    return !m_failed;
+}
+
+void CArchive::Flush()
+{
+    if (!m_file || m_data.empty()) return;
+    if (std::fwrite(m_data.data(), 1, m_data.size(), m_file) != m_data.size()) m_failed = true;
+    m_data.clear();
+}
+
+void CArchive::Put(const void* bytes, size_t n)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    m_data.insert(m_data.end(), p, p + n);
+    if (m_data.size() >= kBufferSize) Flush();
+}
+
+bool CArchive::Take(void* bytes, size_t n)
+{
+    if (m_failed || Remaining() < n) {
+        m_failed = true;
+        std::memset(bytes, 0, n);
+        return false;
+    }
+    std::memcpy(bytes, m_data.data() + m_pos, n);
+    m_pos += n;
+    return true;
+}
+
+bool CArchive::CheckCount(uint64_t count, size_t minBytes)
+{
+    if (m_failed) return false;
+    if (minBytes == 0) minBytes = 1;
+    if (count > Remaining() / minBytes) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+void CArchive::WriteInt(int32_t v) { Put(&v, 4); }
+void CArchive::WriteUInt(uint32_t v) { Put(&v, 4); }
+void CArchive::WriteFloat(float v) { Put(&v, 4); }
+void CArchive::WriteDouble(double v) { Put(&v, 8); }
+
+void CArchive::WriteString(const std::string& s)
+{
+    const size_t n = s.size();
+    if (n < 255) {
+        uint8_t b = static_cast<uint8_t>(n);
+        Put(&b, 1);
+    } else if (n < 0xFFFE) {
+        uint8_t b = 0xFF;
+        uint16_t w = static_cast<uint16_t>(n);
+        Put(&b, 1);
+        Put(&w, 2);
+    } else {
+        uint8_t b = 0xFF;
+        uint16_t w = 0xFFFF;
+        uint32_t d = static_cast<uint32_t>(n);
+        Put(&b, 1);
+        Put(&w, 2);
+        Put(&d, 4);
+    }
+    Put(s.data(), n);
+}
+
+
+std::string CArchive::ReadString()
+{
+    uint8_t b = 0;
+    if (!Take(&b, 1)) return {};
+    uint64_t n = b;
+    if (b == 0xFF) {
+        uint16_t w = 0;
+        if (!Take(&w, 2)) return {};
+        n = w;
+        if (w == 0xFFFE) {  // wide-character strings are never written here
+            m_failed = true;
+            return {};
+        }
+        if (w == 0xFFFF) {
+            uint32_t d = 0;
+            if (!Take(&d, 4)) return {};
+            n = d;
+        }
+    }
+    if (!CheckCount(n, 1)) return {};
+    std::string s(reinterpret_cast<const char*>(m_data.data() + m_pos), static_cast<size_t>(n));
+    m_pos += static_cast<size_t>(n);
+    return s;
+}

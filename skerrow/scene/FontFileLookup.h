@@ -1,0 +1,11 @@
+#pragma once
+// Finds the font file of a face name through fontconfig. A face counts as found when the family
+// fontconfig matches begins with the requested name (case-insensitively), as "arial" finds
+// "Arial" and "Arial Black"; otherwise the caller falls back to DejaVu Sans.
+#include <string>
+
+// 1 when the face was found: displayName gets the matched family, fileName its file path.
+int font_file_lookup(const std::string& faceName, std::string& displayName, std::string& fileName);
+
+// The file used when a face is not found: DejaVu Sans.
+std::string FallbackFontFile();

@@ -1,0 +1,38 @@
+#pragma once
+// One texture bitmap: its file name (relative to the texture folder), the decoded RGB image with
+// rows bottom-up as OpenGL expects them, and the file's modification time when it was loaded.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/MessageReporter.h"
+
+class CTextureGL : public CMessageReporter {
+public:
+    struct Image {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> pixels;  // width x height x 3 bytes, first row at the bottom
+    };
+
+    CTextureGL() = default;
+    explicit CTextureGL(const std::string& fileName) : m_fileName(fileName) {}
+
+    // 1 when the texture holds the file's image (loaded now or unchanged), 0 on failure.
+    int Load(const std::string& directory, int skipUnchanged);
+    // Hands the image to the texture object bound now; 0 when there is no image.
+    int Upload(int environmentMode, int mipmaps) const;
+
+    void SetFileName(const std::string& name) { m_fileName = name; }
+    const std::string& FileName() const { return m_fileName; }
+    void ReleaseImage() { m_image = Image(); m_hasImage = false; }
+    bool HasImage() const { return m_hasImage; }
+    const Image& GetImage() const { return m_image; }
+    int64_t FileTime() const { return m_fileTime; }
+
+private:
+    int64_t m_fileTime = 0;  // nanoseconds since the epoch
+    std::string m_fileName;
+    Image m_image;
+    bool m_hasImage = false;
+};

@@ -1,0 +1,225 @@
+#include "world/NetworkConfigDlg.h"
+
+#include "engine/UiPort.h"
+#include "platform/ProfileFile.h"
+#include "support/NetworkNamespace.h"
+#include "world/GlobalState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Counts the boxes that would reach the screen.
+class BoxCounter : public UiPort {
+public:
+    BoxCounter() { SetUiPort(this); }
+    ~BoxCounter() override { SetUiPort(nullptr); }
+    int MessageBox(const std::string& text, int) override
+    {
+        boxes.push_back(text);
+        return kIdOk;
+    }
+    void ShowProgress(const std::string&, const std::string&) override {}
+    void HideProgress() override {}
+    void MessageWindowAppend(const std::string&) override {}
+    void SplashText(const std::string&) override {}
+    bool IsUiThread() const override { return true; }
+    void PostToUiThread(std::function<void()> fn) override { fn(); }
+    std::vector<std::string> boxes;
+};
+
+class ScratchFile {
+public:
+    ScratchFile()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tovrek-net-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        path = dir + "/Tovrek.ini";
+    }
+    ~ScratchFile()
+    {
+        platform::ProfileClearCache();
+        std::filesystem::remove_all(dir);
+    }
+    void Write(const std::string& text)
+    {
+        std::ofstream(path) << text;
+        platform::ProfileClearCache();
+    }
+    std::string Read() const
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string dir, path;
+};
+
+class NetworkConfigDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zephro_global_clear();
+        zephro_init_defaults();
+    }
+};
+
+}  // namespace
+
+TEST_F(NetworkConfigDlgTest, WritesEveryKeyWithTheFirstEntryUnnumbered)
+{
+    ScratchFile file;
+    CNetworkConfigDlg dialog;
+    ASSERT_TRUE(dialog.OnAdd("239.1.2.3:5001,127.0.0.1"));
+    G.expiration_time = 2500;
+    NetworkCaptionStyle style;
+    style.color[0] = 1.0f;
+    style.color[1] = 0.5f;
+    style.scale = 0.75;
+    style.font_name = "DejaVu Sans";
+    style.rendering_enabled = 1;
+    dialog.ReplaceCaptionStyle(style);
+    dialog.WriteSettings(file.path);
+
+    const std::string text = file.Read();
+    for (const char* line :
+         {"[NetworkAddressesMulticast]", "MultiCastInterface=239.255.77.1:14200", "MultiCastInterface1=239.1.2.3:5001,127.0.0.1",
+          "Network:ExpirationTime=2.5", "NetworkCaption:ColorText=255:127:0", "NetworkCaption:Scale=0.75",
+          "NetworkCaption:FontSize=30", "NetworkCaption:FontName=DejaVu Sans", "NetworkCaption:HorizantalPosition=0",
+          "NetworkCaption:SpacingVertical=1", "NetworkCaption:VerticalPosition=0", "NetworkCaption:RenderingEnabled=1"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("MultiCastInterface0"), std::string::npos);
+
+    // Read back by a fresh dialog.
+    G.expiration_time = 1;
+    CNetworkConfigDlg other;
+    other.ReadSettings(file.path);
+    EXPECT_EQ(other.GetEntries(), dialog.GetEntries());
+    EXPECT_EQ(G.expiration_time, 2500);
+    EXPECT_EQ(other.GetSession().CaptionStyle().font_name, "DejaVu Sans");
+    EXPECT_TRUE(other.IsCaptionEnabled());
+
+    // A removed entry stays removed after the next write and read.
+    other.OnRemove(1);
+    other.OnRemove(5);   // nothing there
+    other.OnRemove(-1);  // nothing selected
+    other.WriteSettings(file.path);
+    CNetworkConfigDlg third;
+    third.ReadSettings(file.path);
+    EXPECT_EQ(third.GetEntries(), std::vector<std::string>{CMulticastSession::kDefaultEntry});
+}
+
+TEST_F(NetworkConfigDlgTest, ReadsEntriesUpToTheFirstGapAndKeepsSettingsWithoutTheFirstKey)
+{
+    ScratchFile file;
+    file.Write("[NetworkAddressesMulticast]\n"
+               "MultiCastInterface=239.0.0.1:1\n"
+               "MultiCastInterface1=239.0.0.2:2\n"
+               "MultiCastInterface3=239.0.0.4:4\n"
+               "Network:ExpirationTime=0.25\n"
+               "NetworkCaption:ColorText=10:20\n"
+               "NetworkCaption:FontSize=12\n");
+    CNetworkConfigDlg dialog;
+    dialog.ReadSettings(file.path);
+    EXPECT_EQ(dialog.GetEntries(), (std::vector<std::string>{"239.0.0.1:1", "239.0.0.2:2"}));
+    EXPECT_EQ(G.expiration_time, 250);
+    const auto& style = dialog.GetSession().CaptionStyle();
+    EXPECT_FLOAT_EQ(style.color[0], 10 / 255.0f);
+    EXPECT_FLOAT_EQ(style.color[1], 20 / 255.0f);
+    EXPECT_FLOAT_EQ(style.color[2], 0.0f);
+    EXPECT_EQ(style.font_size, 12);
+    EXPECT_EQ(style.font_name, "arial");  // missing key: kept
+
+    file.Write("[NetworkAddressesMulticast]\nMultiCastInterface1=239.0.0.2:2\nNetwork:ExpirationTime=9\n");
+    G.expiration_time = 1500;
+    CNetworkConfigDlg untouched;
+    untouched.ReadSettings(file.path);
+    EXPECT_EQ(untouched.GetEntries(), std::vector<std::string>{CMulticastSession::kDefaultEntry});
+    EXPECT_EQ(G.expiration_time, 1500);
+}
+
+TEST_F(NetworkConfigDlgTest, AddChecksTheGroupRangeAndTheInterface)
+{
+    BoxCounter port;
+    struct Case {
+        const char* text;
+        const char* box;  // null: accepted
+    };
+    const Case cases[] = {
+        {"239.255.255.255:5000", nullptr},
+        {"224.0.1.0", nullptr},
+        {"230.1.1.1:7000,10.0.0.2:0", nullptr},
+        {"230.1.1.1:7000,", nullptr},
+        {"224.0.0.255:5000", "Could not parse multicast address: 224.0.0.255:5000"},
+        {"240.0.0.1:5000", "Could not parse multicast address: 240.0.0.1:5000"},
+        {"10.0.0.1:5000,1.2.3.4", "Could not parse multicast address: 10.0.0.1:5000"},
+        {"230.1.1.1:99999", "Could not parse multicast address: 230.1.1.1:99999"},
+        {"230.1.1.1:7000,eth0", "Could not parse interface address: eth0"},
+    };
+    CNetworkConfigDlg dialog;
+    std::size_t expected = dialog.GetEntries().size();
+    for (const auto& c : cases) {
+        port.boxes.clear();
+        bool added = dialog.OnAdd(c.text);
+        EXPECT_EQ(added, c.box == nullptr) << c.text;
+        if (c.box) {
+            ASSERT_EQ(port.boxes.size(), 1u) << c.text;
+            EXPECT_EQ(port.boxes[0], c.box);
+        } else {
+            ++expected;
+            EXPECT_EQ(dialog.GetEntries().back(), c.text);
+        }
+    }
+    EXPECT_EQ(dialog.GetEntries().size(), expected);
+}
+
+TEST_F(NetworkConfigDlgTest, SimulationIdBecomesTheNetworkHandle)
+{
+    ScratchFile file;
+    CNetworkConfigDlg dialog;
+    EXPECT_EQ(dialog.GetSimulationId().rfind("PC:", 0), 0u) << dialog.GetSimulationId();
+    dialog.SetFile(file.path);
+    dialog.ExchangeSimulationId(std::string(40, 'x'));
+    EXPECT_EQ(dialog.GetSimulationId(), std::string(32, 'x'));
+    EXPECT_EQ(std::string(G.network_handle), std::string(31, 'x'));
+    EXPECT_NE(file.Read().find("MultiCastInterface="), std::string::npos);
+
+    dialog.OnExpirationEdited("2.0009");
+    EXPECT_EQ(G.expiration_time, 2000);
+    EXPECT_EQ(dialog.ExpirationText(), "2");
+}
+
+TEST_F(NetworkConfigDlgTest, OpenFailuresAndSendFailuresAreShown)
+{
+    TOVREK_IN_NETWORK_NAMESPACE();
+    BoxCounter port;
+    CNetworkConfigDlg dialog;
+    dialog.OnRemove(0);
+    EXPECT_EQ(dialog.Open(), 0);
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0], "Could not open Multicast network socket.");
+    EXPECT_FALSE(dialog.IsOpen());
+
+    ASSERT_TRUE(dialog.OnAdd("239.8.0.1:47800"));
+    ASSERT_EQ(dialog.Open(), 1);
+    // Without a route to the group every send fails: one box per run, not one per step.
+    ASSERT_EQ(support::RunProcess({"ip", "route", "del", "224.0.0.0/4", "dev", "lo"}), 0);
+    unsigned char image[kTdSize] = {};
+    port.boxes.clear();
+    for (int step = 0; step < 5; ++step) EXPECT_EQ(dialog.Send(image), 0);
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_EQ(port.boxes[0].rfind("An error has occured while sending packets on: 239.8.0.1:47800. Error#", 0), 0u)
+        << port.boxes[0];
+    dialog.ResetSendReport();
+    EXPECT_EQ(dialog.Send(image), 0);
+    EXPECT_EQ(port.boxes.size(), 2u);
+    EXPECT_EQ(dialog.Close(), 1);
+}

@@ -1,0 +1,282 @@
+#include "world/NetworkStep.h"
+
+#include "platform/MulticastSocket.h"
+#include "support/NetworkNamespace.h"
+#include "world/EntityDatabase.h"
+#include "world/GlobalState.h"
+#include "world/NetworkImage.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kDt = 1.0 / 200.0;
+
+void ResetWorld()
+{
+    zephro_global_clear();
+    zephro_init_defaults();
+    zephro_dbm_init();
+}
+
+int CountRemote()
+{
+    int count = 0;
+    for (craft* rec = G.craft_list; rec; rec = rec->next) count += !(rec->status & kStatusLocal);
+    return count;
+}
+
+int CountAll()
+{
+    int count = 0;
+    for (craft* rec = G.craft_list; rec; rec = rec->next) ++count;
+    return count;
+}
+
+craft* FirstRemote()
+{
+    for (craft* rec = G.craft_list; rec; rec = rec->next)
+        if (!(rec->status & kStatusLocal)) return rec;
+    return nullptr;
+}
+
+void UseGroup(CNetworkConfigDlg& dialog, const std::string& entry)
+{
+    while (!dialog.GetEntries().empty()) dialog.OnRemove(0);
+    ASSERT_TRUE(dialog.OnAdd(entry));
+}
+
+}  // namespace
+
+TEST(NetworkStation, ClosedNetworkChangesNothing)
+{
+    std::lock_guard<std::recursive_mutex> lock(WorldLock());
+    ResetWorld();
+    craft* own = zephro_dbm_add(1);
+    own->Ipos_X = 1234;
+    own->last_heard = 7;
+    G.sim_clock = 99;
+    CNetworkConfigDlg dialog;
+    ASSERT_FALSE(dialog.IsOpen());
+    zephro_net_step(dialog, 5.0, kDt);
+    zephro_net_frame(dialog, kDt);
+    EXPECT_EQ(G.sim_clock, 99);
+    EXPECT_EQ(own->last_heard, 7);
+    EXPECT_EQ(own->Ipos_X, 1234);
+    EXPECT_EQ(CountAll(), 1);
+}
+
+TEST(NetworkStation, ObserverSetUpNeedsAStationCraft)
+{
+    std::lock_guard<std::recursive_mutex> lock(WorldLock());
+    ResetWorld();
+    CNetworkConfigDlg dialog;
+    G.mode = 1;
+    G.run_state = 4;
+    EXPECT_EQ(zephro_net_initialize(dialog), 1);
+    EXPECT_EQ(G.run_state, 4);
+    EXPECT_EQ(G.view_craft, nullptr);
+
+    craft* remote = zephro_dbm_add(0);
+    remote->td.status = kStatusFromStation | kStatusAlive;
+    remote->status = remote->td.status;
+    G.craft_list_size = 1;
+    G.camera_type = 1;  // the chase camera: the set-up leaves the own craft alone
+    zephro_net_initialize(dialog);
+    EXPECT_EQ(G.run_state, 6);
+    EXPECT_EQ(G.view_craft, remote);
+    EXPECT_EQ(G.own_craft, nullptr);
+    EXPECT_EQ(G.eye.external, 0);
+}
+
+// One station of the two-station test, started as its own process by the test below. Each
+// station flies its craft east and watches the other's; they tell each other with marker files in a
+// shared folder. Station B stops once it has seen A's craft move and A has seen B's move; station A
+// runs until B has stopped and B's craft has vanished and stayed away (expired) for half a second of
+// A's clock. Neither depends on when the other process got going or how often it is held up.
+TEST(NetworkStation, DISABLED_Station)
+{
+    const char* role = std::getenv("TOVREK_STATION");
+    const char* group = std::getenv("TOVREK_STATION_GROUP");
+    const char* folder = std::getenv("TOVREK_STATION_DIR");
+    if (!role || !group || !folder) GTEST_SKIP() << "runs only as a station of TwoStationsSeeEachOtherAndExpire";
+    const bool stopsEarly = std::string(role) == "B";
+    constexpr int32_t kMoved = 1000;    // units the other craft must be seen to move
+    constexpr double kGoneFor = 0.5;    // seconds it must stay away once expired
+    const std::string sawB = std::string(folder) + "/a-saw-b-move";
+    const std::string stoppedB = std::string(folder) + "/b-stopped";
+    auto exists = [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; };
+    auto mark = [](const std::string& path) {
+        if (FILE* marker = std::fopen(path.c_str(), "w")) std::fclose(marker);
+    };
+
+    std::unique_lock<std::recursive_mutex> lock(WorldLock());
+    ResetWorld();
+    G.mode = 0;
+    G.run_state = 7;
+    G.expiration_time = 400;
+    CNetworkConfigDlg dialog;
+    UseGroup(dialog, group);
+    ASSERT_EQ(dialog.Open(), 1);
+    G.networking = 1;
+    craft* own = zephro_dbm_add(1);
+    own->Ipos_X = stopsEarly ? 5000 : 9000;
+    own->Ipos_Y = 884736000;
+    own->Ipos_Z = 100000;
+    lock.unlock();
+
+    bool seen = false;
+    int32_t firstX = 0, lastX = 0;
+    double lostAt = -1.0;
+    double t = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(60);
+    for (;; t += kDt) {
+        lock.lock();
+        own->Ipos_X += 10;  // 2,000 units a second east
+        zephro_net_step(dialog, t, kDt);
+        if (craft* other = FirstRemote()) {
+            if (!seen) firstX = other->dynamics.remote.pos[0];
+            seen = true;
+            lastX = other->dynamics.remote.pos[0];
+            lostAt = -1.0;
+        } else if (seen && lostAt < 0.0) {
+            lostAt = t;
+        }
+        lock.unlock();
+        const bool moved = seen && lastX - firstX > kMoved;
+        if (!stopsEarly && moved && !exists(sawB)) mark(sawB);
+        if (stopsEarly ? (moved && exists(sawB)) : (exists(stoppedB) && lostAt >= 0.0 && t - lostAt > kGoneFor))
+            break;
+        if (std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(t + kDt));
+    }
+    if (stopsEarly) mark(stoppedB);
+    std::printf("station %s: seen %d, moved %d units, lost at %.3f s of %.3f s\n", role, seen, lastX - firstX,
+                lostAt, t);
+    EXPECT_TRUE(seen);
+    EXPECT_GT(lastX - firstX, kMoved) << "the other station's craft should move";
+    EXPECT_TRUE(exists(sawB));
+    if (!stopsEarly) {
+        EXPECT_GE(lostAt, 0.0) << "the stopped station's craft should expire";
+        EXPECT_EQ(CountRemote(), 0);
+    }
+    dialog.Close();
+}
+
+TEST(NetworkStation, TwoStationsSeeEachOtherAndExpire)
+{
+    TOVREK_IN_NETWORK_NAMESPACE();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovrek-stations-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string done = "TOVREK_STATION_DIR=" + pattern;
+    const std::string group = "TOVREK_STATION_GROUP=239.6.0.1:47600";
+    pid_t a = support::SpawnSelf("NetworkStation.DISABLED_Station", {"TOVREK_STATION=A", group, done});
+    pid_t b = support::SpawnSelf("NetworkStation.DISABLED_Station", {"TOVREK_STATION=B", group, done});
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(support::WaitProcess(b, std::chrono::seconds(90)), 0) << "station B (stops early)";
+    EXPECT_EQ(support::WaitProcess(a, std::chrono::seconds(90)), 0) << "station A (sees B expire)";
+    std::filesystem::remove_all(pattern);
+}
+
+TEST(NetworkStation, HostileDatagramsMakeNoGhostsAndRespectTheCap)
+{
+    TOVREK_IN_NETWORK_NAMESPACE();
+    std::lock_guard<std::recursive_mutex> lock(WorldLock());
+    ResetWorld();
+    G.run_state = 7;
+    G.networking = 1;
+    CNetworkConfigDlg dialog;
+    UseGroup(dialog, "239.7.0.1:47700");
+    ASSERT_EQ(dialog.Open(), 1);
+    uint32_t group = 0;
+    uint16_t port = 0;
+    ASSERT_TRUE(platform::ParseIpv4Endpoint("239.7.0.1:47700", group, port));
+    platform::MulticastSocket raw;
+    ASSERT_TRUE(raw.Open(group, port, 0, 0));
+
+    craft* own = zephro_dbm_add(1);
+    own->Ipos_X = 4242;
+    auto image = [](int32_t hostid, int32_t craftid) {
+        td_image td{};
+        td.version = kImageVersion;
+        td.hostid = hostid;
+        td.craftid = craftid;
+        td.status = kStatusFromStation | kStatusAlive;
+        td.pos[2] = 1000 + craftid;
+        std::snprintf(td.name, sizeof td.name, "hostile");
+        return td;
+    };
+    uint64_t sent = 0;
+    auto send = [&](const td_image& td) {
+        td_packet packet;
+        TdPacketFromImage(td, packet);
+        ASSERT_TRUE(raw.Send(packet.bytes, kTdSize));
+        ++sent;
+    };
+    // Receive passes until every datagram sent so far has been taken in (or ten seconds passed).
+    auto settle = [&] {
+        for (int i = 0; i < 5000; ++i) {
+            zephro_net_receive_pass(dialog);
+            auto c = dialog.GetSession().GetCounters();
+            if (c.accepted + c.wrong_length + c.refused >= sent) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ADD_FAILURE() << "datagrams did not arrive";
+    };
+
+    unsigned char junk[1000] = {};
+    ASSERT_TRUE(raw.Send(junk, 7));
+    ASSERT_TRUE(raw.Send(junk, 1000));
+    sent += 2;
+    td_image nan = image(0x51, 1);
+    nan.vel[1] = std::numeric_limits<float>::quiet_NaN();
+    send(nan);
+    td_image infinite = image(0x51, 2);
+    infinite.flight[0] = std::numeric_limits<double>::infinity();
+    send(infinite);
+    // Our own craft coming back, even claiming to be local, changes nothing.
+    td_image echo = image(own->td.hostid, own->td.craftid);
+    echo.status |= kStatusLocal;
+    echo.pos[2] = 1;
+    send(echo);
+    // A peer's craft claiming to be local is merged as a remote craft, its name cut to its field.
+    td_image claims = image(0x52, 1);
+    claims.status |= kStatusLocal;
+    std::memset(claims.name, 'Q', sizeof claims.name);
+    send(claims);
+    settle();
+
+    EXPECT_EQ(CountAll(), 2);
+    craft* remote = FirstRemote();
+    ASSERT_NE(remote, nullptr);
+    EXPECT_EQ(remote->td.hostid, 0x52);
+    EXPECT_EQ(remote->status & kStatusLocal, 0);
+    EXPECT_EQ(std::string(remote->td.name), std::string(31, 'Q'));
+    EXPECT_EQ(own->Ipos_X, 4242);
+    auto counters = dialog.GetSession().GetCounters();
+    EXPECT_EQ(counters.wrong_length, 2u);
+    EXPECT_EQ(counters.refused, 2u);
+
+    // A flood of new craft stops at the cap.
+    for (int i = 0; i < kMaxRemoteCraft + 50; ++i) {
+        send(image(0x60 + i / 16, 100 + i));
+        if (i % 64 == 63) settle();
+    }
+    settle();
+    EXPECT_EQ(CountRemote(), kMaxRemoteCraft);
+    dialog.Close();
+}
