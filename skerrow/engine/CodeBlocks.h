@@ -129,11 +129,6 @@ public:
     void ConfigureNetwork(const std::string& programFile);
     int ShowCharts(int show);
 
-    // 3-D viewport fractions of the view's size.
-    double SetViewportWidthFraction(double fraction);
-    double SetViewportHeightFraction(double fraction);
-    void SetViewport();
-
     // Chart signals.
     void CollectChartSignals(int mode);
     CSimulationChartData& GetSimulationChartData() { return m_simChartData; }

@@ -1,7 +1,5 @@
-// The view's commands that reach built-in blocks through the manager, the 3-D viewport fractions
-// and the collection of chartable signals.
-#include <GL/gl.h>
-
+// The view's commands that reach built-in blocks through the manager, and the collection of
+// chartable signals.
 #include "engine/CodeBlocks.h"
 #include "engine/CodeBlocksDataBlocks.h"
 
@@ -80,28 +78,6 @@ int CCodeBlocks::ShowCharts(int show)
     const int result = m_pDisplayCharts->ShowWindow(show);
     m_bBusy.store(0);
     return result;
-}
-
-double CCodeBlocks::SetViewportWidthFraction(double fraction)
-{
-    if (!(fraction > 0.0 && fraction <= 1.0)) return 1.0;
-    m_dViewportWidth = fraction;
-    return fraction;
-}
-
-double CCodeBlocks::SetViewportHeightFraction(double fraction)
-{
-    if (!(fraction > 0.0 && fraction <= 1.0)) return 1.0;
-    m_dViewportHeight = fraction;
-    return fraction;
-}
-
-void CCodeBlocks::SetViewport()
-{
-    if (!m_pViewServices) return;
-    const int width = static_cast<int>(m_pViewServices->GetWidth() * m_dViewportWidth);
-    const int height = static_cast<int>(m_pViewServices->GetHeight() * m_dViewportHeight);
-    glViewport(0, 0, width, height);
 }
 
 void CCodeBlocks::CollectChartSignals(int mode)

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/CodeBlocks.h"
-#include "engine/CodeBlocksTerrain.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/StagedFile.h"
 #include "platform/WorldUnits.h"
+#include "scene/Terrain.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
@@ -326,7 +326,7 @@ void CCodeBlocks::LoadSettings(const std::string& file, int keepPath)
         const std::string value(buffer.data());
         row.read(value == kKeyNotFound ? nullptr : &value);
     }
-    for (CCodeBlock* block : m_blocks) block->ReadGlobalSettings(file);
+    for (CCodeBlock* block : m_blocks) block->ReadGlobalSettings(path);
 
     zephro_terrain_lod_table();
     zephro_terrain_realloc();

@@ -1,7 +1,7 @@
 #pragma once
 // What the block manager reads and writes of the view that owns it: the render settings kept in
-// the global settings file, the texture directory, the window that parents block dialogs and the
-// view's size for the 3-D viewport. The shell's view implements it; tests use a plain object.
+// the global settings file, the texture directory and the window that parents block dialogs. The
+// shell's view implements it; tests use a plain object.
 #include <string>
 
 class CViewServices {
@@ -18,9 +18,6 @@ public:
     virtual std::string& GetTextureDirectory() = 0;
     // The parent of every block settings dialog (null: none).
     virtual void* GetWindowHandle() = 0;
-    // The view's size in pixels.
-    virtual int GetWidth() = 0;
-    virtual int GetHeight() = 0;
 };
 
 // The values on their own, for a manager without a view and for tests.
@@ -33,13 +30,9 @@ public:
     void SetAntialiasing(int v) override { antialiasing = v > 0 ? 1 : 0; }
     std::string& GetTextureDirectory() override { return textureDirectory; }
     void* GetWindowHandle() override { return nullptr; }
-    int GetWidth() override { return width; }
-    int GetHeight() override { return height; }
 
     int maxFrameRate = 0;
     int vehicleSmoothing = 0;
     int antialiasing = 0;
     std::string textureDirectory;
-    int width = 0;
-    int height = 0;
 };

@@ -32,8 +32,15 @@ TEST_F(Commands, ViewportIsTheViewsSizeTimesTheFractionsTruncated)
 {
     SurfacelessGl gl;
     if (!gl.Ok()) GTEST_SKIP() << "no OpenGL context";
-    view.width = 801;
-    view.height = 601;
+    CCodeBlocksHooks hooks;
+    hooks.viewWindowRect = [](int rect[4]) {
+        rect[0] = 10;
+        rect[1] = 20;
+        rect[2] = 811;
+        rect[3] = 621;
+        return true;
+    };
+    manager.SetHooks(hooks);
     manager.SetViewportWidthFraction(0.5);
     manager.SetViewportHeightFraction(0.25);
     manager.SetViewport();

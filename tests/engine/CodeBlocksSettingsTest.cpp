@@ -242,12 +242,18 @@ TEST_F(GlobalSettings, HandWrittenWindowsFileLoads)
 
 TEST_F(GlobalSettings, OneKeyChangesOnlyItsTarget)
 {
-    global_state before;
-    std::memcpy(&before, &G, sizeof G);
+    G.orbit_distance = 100.0;
+    const std::string before = dir.File("before.ini");
+    ASSERT_EQ(manager.SaveSettings(before), 1);
     LoadText("[Camera Section]\nDistance=50.000000\n");
     EXPECT_NEAR(G.orbit_distance, 1345.760756, 1e-6);
-    before.orbit_distance = G.orbit_distance;
-    EXPECT_EQ(std::memcmp(&before, &G, sizeof G), 0);
+    const std::string after = dir.File("after.ini");
+    ASSERT_EQ(manager.SaveSettings(after), 1);
+    std::string expected = ScratchDir::Read(before);
+    const std::string line = "\nDistance=3.715371\n";
+    ASSERT_NE(expected.find(line), std::string::npos);
+    expected.replace(expected.find(line), line.size(), "\nDistance=50.000000\n");
+    EXPECT_EQ(ScratchDir::Read(after), expected);
 }
 
 TEST_F(GlobalSettings, ValuesAreConvertedAndCutAsStored)
