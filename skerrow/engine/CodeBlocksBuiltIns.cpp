@@ -23,6 +23,9 @@ public:
         ParseSignalNames();
     }
 
+    // Nothing to load: always ready to run.
+    int IsReady() override { return 1; }
+
     int m_captureRect[4] = {0, 0, 0, 0};
 };
 
