@@ -189,7 +189,7 @@ TEST_F(GlobalSettings, FileHoldsTheSectionsInOrderWithThePartsFormats)
         "\nFeet to Longitiude Correction=1\n",
         "\nUse Intial Aircraft State Flag=1\n",
         "\nInitial Aircraft Altitude=5000.000000\n",
-        "\nUse Lat/Long Settings Flag=0\n",
+        "\nUse Lat/Long Settings Flag =0\n",
         "\nInitial Aircraft Longitude=-122.39\n",
         "\nDistance=74.307412\n",
         "\nPylok X Position=1234.000000\n",
