@@ -1,10 +1,13 @@
 #include "datablocks/CBPlayBack.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "datablocks/CBRecordData.h"
@@ -274,4 +277,68 @@ TEST_F(PlaybackBlockTest, DemoConfigurationPlaysTwoCraft)
     EXPECT_NEAR(lead->Ipos_Z / 26.91521512, 3000.0, 1.0);
     EXPECT_NEAR(wing->Ipos_Z / 26.91521512, 3100.0, 1.0);
     EXPECT_NE(lead->Ipos_X, wing->Ipos_X);   // the wingman trails
+}
+
+TEST_F(PlaybackBlockTest, OutputsFollowTheirEntitiesAndRewrittenFiles)
+{
+    // Three entities, the second disabled: its names stay, and the third's values still go to
+    // the outputs named after the third.
+    CBPlayBack b(nullptr, &clock);
+    b.SetMode(4);
+    b.m_entities.assign(3, CPlaybackEntity(0));
+    const std::string path = dir.Write("f.save.txt", "0 100\n1 200\n");
+    for (int k = 0; k < 3; ++k) {
+        CPlaybackEntity& e = b.m_entities[static_cast<size_t>(k)];
+        e.Reset(0, k + 1);
+        e.DynamicsMap[0].Column = 0;
+        e.DynamicsMap[kSlotAlpha].Column = 1;
+        e.SetPath(path);
+    }
+    b.m_entities[1].Enabled = 0;
+    b.LoadData();
+    ASSERT_EQ(b.GetOutputCount(), 7);
+    EXPECT_EQ(b.GetOutputName(5), "3:time");
+    EXPECT_EQ(b.GetOutputName(6), "3:alpha");
+    b.UpdateOutputs(0.5, 0, false);
+    EXPECT_EQ(b.GetOutputs()[2], 150.0);
+    EXPECT_EQ(b.GetOutputs()[4], 0.0);    // the disabled entity writes nothing
+    EXPECT_EQ(b.GetOutputs()[6], 150.0);
+
+    // A file rewritten during a mode-4 run is read again at the next compute step.
+    dir.Write("f.save.txt", "0 1000\n1 2000\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    struct utimbuf times {st.st_atime, st.st_mtime + 5};
+    ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    b.UpdateOutputs(0.5, 0, false);
+    EXPECT_EQ(b.GetOutputs()[6], 1500.0);
+}
+
+TEST_F(PlaybackBlockTest, RecordingSwitchedOnDeletesTheOldFileAndKeepsOnlyTheLastPart)
+{
+    craft* own = zephro_dbm_add(1);
+    G.view_craft = own;
+    const std::string file = dir.Write("RecordData.save.txt", "old\n");
+    FlightSource source(&clock);
+    source.Reset();
+    CBRecordData recorder(&clock);
+    recorder.SetDataFile(file);
+    recorder.ConnectInput(&source, 0, 0);
+    recorder.Reset();
+    recorder.SetActive(1);
+    EXPECT_NE(::access(file.c_str(), F_OK), 0);   // gone at once
+    recorder.Step(0.04, 0.04);
+    recorder.SetActive(0);
+    EXPECT_EQ(recorder.m_bPending, 1);
+    recorder.SetActive(1);   // on again: the first part is discarded
+    recorder.Step(0.04, 0.08);
+    recorder.Step(0.04, 0.12);
+    recorder.Terminate();
+    ASSERT_EQ(recorder.TakeWrittenFlag(), 1);
+    std::ifstream in(file);
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '%') ++rows;
+    EXPECT_EQ(rows, 2);
 }
