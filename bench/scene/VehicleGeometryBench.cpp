@@ -139,7 +139,7 @@ void BM_Draw100Craft(benchmark::State& state)
         }
         glFinish();
     }
-    state.counters["polygons"] = static_cast<double>(jet.CountPolygonVertices()) / 3.5 * 100;
+    state.counters["vertices"] = static_cast<double>(jet.CountPolygonVertices()) * 100;
 }
 BENCHMARK(BM_Draw100Craft)->Unit(benchmark::kMillisecond);
 

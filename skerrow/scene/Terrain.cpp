@@ -150,11 +150,12 @@ void LoadGridTile(int c, int r)
     ports_load_tile(c, r);
 }
 
-int16_t SampleHeight(const uint8_t* heights, int level, uint32_t u, uint32_t v)
+// u, v in units/32; the grid slot comes from two bits of the tile number, taken modulo the grid.
+int16_t SampleHeight(const uint8_t* heights, int level, int cols, int rows, uint32_t u, uint32_t v)
 {
     const int shift = 13 - level;
     const uint32_t mask = (1u << level) - 1;
-    const int slot = SlotOf(static_cast<int>((u >> 18) & 3), static_cast<int>((v >> 18) & 3));
+    const int slot = static_cast<int>((v >> 18) & 3) % rows * cols + static_cast<int>((u >> 18) & 3) % cols;
     const size_t block = ((v >> 13) & 31) * 32 + ((u >> 13) & 31);
     const size_t sample = (((v >> shift) & mask) << level) + ((u >> shift) & mask);
     const uint8_t* p = heights + static_cast<size_t>(slot) * TileBytes(level) +
@@ -393,10 +394,11 @@ int zephro_terrain_height_at(uint32_t X, uint32_t Y, terrain_point* out)
     const uint8_t* heights = G.terrain_heights;
     const uint32_t u = X >> 5, v = Y >> 5;
     const uint32_t spacing = 1u << (13 - level);
+    const int cols = GridCols(), rows = GridRows();
 
     const float k = static_cast<float>(G.height_exaggeration * 88.30451155);
     auto scaled = [&](uint32_t su, uint32_t sv) {
-        return static_cast<float>(platform::WrapToInt32(static_cast<float>(SampleHeight(heights, level, su, sv)) * k));
+        return static_cast<float>(platform::WrapToInt32(static_cast<float>(SampleHeight(heights, level, cols, rows, su, sv)) * k));
     };
     const float h00 = scaled(u, v);
     const float h10 = scaled(u + spacing, v);

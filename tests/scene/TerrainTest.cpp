@@ -10,6 +10,7 @@
 
 #include "engine/MessageReporter.h"
 #include "scene/Terrain.h"
+#include "support/ScratchDir.h"
 #include "support/TerrainTiles.h"
 #include "world/Craft.h"
 #include "world/GlobalState.h"
@@ -27,7 +28,7 @@ protected:
         zephro_global_clear();
         zephro_init_defaults();
         G.height_exaggeration = 1;
-        std::snprintf(G.terrain_dir, sizeof(G.terrain_dir), "%s", dir.folder().c_str());
+        std::snprintf(G.terrain_dir, sizeof(G.terrain_dir), "%s", Folder().c_str());
         CMessageWindowHistory::Instance().Clear();
     }
     void TearDown() override { zephro_terrain_free(); }
@@ -46,7 +47,9 @@ protected:
         return p.ground_height;
     }
 
-    TempDir dir;
+    // The tile folder, with its separator as G.terrain_dir holds it.
+    std::string Folder() const { return scratch.Path() + "/"; }
+    testsupport::ScratchDir scratch;
 };
 
 // Height units of h metres with exaggeration 1, as the lookup scales a sample.
@@ -62,7 +65,7 @@ TEST_F(TerrainTest, HeightsOnAndBetweenSamplesAtEveryLevel)
         SCOPED_TRACE(level);
         TileSpec spec;
         spec.height = [](int column, int row) { return int16_t((column == 11 && row == 10) || (column == 10 && row == 11) ? 100 : 0); };
-        WriteTile(dir.folder(), 70, 150, level, spec);
+        WriteTile(Folder(), 70, 150, level, spec);
         Start(level);
         zephro_terrain_load_tile(70, 150);
 
@@ -87,7 +90,7 @@ TEST_F(TerrainTest, ExaggerationScalesEverySample)
 {
     TileSpec spec;
     spec.height = [](int, int) { return int16_t(100); };
-    WriteTile(dir.folder(), 70, 150, 1, spec);
+    WriteTile(Folder(), 70, 150, 1, spec);
     G.height_exaggeration = 2;
     Start(1);
     zephro_terrain_load_tile(70, 150);
@@ -99,7 +102,7 @@ TEST_F(TerrainTest, MissingTileIsZeroAndSilent)
 {
     TileSpec spec;
     spec.height = [](int, int) { return int16_t(300); };
-    WriteTile(dir.folder(), 70, 150, 0, spec);
+    WriteTile(Folder(), 70, 150, 0, spec);
     Start(0);
     zephro_terrain_load_tile(70, 150);
     ASSERT_GT(GroundAt(SamplePosition(70, 0, 3), SamplePosition(150, 0, 3)), 0);
@@ -129,10 +132,10 @@ TEST_F(TerrainTest, WrongHeaderWordIsReportedOnceAndTheTileIsFlat)
         spec.format = c.format;
         spec.height = [](int, int) { return int16_t(500); };
         spec.palette = {{40, 1, 2, 3}};
-        WriteTile(dir.folder(), 70, 150, 0, spec);
+        WriteTile(Folder(), 70, 150, 0, spec);
         zephro_terrain_load_tile(70, 150);
 
-        const std::string name = TileName(dir.folder(), 70, 150, 0);
+        const std::string name = TileName(Folder(), 70, 150, 0);
         const std::string text = MessageText();
         const std::string line = "warning: " + name + " is not a terrain file or is an old format";
         ASSERT_NE(text.find(line), std::string::npos) << text;
@@ -158,14 +161,14 @@ TEST_F(TerrainTest, ShortOrFailedReadZeroesTheWholeTileAndReports)
         TileSpec full;
         full.height = [](int, int) { return int16_t(250); };
         full.palette = {{40, 9, 9, 9}};
-        WriteTile(dir.folder(), 70, 150, level, full);
+        WriteTile(Folder(), 70, 150, level, full);
         zephro_terrain_load_tile(70, 150);
         ASSERT_EQ(GroundAt(SamplePosition(70, level, 40), SamplePosition(150, level, 40)), Units(250));
 
         CMessageWindowHistory::Instance().Clear();
         TileSpec cut_spec = full;
         cut_spec.truncate = cut;
-        WriteTile(dir.folder(), 74, 154, level, cut_spec);  // the same grid slot
+        WriteTile(Folder(), 74, 154, level, cut_spec);  // the same grid slot
         zephro_terrain_load_tile(74, 154);
 
         for (int sample : {0, 40, 63})
@@ -175,15 +178,15 @@ TEST_F(TerrainTest, ShortOrFailedReadZeroesTheWholeTileAndReports)
         const uint8_t* header = G.terrain_headers + slot * kTerrainHeaderBytes;
         EXPECT_EQ(std::count(summary, summary + kTerrainSummaryBytes, 0), kTerrainSummaryBytes);
         EXPECT_EQ(std::count(header, header + kTerrainHeaderBytes, 0), kTerrainHeaderBytes);
-        const std::string name = TileName(dir.folder(), 74, 154, level);
+        const std::string name = TileName(Folder(), 74, 154, level);
         EXPECT_NE(MessageText().find("warning: " + name + " is not a terrain file"), std::string::npos)
             << MessageText();
     }
 
     // A directory where the tile should be opens but cannot be read.
     CMessageWindowHistory::Instance().Clear();
-    std::remove(TileName(dir.folder(), 74, 154, level).c_str());
-    ::mkdir(TileName(dir.folder(), 74, 154, level).c_str(), 0700);
+    std::remove(TileName(Folder(), 74, 154, level).c_str());
+    ::mkdir(TileName(Folder(), 74, 154, level).c_str(), 0700);
     zephro_terrain_load_tile(74, 154);
     EXPECT_NE(MessageText().find("is not a terrain file"), std::string::npos);
 }
@@ -191,7 +194,7 @@ TEST_F(TerrainTest, ShortOrFailedReadZeroesTheWholeTileAndReports)
 TEST_F(TerrainTest, OpenErrorOtherThanMissingIsReported)
 {
     // A symbolic link that points at itself cannot be opened, and is not simply missing.
-    const std::string name = TileName(dir.folder(), 70, 150, 0);
+    const std::string name = TileName(Folder(), 70, 150, 0);
     ASSERT_EQ(::symlink(name.c_str(), name.c_str()), 0);
     Start(0);
     zephro_terrain_load_tile(70, 150);
@@ -260,7 +263,7 @@ TEST_F(TerrainTest, LevelChangeReloadsEveryTile)
     // A level changed without a reallocation still never reads into slots of the old size.
     before = zephro_terrain_load_count();
     G.terrain_lod = 3;
-    WriteTile(dir.folder(), 70, 150, 3);
+    WriteTile(Folder(), 70, 150, 3);
     zephro_terrain_page_in(X, Y);
     EXPECT_EQ(G.terrain_level, 3);
     EXPECT_EQ(zephro_terrain_load_count() - before, 16);
@@ -437,10 +440,10 @@ TEST_F(TerrainTest, TilePaletteFromTheTileUnderThePositionOrTheFirstThatHasOne)
 {
     Start(0);
     TileSpec plain;  // no colour set 1
-    WriteTile(dir.folder(), 70, 150, 0, plain);
+    WriteTile(Folder(), 70, 150, 0, plain);
     TileSpec coloured;
     coloured.palette = {{32, 10, 20, 30}, {250, 1, 2, 3}};
-    WriteTile(dir.folder(), 71, 151, 0, coloured);
+    WriteTile(Folder(), 71, 151, 0, coloured);
     zephro_terrain_page_in(70u << 23, 150u << 23);
     G.terrain_color_set = 1;
     zephro_terrain_palette(70u << 23, 150u << 23);
@@ -456,7 +459,7 @@ TEST_F(TerrainTest, TilePaletteFromTheTileUnderThePositionOrTheFirstThatHasOne)
 TEST_F(TerrainTest, GeneratedTilesReadBackAndInterpolate)
 {
     const std::string script = std::string(TOVREK_DATA_DIR) + "/make_terrain.py";
-    ASSERT_TRUE(RunGenerator(script, {"--out", dir.path(), "--levels", "1", "2", "--tiles", "66", "68", "148", "150"}));
+    ASSERT_TRUE(RunGenerator(script, {"--out", scratch.Path(), "--levels", "1", "2", "--tiles", "66", "68", "148", "150"}));
 
     for (int level : {1, 2}) {
         SCOPED_TRACE(level);
@@ -465,10 +468,10 @@ TEST_F(TerrainTest, GeneratedTilesReadBackAndInterpolate)
         const int side = 32 << level;
         for (int i = 0; i < 40; ++i) {
             const int column = (i * 37) % (side - 1), row = (i * 53) % (side - 1);
-            const int h00 = FileHeight(dir.folder(), 67, 149, level, column, row);
-            const int h10 = FileHeight(dir.folder(), 67, 149, level, column + 1, row);
-            const int h01 = FileHeight(dir.folder(), 67, 149, level, column, row + 1);
-            const int h11 = FileHeight(dir.folder(), 67, 149, level, column + 1, row + 1);
+            const int h00 = FileHeight(Folder(), 67, 149, level, column, row);
+            const int h10 = FileHeight(Folder(), 67, 149, level, column + 1, row);
+            const int h01 = FileHeight(Folder(), 67, 149, level, column, row + 1);
+            const int h11 = FileHeight(Folder(), 67, 149, level, column + 1, row + 1);
             const uint32_t X = SamplePosition(67, level, column), Y = SamplePosition(149, level, row);
             EXPECT_EQ(GroundAt(X, Y), Units(h00));
             const uint32_t half = 1u << (17 - level);
@@ -481,8 +484,8 @@ TEST_F(TerrainTest, GeneratedTilesReadBackAndInterpolate)
         }
         // Across the tile border the lookup reads the neighbour tile's first samples.
         const uint32_t edge = SamplePosition(68, level, 0) - (1u << (17 - level));
-        const int west = FileHeight(dir.folder(), 67, 149, level, side - 1, 0);
-        const int east = FileHeight(dir.folder(), 68, 149, level, 0, 0);
+        const int west = FileHeight(Folder(), 67, 149, level, side - 1, 0);
+        const int east = FileHeight(Folder(), 68, 149, level, 0, 0);
         EXPECT_EQ(GroundAt(edge, SamplePosition(149, level, 0)),
                   static_cast<int32_t>(static_cast<float>(Units(west)) * 0.5f + static_cast<float>(Units(east)) * 0.5f));
 

@@ -1,15 +1,13 @@
 #pragma once
-// Terrain tiles for tests: a temporary directory, tiles written sample by sample, the generator
-// script of the demo data set, and a reader of one sample straight from a file.
+// Terrain tiles for tests: tiles written sample by sample, the generator script of the demo data
+// set, and a reader of one sample straight from a file.
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -18,32 +16,6 @@
 extern char** environ;
 
 namespace terrain_tiles {
-
-// A directory under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tovrek-terrain-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) m_path = buffer.data();
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-    // The folder with its separator, as G.terrain_dir holds it.
-    std::string folder() const { return m_path + "/"; }
-
-private:
-    std::string m_path;
-};
 
 inline std::string TileName(const std::string& folder, int x, int y, int level)
 {
