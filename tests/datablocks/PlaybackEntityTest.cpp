@@ -170,11 +170,3 @@ TEST_F(PlaybackEntityTest, ShortFailedLoadKeepsTheCursorInsideItsRows)
     e.Interpolate(2.5);
     EXPECT_EQ(e.Current[kSlotNorth], 0.0);
 }
-
-// Entities carry captions, whose font look-up goes through fontconfig; fontconfig keeps its
-// configuration for the life of the process and never frees it. The sanitizer build's leak
-// checker is told so (and only so) for this test program.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
