@@ -1,5 +1,7 @@
 #include "engine/CodeBlocksBuiltIns.h"
 
+#include "datablocks/CBPlayBack.h"
+#include "datablocks/CBRecordData.h"
 #include "engine/CodeBlock.h"
 #include "world/CBBasicAircraft.h"
 #include "world/CBBasicFCS.h"
@@ -38,7 +40,7 @@ CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollis
     case BuiltInBlock::Environment:
         return new CBEnvironment(collisions, clock);
     case BuiltInBlock::RecordData:
-        return new CBuiltInStandIn(nullptr, clock, "Record Data To File", 5, "", "", 1);
+        return new CBRecordData(clock);
     case BuiltInBlock::SaveVideo:
         return new CBuiltInStandIn(manager, clock, "Save Video Block", 7, "", "", 0);
     case BuiltInBlock::Network:
@@ -46,7 +48,7 @@ CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollis
     case BuiltInBlock::DisplayCharts:
         return new CBuiltInStandIn(nullptr, clock, "Display Charts", 3, "", "", 1);
     case BuiltInBlock::PlayBack:
-        return new CBuiltInStandIn(nullptr, clock, "Tovrek Playback Block", 8, "", "", 0);
+        return new CBPlayBack(collisions, clock);
     case BuiltInBlock::BasicAircraft:
         return new CBBasicAircraft(clock);
     case BuiltInBlock::BasicFcs:
