@@ -114,7 +114,7 @@ int CBRecordData::Terminate()
     return 1;
 }
 
-int CBRecordData::TakeWrittenFlag()
+int CBRecordData::TakeRecordedFlag()
 {
     int written = m_bWritten;
     m_bWritten = 0;

@@ -31,7 +31,7 @@ public:
     int Compute() override;
 
     // The written flag, cleared by the read.
-    int TakeWrittenFlag();
+    int TakeRecordedFlag();
     // Writes the samples; false (samples kept) when the file cannot be opened.
     bool WriteFile();
 

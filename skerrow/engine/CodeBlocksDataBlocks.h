@@ -1,6 +1,6 @@
 #pragma once
 // The calls the manager makes on the data blocks beyond the block base's virtual operations. The
-// data blocks' own units implement them; until then CodeBlocksDataBlocksStandIns.cpp does.
+// data blocks' own units implement them; CodeBlocksDataBlocks.cpp forwards them.
 #include <string>
 
 class CCodeBlock;

@@ -208,8 +208,8 @@ TEST_F(PlaybackBlockTest, RecordedFlightPlaysBackWhereItWasFlown)
         flown.push_back(s);
     }
     recorder.Terminate();
-    ASSERT_EQ(recorder.TakeWrittenFlag(), 1);
-    EXPECT_EQ(recorder.TakeWrittenFlag(), 0);
+    ASSERT_EQ(recorder.TakeRecordedFlag(), 1);
+    EXPECT_EQ(recorder.TakeRecordedFlag(), 0);
 
     // Hand-over as the manager does it, and the offer accepted.
     CBPlayBack player(nullptr, &clock);
@@ -250,7 +250,7 @@ TEST_F(PlaybackBlockTest, FailedRecordingIsNotOffered)
     recorder.SetActive(1);
     recorder.Step(0.04, 0.04);
     recorder.Terminate();
-    EXPECT_EQ(recorder.TakeWrittenFlag(), 0);
+    EXPECT_EQ(recorder.TakeRecordedFlag(), 0);
     EXPECT_EQ(recorder.m_samples.size(), 1u);   // the samples stay
 }
 
@@ -334,7 +334,7 @@ TEST_F(PlaybackBlockTest, RecordingSwitchedOnDeletesTheOldFileAndKeepsOnlyTheLas
     recorder.Step(0.04, 0.08);
     recorder.Step(0.04, 0.12);
     recorder.Terminate();
-    ASSERT_EQ(recorder.TakeWrittenFlag(), 1);
+    ASSERT_EQ(recorder.TakeRecordedFlag(), 1);
     std::ifstream in(file);
     std::string line;
     int rows = 0;
