@@ -59,18 +59,27 @@ TEST(PeriodicTimer, CallbackMayStopItsOwnTimer)
 
 TEST(PeriodicTimer, OverrunDropsLateTicksInsteadOfBursting)
 {
-    // Each callback takes ten periods; with a catch-up burst the next calls would come back to
-    // back. Count calls over a fixed number of slow ones: never more than elapsed / period + 1.
+    // Three callbacks of ten periods each leave ~27 missed deadlines behind. Without catch-up the
+    // deadlines after them still lie a period apart, so however slowly this machine runs, the
+    // calls that start after the slow ones can never outnumber the periods that passed (+1);
+    // a catch-up burst would fire the missed ones back to back.
+    using Clock = std::chrono::steady_clock;
     platform::PeriodicTimer timer;
-    std::atomic<int> calls{0};
-    auto start = std::chrono::steady_clock::now();
+    std::atomic<int> slow{0};
+    std::atomic<int> fast{0};
+    std::atomic<Clock::rep> slowEnd{0};
     ASSERT_TRUE(timer.Start(1ms, [&] {
-        ++calls;
-        std::this_thread::sleep_for(10ms);
+        if (slow.load() < 3) {
+            std::this_thread::sleep_for(10ms);
+            if (++slow == 3) slowEnd = Clock::now().time_since_epoch().count();
+            return;
+        }
+        ++fast;
     }));
-    while (calls.load() < 5) std::this_thread::sleep_for(1ms);
+    while (slow.load() < 3) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(5ms);
     timer.Stop();
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, 40ms);  // five calls of 10 ms each, one after the other
-    EXPECT_LE(calls.load(), 6);
+    const auto end = Clock::now();
+    const auto since = end - Clock::time_point(Clock::duration(slowEnd.load()));
+    EXPECT_LE(fast.load(), since / 1ms + 1);
 }
