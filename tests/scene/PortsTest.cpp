@@ -204,6 +204,11 @@ TEST_F(PortsTest, RecompilesOnlyWhenASourceOrTheListChanges)
     // A changed source is compiled again and the tile holds the new content.
     Sources("NEW|Changed:lo# 37.5 -122.25:pt# 0 0 0:pt# 1 0 0:pt# 1 1 0:cl:\n");
     SetTime(dir.File("portscap.txt"), 1000000);
+    // Stamps count in whole seconds: the new source must be seen as newer than the tile even
+    // when both were written within the same second.
+    struct stat tile{};
+    ::stat(dir.File("067_149.p").c_str(), &tile);
+    SetTime(dir.File("067_149.ports"), tile.st_mtime + 10);
     CMessageWindowHistory::Instance().Clear();
     ports_compile();
     EXPECT_TRUE(LoggedHas("067_149.ports has been modified.")) << Logged();
@@ -215,6 +220,7 @@ TEST_F(PortsTest, RecompilesOnlyWhenASourceOrTheListChanges)
     // Touching the list alone recompiles everything.
     struct stat st{};
     ::stat(dir.File("067_149.p").c_str(), &st);
+    SetTime(dir.File("067_149.ports"), 1000000);
     SetTime(dir.File("portscap.txt"), st.st_mtime + 10);
     CMessageWindowHistory::Instance().Clear();
     ports_compile();
