@@ -4,13 +4,16 @@
 // the frame passes, Stop.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/ChartData.h"
 #include "engine/CodeBlock.h"
 #include "engine/MessageReporter.h"
 #include "engine/SimClock.h"
+#include "engine/ViewServices.h"
 
 class CCollisionManager;
 class CSkerrowView;
@@ -44,6 +47,15 @@ public:
     // Appends a block the manager then owns (plug-in blocks, in load order); returns its index.
     int AppendBlock(CCodeBlock* block);
 
+    // Plug-in libraries: every library named in "modelcap.txt" of the model directory (when
+    // plug-ins are enabled), their blocks appended after the built-in ones, descriptor blocks
+    // first. 1 once the list was opened, whatever the libraries did; 0 without a list.
+    int LoadPlugins();
+    // One library: 1 when it yielded its blocks, 0 (reported) otherwise. Libraries stay loaded.
+    int LoadPlugin(const std::string& path);
+    const std::vector<CCodeBlock*>& GetPluginFunctionBlocks() const { return m_pluginFunctionBlocks; }
+    const std::vector<CCodeBlock*>& GetPluginObjectBlocks() const { return m_pluginObjectBlocks; }
+
     // Modes. Refused (and logged) while a run is active.
     void SelectMode(int uiMode);
     void SetMode(int mode);
@@ -60,12 +72,66 @@ public:
     void ZeroOutputs();
     bool IsRunning() const { return m_bRunning.load(); }
 
-    // The lock the tick's stepping loop holds; the view holds it around its scene pass.
+    // The lock the tick's stepping loop holds; the view holds it around its scene pass. It is the
+    // world lock, so the blocks' craft records and the entity lists are guarded by one lock.
     std::recursive_mutex& GetFrameLock() { return m_csFrame; }
 
-    // Configuration and chart signals (filled in by the settings code).
+    // The view's settings, dialog parent and size (see ViewServices.h); without one the manager
+    // keeps the settings itself.
+    void SetViewServices(CViewServices* view) { m_pViewServices = view; }
+    CViewServices& GetViewServices();
+
+    // Global settings file.
+    void LoadSettings(const std::string& file, int keepPath);
+    // 0 when the file could not be written (reported; the old file stays whole).
+    int SaveSettings(const std::string& file);
+    const std::string& GetGlobalFile() const { return m_strGlobalFile; }
+    void SetGlobalFile(const std::string& file) { m_strGlobalFile = file; }
+
+    // Per-mode configuration files. LoadConfiguration and ReadConfigurationFile return 0 for
+    // success.
+    void OpenConfiguration(int mode);
+    void SaveConfiguration(int mode, int noPrompt);
+    void SaveConfigurationAs(int mode, int flag);
+    void SaveCurrentConfiguration() { SaveConfiguration(m_nCurrentMode, 0); }
     int LoadConfiguration(int mode, int reset);
+    int ReloadConfiguration(int reset) { return LoadConfiguration(m_nCurrentMode, reset); }
+    int ReadConfigurationFile(const std::string& file, int applyDefaults, int reset);
+    // 0 when the file could not be written (reported; the old file stays whole).
+    int WriteConfigurationFile(const std::string& file);
+    void ResolveConnections();
+    void ResolveBlockConnections(CCodeBlock* block);
+    int CheckBlocks();
+    CCodeBlock* FindBlock(const std::string& label) const;
+    int FindBlockIndex(const std::string& label) const;
+    // Forgets that the playback modes' files are loaded, so their next load reads them again:
+    // another file or a settings dialog may have rewired the blocks they share.
+    void ClearPlaybackLoaded();
+
+    // Block shortcuts and commands.
+    void SetRecording(int on);
+    int IsRecording();
+    void SetNetworking(int on);
+    int IsNetworking();
+    void PollNetwork();
+    int ShowPlaybackTime(int show);
+    int IsPlaybackTimeVisible();
+    int ShowGauges();
+    int AreGaugesVisible();
+    void PlaybackCommand(int code);
+    // The view's client rectangle: left, top, right, bottom.
+    void ResizeCharts(const int view[4]);
+    void ReadNetworkSettings(const std::string& file);
+    void WriteNetworkSettings(const std::string& file);
+    void ConfigureVideo();
+    void ConfigurePlayback();
+    void ConfigureCharts();
+    void ConfigureNetwork(const std::string& programFile);
+    int ShowCharts(int show);
+
+    // Chart signals.
     void CollectChartSignals(int mode);
+    CSimulationChartData& GetSimulationChartData() { return m_simChartData; }
 
     // Connections by name.
     void ConnectByName(CCodeBlock* source, CCodeBlock* destination);
@@ -117,6 +183,11 @@ public:
     std::string GetSimulationLabel() const { return m_strSimulationLabel; }
     double GetViewportWidthFraction() const { return m_dViewportWidth; }
     double GetViewportHeightFraction() const { return m_dViewportHeight; }
+    // Accept only 0 < f <= 1 and return it; anything else leaves the fraction and returns 1.0.
+    double SetViewportWidthFraction(double fraction);
+    double SetViewportHeightFraction(double fraction);
+    // The GL viewport at (0, 0) with the view's size times the fractions; nothing without a view.
+    void SetViewport();
     void DrawGeometry(int index, void* drawState);
     CCollisionManager* GetCollisions() const { return m_pCollisions; }
     const std::vector<craft*>& GetRunCraft() const { return m_runCraft; }
@@ -140,7 +211,7 @@ private:
     bool RefuseModeChange(const char* what, int value);
 
     std::vector<craft*> m_runCraft;
-    std::recursive_mutex m_csFrame;
+    std::recursive_mutex& m_csFrame;
     CSimClock m_clock;
     std::vector<std::string> m_modeDirectories = std::vector<std::string>(7);
     std::vector<std::string> m_modeFiles = std::vector<std::string>(7, "No Config File");
@@ -189,4 +260,7 @@ private:
     CSkerrowView* m_pView;
     CCollisionManager* m_pCollisions = nullptr;
     CCodeBlocksHooks m_hooks;
+    CSimulationChartData m_simChartData;
+    CViewServices* m_pViewServices = nullptr;
+    std::unique_ptr<CViewServices> m_pOwnViewSettings;
 };
