@@ -1,9 +1,9 @@
 #pragma once
-// The operations the shell calls whose own code has not joined the program yet, each in one
-// place: the global settings file, the plug-in loader, the mode's configuration file, and the
-// scene pieces drawn by later layers (terrain, HUD, explosions, trails, overlays) and the craft
-// systems (ground service, stations, gear). Each stand-in does the least that keeps a run going;
-// when the real operation lands, its stand-in here becomes a call of it.
+// Where the shell reaches the layers below for its start-up, its exit and its frame, each in one
+// place: the global settings file, the plug-in loader and the mode's configuration file (real
+// calls), and the scene pieces drawn by later layers (terrain, airports, HUD, explosions, trails,
+// overlays) and the craft systems (ground service, stations, gear), which are stand-ins that do
+// nothing until their code joins the program; each stand-in then becomes a call of it.
 #include <string>
 
 class CCodeBlocks;

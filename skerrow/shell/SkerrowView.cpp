@@ -149,6 +149,7 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
         return true;
     };
     m_pCodeBlocks->SetHooks(hooks);
+    m_pCodeBlocks->SetViewServices(this);
     zephro_camera_install_hooks();
     if (CSkerrowApp* app = theApp()) app->ShowSplash();
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/MessageReporter.h"
+#include "engine/ViewServices.h"
 #include "shell/JoystickDlg.h"
 #include "shell/MainLoop.h"
 #include "shell/ViewInput.h"
@@ -18,7 +19,11 @@ class CCodeBlocks;
 class CMainFrame;
 class CVehicleGeometryManager;
 
-class CSkerrowView : public QOpenGLWidget, public CMessageReporter, public LoopHost, public ViewInputHost {
+class CSkerrowView : public QOpenGLWidget,
+                     public CMessageReporter,
+                     public CViewServices,
+                     public LoopHost,
+                     public ViewInputHost {
     Q_OBJECT
 public:
     // frame: where status texts, the title and the commands go (may be null in tests).
@@ -45,12 +50,14 @@ public:
     // Writes both settings files (at exit and when asked).
     void SaveSettingsFiles();
 
-    int& GetMaxFrameRate() { return m_loop->GetMaxFrameRate(); }
-    int GetVehicleSmoothing() const { return m_nVehicleSmoothing; }
-    void SetVehicleSmoothing(int v) { m_nVehicleSmoothing = v > 0 ? 1 : 0; }
-    int GetAntialiasing() const { return m_nAntialiasing; }
-    void SetAntialiasing(int v) { m_nAntialiasing = v > 0 ? 1 : 0; }
-    std::string& GetTextureDirectory();
+    // CViewServices: the render settings the global settings file keeps.
+    int& GetMaxFrameRate() override { return m_loop->GetMaxFrameRate(); }
+    int GetVehicleSmoothing() override { return m_nVehicleSmoothing; }
+    void SetVehicleSmoothing(int v) override { m_nVehicleSmoothing = v > 0 ? 1 : 0; }
+    int GetAntialiasing() override { return m_nAntialiasing; }
+    void SetAntialiasing(int v) override { m_nAntialiasing = v > 0 ? 1 : 0; }
+    std::string& GetTextureDirectory() override;
+    void* GetWindowHandle() override { return static_cast<QWidget*>(this); }
     void DrawGeometry(int index, void* drawState);
 
     CCodeBlocks* GetCodeBlocks() const { return m_pCodeBlocks.get(); }
