@@ -113,18 +113,18 @@ int ZephroAircraftStep(double* in, double* out, double* par)
     const double dY = par[kAeroRefY] - par[kCgY];
     const double dZ = par[kAeroRefZ] - par[kCgZ];
     JetCheckDivisors(jet, "basicjet", mass, ix, iy, iz);
-    jet.acc[0] = JetQuotient(x + tx, mass) + in[Fgx];
-    jet.acc[1] = JetQuotient(y + ty, mass) + in[Fgy];
-    jet.acc[2] = JetQuotient(z + tz, mass) + in[Fgz];
+    jet.acc[0] = SafeQuotient(x + tx, mass) + in[Fgx];
+    jet.acc[1] = SafeQuotient(y + ty, mass) + in[Fgy];
+    jet.acc[2] = SafeQuotient(z + tz, mass) + in[Fgz];
 
     const double previousRdot = jet.acc[5];
     jet.acc[4] =
-        JetQuotient(iw * (r * r - q * q) - (iz - ix) * r * p + dX * z + qs * par[kMc] * cm - dZ * x, iy) + in[Mgy];
+        SafeQuotient(iw * (r * r - q * q) - (iz - ix) * r * p + dX * z + qs * par[kMc] * cm - dZ * x, iy) + in[Mgy];
     jet.acc[3] =
-        JetQuotient(-(iy - iz) * q * r + iw * (p * q - previousRdot) + dY * z + dZ * y + qs * par[kWs] * cRoll, ix) +
+        SafeQuotient(-(iy - iz) * q * r + iw * (p * q - previousRdot) + dY * z + dZ * y + qs * par[kWs] * cRoll, ix) +
         in[Mgx];
     jet.acc[5] =
-        JetQuotient(iw * (q * r + jet.acc[3]) - (ix - iy) * p * q + dY * x + qs * par[kWs] * cYaw - dX * y, iz) +
+        SafeQuotient(iw * (q * r + jet.acc[3]) - (ix - iy) * p * q + dY * x + qs * par[kWs] * cYaw - dX * y, iz) +
         in[Mgz];
 
     for (int i = udot; i <= Rdot; ++i)

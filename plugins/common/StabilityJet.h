@@ -4,8 +4,9 @@
 #ifndef TOVREK_PLUGINS_STABILITYJET_H
 #define TOVREK_PLUGINS_STABILITYJET_H
 
+#include "SafeDivide.h"
+
 #include <cmath>
-#include <cstdio>
 
 // Positions of the parameters both models list first, in this order.
 enum JetParameter {
@@ -37,7 +38,7 @@ struct JetState {
     int restartCounter = 0;
     double acc[6] = {};  // udot vdot wdot Pdot Qdot Rdot of the last step
     double p = 0.0, q = 0.0, r = 0.0;
-    bool divisorReported = false;
+    DivisorGuard divisors;  // zero mass or inertia, told once per run
 };
 
 inline void JetInitState(JetState& s, const double* par)
@@ -49,7 +50,7 @@ inline void JetInitState(JetState& s, const double* par)
     s.p = s.q = s.r = 0.0;
     s.power = 0.0;
     s.restartCounter = 0;
-    s.divisorReported = false;
+    s.divisors.Reset();
 }
 
 inline double JetClamp(double x, double lo, double hi)
@@ -140,22 +141,10 @@ inline double JetEngineOutput(const JetState& s, const double* par)
     return par[kThAb] > par[kThMil] ? s.power * 2.0 : s.power * 1.0;
 }
 
-// A plug-in cannot report through the program, so a parameter table that leaves the mass or an
-// inertia at zero is named once per run on stderr; the quotients it would divide become zero.
+// Names a zero mass or moment of inertia once per run; SafeQuotient makes its quotients zero.
 inline void JetCheckDivisors(JetState& s, const char* model, double mass, double ix, double iy, double iz)
 {
-    if (s.divisorReported || (mass != 0.0 && ix != 0.0 && iy != 0.0 && iz != 0.0))
-        return;
-    s.divisorReported = true;
-    std::fprintf(stderr,
-                 "%s: zero mass or moment of inertia (mass %g, ix %g, iy %g, iz %g): its accelerations are "
-                 "set to zero\n",
-                 model, mass, ix, iy, iz);
-}
-
-inline double JetQuotient(double numerator, double divisor)
-{
-    return divisor != 0.0 ? numerator / divisor : 0.0;
+    s.divisors.Check(model, {{"mass", mass}, {"ix", ix}, {"iy", iy}, {"iz", iz}});
 }
 
 #endif

@@ -1,6 +1,7 @@
 // Fighter: a rate-feedback controller ("Fighter Feedback Gains") and a six-degree-of-freedom
 // body-axis fighter model ("Fighter") with elevator, flaperons, rudder, differential tail and a
 // scheduled leading-edge flap. The model's accelerations are integrated by the program.
+#include "SafeDivide.h"
 #include "ZivaZizevUziz.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ struct FighterState {
     double alphaDeg, absBetaDeg;
     double leadingEdgeFlap;
     double dElevator, dFlaperon, dRudder, dDiffTail;
+    DivisorGuard divisors;
 };
 FighterState fighter{};
 
@@ -117,16 +119,20 @@ int FighterStep(double* in, double* out, double* par)
     const double lef = (s.alphaDeg - 2.0) * 1.6129032258064515;
     s.leadingEdgeFlap = lef;
 
-    const double iyzOverIx = (par[IY] - par[IZ]) / par[IX];
-    const double ixzOverIx = par[IXZ] / par[IX];
-    const double rollScale = par[B] * par[S] / (2.0 * par[IX]);
-    const double izxOverIy = (par[IZ] - par[IX]) / par[IY];
-    const double ixzOverIy = par[IXZ] / par[IY];
-    const double pitchScale = par[C] * par[S] / (2.0 * par[IY]);
-    const double ixyOverIz = (par[IX] - par[IY]) / par[IZ];
-    const double ixzOverIz = par[IXZ] / par[IZ];
-    const double yawScale = par[B] * par[S] / (2.0 * par[IZ]);
-    const double forceScale = par[S] / (2.0 * par[MASS]);
+    const double iyzOverIx = SafeQuotient(par[IY] - par[IZ], par[IX]);
+    const double ixzOverIx = SafeQuotient(par[IXZ], par[IX]);
+    const double rollScale = SafeQuotient(par[B] * par[S], 2.0 * par[IX]);
+    const double izxOverIy = SafeQuotient(par[IZ] - par[IX], par[IY]);
+    const double ixzOverIy = SafeQuotient(par[IXZ], par[IY]);
+    const double pitchScale = SafeQuotient(par[C] * par[S], 2.0 * par[IY]);
+    const double ixyOverIz = SafeQuotient(par[IX] - par[IY], par[IZ]);
+    const double ixzOverIz = SafeQuotient(par[IXZ], par[IZ]);
+    const double yawScale = SafeQuotient(par[B] * par[S], 2.0 * par[IZ]);
+    const double forceScale = SafeQuotient(par[S], 2.0 * par[MASS]);
+    // Zero when the product of inertia squared equals IX * IZ, which no real airframe has.
+    const double rollYawCoupling = 1.0 - ixzOverIz * ixzOverIx;
+    s.divisors.Check("fighterjet", {{"MASS", par[MASS]}, {"B", par[B]}, {"IX", par[IX]}, {"IY", par[IY]},
+                                    {"IZ", par[IZ]}, {"1 - IXZ^2 / (IX * IZ)", rollYawCoupling}});
 
     const double theta = in[Theta] * kDegToRad;
     const double phi = in[Phi] * kDegToRad;
@@ -158,15 +164,15 @@ int FighterStep(double* in, double* out, double* par)
              + par[CMQ] * s.Q * chordTerm - (par[CGXP] - par[CGX]) * CZ - (par[CGZP] - par[CGZ]) * CX;
         Cl = spanTerm * (par[CLP] * s.P + par[CLR] * s.R) + (par[CLB] + par[CLBLE] * lef) * betaDeg
              + (par[CGYP] - par[CGY]) * CZ + par[CLDH] * s.dDiffTail + par[CLDR] * s.dRudder
-             + par[CLDF] * s.dFlaperon - (par[CGZP] - par[CGZ]) * (par[C] / par[B]) * CY;
-        Cn = spanTerm * (par[CNP] * s.P + par[CNR] * s.R) + (par[CGXP] - par[CGX]) * (par[C] / par[B]) * CY
+             + par[CLDF] * s.dFlaperon - (par[CGZP] - par[CGZ]) * SafeQuotient(par[C], par[B]) * CY;
+        Cn = spanTerm * (par[CNP] * s.P + par[CNR] * s.R) + (par[CGXP] - par[CGX]) * SafeQuotient(par[C], par[B]) * CY
              + (par[CNB] + par[CNBLE] * lef) * betaDeg + (par[CGYP] - par[CGY]) * CX
              + par[CNDR] * s.dRudder + par[CNDH] * s.dDiffTail + par[CNDF] * s.dFlaperon;
     }
 
     const double k = forceScale * rhoV2;
     s.vdot = kGravity * cosTheta * sinPhi + s.P * s.w - s.R * s.u + k * CY;
-    s.udot = s.R * s.v - s.Q * s.w - kGravity * sinTheta + s.thrust / par[MASS] + k * CX;
+    s.udot = s.R * s.v - s.Q * s.w - kGravity * sinTheta + SafeQuotient(s.thrust, par[MASS]) + k * CX;
     // Gravity acts on the vertical axis only once airborne (high or fast).
     const double gravity = (in[Alt] >= 3000.0 || s.V >= 400.0) ? kGravity * cosTheta * cosPhi : 0.0;
     s.wdot = gravity + s.Q * s.u - s.P * s.v + k * CZ;
@@ -174,9 +180,9 @@ int FighterStep(double* in, double* out, double* par)
     const double Lm = rollScale * rhoV2 * Cl;
     const double Nm = yawScale * rhoV2 * Cn;
     s.Qdot = izxOverIy * s.P * s.R + ixzOverIy * (s.R * s.R - s.P * s.P) + pitchScale * rhoV2 * Cm;
-    s.Pdot = (ixzOverIx * ((ixyOverIz + 1.0) * s.P * s.Q - ixzOverIz * s.Q * s.R + Nm) + Lm
-              + iyzOverIx * s.Q * s.R)
-             / (1.0 - ixzOverIz * ixzOverIx);
+    s.Pdot = SafeQuotient(ixzOverIx * ((ixyOverIz + 1.0) * s.P * s.Q - ixzOverIz * s.Q * s.R + Nm) + Lm
+                              + iyzOverIx * s.Q * s.R,
+                          rollYawCoupling);
     s.Rdot = Nm + ixyOverIz * s.P * s.Q + ixzOverIz * (s.Pdot - s.Q * s.R);
 
     out[udot] = s.udot;

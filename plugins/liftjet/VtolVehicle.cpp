@@ -1,6 +1,7 @@
 // "VTOL Vehicle": a linear stability-derivative model of a vertical take-off vehicle. It turns the
 // effector commands of its flight control into body-axis accelerations and drives the display
 // signals of its rotor blades and thrust nozzles.
+#include "SafeDivide.h"
 #include "ZivaZizevUziz.h"
 
 #include <algorithm>
@@ -39,11 +40,13 @@ struct VtolState {
     double udot, vdot, wdot, Pdot, Qdot, Rdot;
     double deltaS, deltaT, deltaN, deltaA, deltap;
     double bladeAngle;
+    DivisorGuard divisors;
 };
 VtolState vtol{};
 
 void VtolDerivatives(VtolState& s, const double* k)
 {
+    s.divisors.Check("liftjet", {{"Ixx", k[Ixx]}, {"Izz", k[Izz]}});
     const double u = s.u, v = s.v, w = s.wUp, P = s.P, Q = s.Q, R = s.R;
     s.udot = k[Xu] * u + k[Xv] * v + k[Xw] * w + k[Xp] * P + (k[Xq] - w) * Q + (k[Xr] + v) * R
              + k[XDeltaS] * s.deltaS + k[XDeltaT] * s.deltaT + k[XDeltaN] * s.deltaN;
@@ -58,8 +61,8 @@ void VtolDerivatives(VtolState& s, const double* k)
     const double N = k[Nu] * u + k[Nv] * v + k[Nw] * w + k[Np] * P + k[Nq] * Q + k[Nr] * R
                      + k[NDeltaA] * s.deltaA + k[NDeltap] * s.deltap;
     s.Qdot = M + k[MwDot] * s.wdot;
-    s.Pdot = -0.25 * (L + k[LvDot] * s.vdot + k[Ixz] / k[Ixx] * (N + k[NvDot] * s.vdot));
-    s.Rdot = N + k[NvDot] * s.vdot + k[Ixz] / k[Izz] * s.Pdot;
+    s.Pdot = -0.25 * (L + k[LvDot] * s.vdot + SafeQuotient(k[Ixz], k[Ixx]) * (N + k[NvDot] * s.vdot));
+    s.Rdot = N + k[NvDot] * s.vdot + SafeQuotient(k[Ixz], k[Izz]) * s.Pdot;
 }
 
 void VtolVehicleUpdate(const double* in, double* out, const double* par, VtolState& s)

@@ -131,15 +131,15 @@ int ThrustVectoringStep(double* in, double* out, double* par)
     const double z = -qs * cz;
     const double ix = par[kIx], iy = par[kIy], iz = par[kIz], iw = par[kIw], xEx = par[kXEx];
     JetCheckDivisors(jet, "vectorjet", mass, ix, iy, iz);
-    jet.acc[0] = JetQuotient(x + tx, mass) + in[Fgx];
-    jet.acc[1] = JetQuotient(y + ty, mass) + in[Fgy];
-    jet.acc[2] = JetQuotient(z + tz, mass) + in[Fgz];
+    jet.acc[0] = SafeQuotient(x + tx, mass) + in[Fgx];
+    jet.acc[1] = SafeQuotient(y + ty, mass) + in[Fgy];
+    jet.acc[2] = SafeQuotient(z + tz, mass) + in[Fgz];
 
     const double previousRdot = jet.acc[5];
-    jet.acc[4] = JetQuotient(iw * (r * r - q * q) - (iz - ix) * r * q + qs * par[kMc] * cm - xEx * tz, iy) + in[Mgy];
-    jet.acc[3] = JetQuotient(-(iy - iz) * q * r + iw * (p * q - previousRdot) + qs * par[kWs] * cRoll, ix) + in[Mgx];
+    jet.acc[4] = SafeQuotient(iw * (r * r - q * q) - (iz - ix) * r * q + qs * par[kMc] * cm - xEx * tz, iy) + in[Mgy];
+    jet.acc[3] = SafeQuotient(-(iy - iz) * q * r + iw * (p * q - previousRdot) + qs * par[kWs] * cRoll, ix) + in[Mgx];
     jet.acc[5] =
-        JetQuotient(-(ix - iy) * p * q + iw * (jet.acc[3] + q * r) + qs * par[kWs] * cYaw + xEx * ty, iz) + in[Mgz];
+        SafeQuotient(-(ix - iy) * p * q + iw * (jet.acc[3] + q * r) + qs * par[kWs] * cYaw + xEx * ty, iz) + in[Mgz];
 
     for (int i = udot; i <= Rdot; ++i)
         out[i] = jet.acc[i];

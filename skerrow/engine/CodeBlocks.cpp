@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include <GL/gl.h>
+
+#include <algorithm>
+
 #include "engine/CodeBlocksBuiltIns.h"
 #include "platform/Paths.h"
 #include "scene/SceneTransforms.h"
 #include "world/GlobalState.h"
 
 CCodeBlocks::CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource)
-    : m_clock(clockSource), m_pGeometryView(view), m_pView(view)
+    : m_csFrame(WorldLock()), m_clock(clockSource), m_pGeometryView(view), m_pView(view)
 {
     CCodeBlock::s_pfnOwnerDrawGeometry = [](CCodeBlocks* owner, int index, void* drawState) {
         owner->DrawGeometry(index, drawState);
@@ -60,6 +64,10 @@ CCodeBlocks::CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource)
 
 CCodeBlocks::~CCodeBlocks()
 {
+    // Plug-in blocks made by LoadPlugin but never appended by LoadPlugins are owned here too.
+    for (auto* list : {&m_pluginFunctionBlocks, &m_pluginObjectBlocks})
+        for (CCodeBlock* block : *list)
+            if (std::find(m_blocks.begin(), m_blocks.end(), block) == m_blocks.end()) delete block;
     for (CCodeBlock* block : m_blocks) delete block;
     m_blocks.clear();
     DeleteCollisionManager(m_pCollisions);
@@ -215,4 +223,27 @@ void CCodeBlocks::ZeroOutputs()
 void CCodeBlocks::DrawGeometry(int index, void* drawState)
 {
     if (m_pGeometryView && m_hooks.drawGeometry) m_hooks.drawGeometry(index, drawState);
+}
+
+double CCodeBlocks::SetViewportWidthFraction(double fraction)
+{
+    if (!(fraction > 0.0 && fraction <= 1.0)) return 1.0;
+    m_dViewportWidth = fraction;
+    return fraction;
+}
+
+double CCodeBlocks::SetViewportHeightFraction(double fraction)
+{
+    if (!(fraction > 0.0 && fraction <= 1.0)) return 1.0;
+    m_dViewportHeight = fraction;
+    return fraction;
+}
+
+void CCodeBlocks::SetViewport()
+{
+    int rect[4] = {0, 0, 0, 0};
+    if (!m_hooks.viewWindowRect || !m_hooks.viewWindowRect(rect)) return;
+    const double width = (rect[2] - rect[0]) * m_dViewportWidth;
+    const double height = (rect[3] - rect[1]) * m_dViewportHeight;
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
 }

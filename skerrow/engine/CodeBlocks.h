@@ -44,6 +44,15 @@ public:
     // Appends a block the manager then owns (plug-in blocks, in load order); returns its index.
     int AppendBlock(CCodeBlock* block);
 
+    // Plug-in libraries: every library named in "modelcap.txt" of the model directory (when
+    // plug-ins are enabled), their blocks appended after the built-in ones, descriptor blocks
+    // first. 1 once the list was opened, whatever the libraries did; 0 without a list.
+    int LoadPlugins();
+    // One library: 1 when it yielded its blocks, 0 (reported) otherwise. Libraries stay loaded.
+    int LoadPlugin(const std::string& path);
+    const std::vector<CCodeBlock*>& GetPluginFunctionBlocks() const { return m_pluginFunctionBlocks; }
+    const std::vector<CCodeBlock*>& GetPluginObjectBlocks() const { return m_pluginObjectBlocks; }
+
     // Modes. Refused (and logged) while a run is active.
     void SelectMode(int uiMode);
     void SetMode(int mode);
@@ -60,7 +69,8 @@ public:
     void ZeroOutputs();
     bool IsRunning() const { return m_bRunning.load(); }
 
-    // The lock the tick's stepping loop holds; the view holds it around its scene pass.
+    // The lock the tick's stepping loop holds; the view holds it around its scene pass. It is the
+    // world lock, so the blocks' craft records and the entity lists are guarded by one lock.
     std::recursive_mutex& GetFrameLock() { return m_csFrame; }
 
     // Configuration and chart signals (filled in by the settings code).
@@ -117,6 +127,11 @@ public:
     std::string GetSimulationLabel() const { return m_strSimulationLabel; }
     double GetViewportWidthFraction() const { return m_dViewportWidth; }
     double GetViewportHeightFraction() const { return m_dViewportHeight; }
+    // Accept only 0 < f <= 1 and return it; anything else leaves the fraction and returns 1.0.
+    double SetViewportWidthFraction(double fraction);
+    double SetViewportHeightFraction(double fraction);
+    // The GL viewport at (0, 0) with the view's size times the fractions; nothing without a view.
+    void SetViewport();
     void DrawGeometry(int index, void* drawState);
     CCollisionManager* GetCollisions() const { return m_pCollisions; }
     const std::vector<craft*>& GetRunCraft() const { return m_runCraft; }
@@ -140,7 +155,7 @@ private:
     bool RefuseModeChange(const char* what, int value);
 
     std::vector<craft*> m_runCraft;
-    std::recursive_mutex m_csFrame;
+    std::recursive_mutex& m_csFrame;
     CSimClock m_clock;
     std::vector<std::string> m_modeDirectories = std::vector<std::string>(7);
     std::vector<std::string> m_modeFiles = std::vector<std::string>(7, "No Config File");

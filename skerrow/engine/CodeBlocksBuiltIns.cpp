@@ -1,6 +1,10 @@
 #include "engine/CodeBlocksBuiltIns.h"
 
 #include "engine/CodeBlock.h"
+#include "world/CBBasicAircraft.h"
+#include "world/CBBasicFCS.h"
+#include "world/CBEnvironment.h"
+#include "world/NetworkBlock.h"
 
 namespace {
 
@@ -22,33 +26,28 @@ public:
     int m_captureRect[4] = {0, 0, 0, 0};
 };
 
-const char kAircraftOutputs[] = "udot vdot wdot Pdot Qdot Rdot eng fuel sfc01 sfc02 sfc03 sfc04 sfc05 sfc06 sfc07 sfc08";
-const char kFcsOutputs[] = "dElevator dAileron dRudder dThrottle";
-const char kFcsInputs[] = "StickPitch StickRoll StickYaw StickThrottle P Q R ThrottleFeedback";
-
 }  // namespace
 
 CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollisionManager* collisions,
                                CSimClock* clock)
 {
-    (void)collisions;
     switch (which) {
     case BuiltInBlock::Environment:
-        return new CBuiltInStandIn(nullptr, clock, "Environment", 2, kAircraftOutputs, kFcsInputs, 1);
+        return new CBEnvironment(collisions, clock);
     case BuiltInBlock::RecordData:
         return new CBuiltInStandIn(nullptr, clock, "Record Data To File", 5, "", "", 1);
     case BuiltInBlock::SaveVideo:
         return new CBuiltInStandIn(manager, clock, "Save Video Block", 7, "", "", 0);
     case BuiltInBlock::Network:
-        return new CBuiltInStandIn(nullptr, clock, "Network Block", 6, "", "", 0);
+        return new CBNetwork(manager, clock);
     case BuiltInBlock::DisplayCharts:
         return new CBuiltInStandIn(nullptr, clock, "Display Charts", 3, "", "", 1);
     case BuiltInBlock::PlayBack:
         return new CBuiltInStandIn(nullptr, clock, "Tovrek Playback Block", 8, "", "", 0);
     case BuiltInBlock::BasicAircraft:
-        return new CBuiltInStandIn(nullptr, clock, "Basic Aircraft", 1, kFcsOutputs, kAircraftOutputs, 1);
+        return new CBBasicAircraft(clock);
     case BuiltInBlock::BasicFcs:
-        return new CBuiltInStandIn(nullptr, clock, "Basic FCS", 0, kFcsInputs, kFcsOutputs, 1);
+        return new CBBasicFCS(clock);
     case BuiltInBlock::ModelAircraft:
         return new CBuiltInStandIn(nullptr, clock, "Model Aircraft", 4, "", "", 1);
     case BuiltInBlock::Gauges:

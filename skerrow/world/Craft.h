@@ -107,6 +107,8 @@ struct env_dynamics_rec {
     int32_t pos_input[3], ang_input[3];
     float ground_force[3], ground_moment[3];
     int32_t floor_pub;
+    float fuel_max;              // largest fuel input seen
+    int32_t system_bits_in, system_bits2_in, craft_type_in;  // mask and craft-type inputs
 };
 
 // Remote-craft smoothing state of the network block.

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 using plugintest::LoadDescriptions;
 using plugintest::PluginBlock;
@@ -302,5 +306,57 @@ TEST(Fighter, StandstillAtAltitudeStaysFinite)
         EXPECT_DOUBLE_EQ(block.Out("wdot"), -g);
         EXPECT_DOUBLE_EQ(block.Out("Qdot"), (63100.0 - 9496.0) / 55814.0 * rate[0] * rate[2]
                                                 + 982.0 / 55814.0 * (rate[2] * rate[2] - rate[0] * rate[0]));
+    }
+}
+
+// A parameter table that leaves a divisor at zero keeps every output finite and is named once per
+// run on stderr; a complete table says nothing.
+TEST(Fighter, ZeroDivisorParametersGiveFiniteOutputsAndOneLinePerRun)
+{
+    struct Case {
+        const char* name;   // as the stderr line names it; empty when nothing is at zero
+        std::vector<std::pair<const char*, double>> settings;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"MASS", {{"MASS", 0.0}}},
+        {"B", {{"B", 0.0}}},
+        {"IX", {{"IX", 0.0}}},
+        {"IY", {{"IY", 0.0}}},
+        {"IZ", {{"IZ", 0.0}}},
+        {"IX * IZ", {{"IX", 9496.0}, {"IZ", 9496.0}, {"IXZ", 9496.0}}},   // IXZ^2 = IX IZ
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.empty() ? "complete" : c.settings[0].first);
+        PluginBlock block = Fighter();
+        for (const char* name : {"CCQ", "CNQ", "CMQ", "CLP", "CLR", "CNP", "CNR", "CLB", "CNB", "CYB", "CN", "CC"})
+            block.Par(name) = 0.1;
+        for (const auto& [name, value] : c.settings)
+            block.Par(name) = value;
+        for (int run = 0; run < 2; ++run) {
+            testing::internal::CaptureStderr();
+            block.Init();
+            for (int i = 0; i < 5; ++i) {
+                block.In("StickThrottle") = 1.0;
+                block.In("Alt") = 5000.0;
+                block.In("Velocity") = 500.0;
+                block.In("Rho") = 0.002;
+                block.In("beta") = 0.05;
+                block.In("P") = 0.1;
+                block.In("Q") = -0.2;
+                block.In("R") = 0.3;
+                block.Step();
+                for (double value : block.outputs)
+                    ASSERT_TRUE(std::isfinite(value));
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            if (*c.name == '\0') {
+                EXPECT_EQ(err, "");
+                continue;
+            }
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find("fighterjet"), std::string::npos) << err;
+            EXPECT_NE(err.find(c.name), std::string::npos) << err;
+        }
     }
 }

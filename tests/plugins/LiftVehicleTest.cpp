@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -372,5 +373,33 @@ TEST(LiftFcs, ThrustCommandLimits)
         fcs.In("u") = c.u;
         fcs.Step();
         EXPECT_DOUBLE_EQ(fcs.Out("DeltaTCmd"), c.command) << c.throttle;
+    }
+}
+
+// A parameter table that leaves Ixx or Izz at zero keeps every output finite (the coupling term
+// that divides by it is zero) and is named once per run on stderr.
+TEST(VtolVehicle, ZeroInertiaGivesFiniteOutputsAndOneLinePerRun)
+{
+    for (const char* inertia : {"Ixx", "Izz"}) {
+        SCOPED_TRACE(inertia);
+        PluginBlock block = Vehicle();
+        block.Par(inertia) = 0.0;
+        block.Par("Ixz") = 2.0;   // with N at zero, Ixz / 0 * N would be NaN
+        block.Par("Lp") = 1.0;
+        block.In("P") = 1.0;
+        for (int run = 0; run < 2; ++run) {
+            testing::internal::CaptureStderr();
+            block.Init();
+            for (int i = 0; i < 5; ++i) {
+                block.Step();
+                for (double value : block.outputs)
+                    ASSERT_TRUE(std::isfinite(value));
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find("liftjet"), std::string::npos) << err;
+            EXPECT_NE(err.find(inertia), std::string::npos) << err;
+            EXPECT_DOUBLE_EQ(block.Out("Pdot"), -0.25);   // -0.25 (Lp P + 0 (N + ...))
+        }
     }
 }

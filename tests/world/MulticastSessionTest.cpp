@@ -147,10 +147,14 @@ TEST(MulticastSession, HostileDatagramsAreDroppedOrCleaned)
     TdSetInt16(unterminated.data(), kTdStatus, 0x15);  // claims to be local
     sendImage(unterminated);
 
+    // Eight datagrams went out: poll until all eight were taken in or dropped.
     Collected got;
-    PollFor(session, got, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    session.Poll([&](const unsigned char* i, CEntityCaption* c) { got.Add(i, c); });
+    for (int i = 0; i < 2000; ++i) {
+        session.Poll([&](const unsigned char* image, CEntityCaption* c) { got.Add(image, c); });
+        auto c = session.GetCounters();
+        if (c.accepted + c.wrong_length + c.refused >= 8) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_EQ(got.images.size(), 1u);
     EXPECT_EQ(TdGetInt32(got.images[0].data(), kTdCraftId), 3);
     EXPECT_EQ(TdGetName(got.images[0].data()), std::string(31, 'Z'));

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -100,17 +102,25 @@ TEST(NetworkStation, ObserverSetUpNeedsAStationCraft)
 }
 
 // One station of the two-station test, started as its own process by the test below. Each
-// station flies its craft east and watches the other's. Station B stops once it has seen A's craft
-// move; station A runs until B's craft has moved, then vanished and stayed away (expired) for half
-// a second of its clock. Neither depends on when the other process got going.
+// station flies its craft east and watches the other's; they tell each other with marker files in a
+// shared folder. Station B stops once it has seen A's craft move and A has seen B's move; station A
+// runs until B has stopped and B's craft has vanished and stayed away (expired) for half a second of
+// A's clock. Neither depends on when the other process got going or how often it is held up.
 TEST(NetworkStation, DISABLED_Station)
 {
     const char* role = std::getenv("TOVREK_STATION");
     const char* group = std::getenv("TOVREK_STATION_GROUP");
-    if (!role || !group) GTEST_SKIP() << "runs only as a station of TwoStationsSeeEachOtherAndExpire";
+    const char* folder = std::getenv("TOVREK_STATION_DIR");
+    if (!role || !group || !folder) GTEST_SKIP() << "runs only as a station of TwoStationsSeeEachOtherAndExpire";
     const bool stopsEarly = std::string(role) == "B";
     constexpr int32_t kMoved = 1000;    // units the other craft must be seen to move
     constexpr double kGoneFor = 0.5;    // seconds it must stay away once expired
+    const std::string sawB = std::string(folder) + "/a-saw-b-move";
+    const std::string stoppedB = std::string(folder) + "/b-stopped";
+    auto exists = [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; };
+    auto mark = [](const std::string& path) {
+        if (FILE* marker = std::fopen(path.c_str(), "w")) std::fclose(marker);
+    };
 
     std::unique_lock<std::recursive_mutex> lock(WorldLock());
     ResetWorld();
@@ -147,14 +157,18 @@ TEST(NetworkStation, DISABLED_Station)
         }
         lock.unlock();
         const bool moved = seen && lastX - firstX > kMoved;
-        if (stopsEarly ? moved : (moved && lostAt >= 0.0 && t - lostAt > kGoneFor)) break;
+        if (!stopsEarly && moved && !exists(sawB)) mark(sawB);
+        if (stopsEarly ? (moved && exists(sawB)) : (exists(stoppedB) && lostAt >= 0.0 && t - lostAt > kGoneFor))
+            break;
         if (std::chrono::steady_clock::now() > deadline) break;
         std::this_thread::sleep_until(start + std::chrono::duration<double>(t + kDt));
     }
+    if (stopsEarly) mark(stoppedB);
     std::printf("station %s: seen %d, moved %d units, lost at %.3f s of %.3f s\n", role, seen, lastX - firstX,
                 lostAt, t);
     EXPECT_TRUE(seen);
     EXPECT_GT(lastX - firstX, kMoved) << "the other station's craft should move";
+    EXPECT_TRUE(exists(sawB));
     if (!stopsEarly) {
         EXPECT_GE(lostAt, 0.0) << "the stopped station's craft should expire";
         EXPECT_EQ(CountRemote(), 0);
@@ -165,13 +179,17 @@ TEST(NetworkStation, DISABLED_Station)
 TEST(NetworkStation, TwoStationsSeeEachOtherAndExpire)
 {
     TOVREK_IN_NETWORK_NAMESPACE();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovrek-stations-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string done = "TOVREK_STATION_DIR=" + pattern;
     const std::string group = "TOVREK_STATION_GROUP=239.6.0.1:47600";
-    pid_t a = support::SpawnSelf("NetworkStation.DISABLED_Station", {"TOVREK_STATION=A", group});
-    pid_t b = support::SpawnSelf("NetworkStation.DISABLED_Station", {"TOVREK_STATION=B", group});
+    pid_t a = support::SpawnSelf("NetworkStation.DISABLED_Station", {"TOVREK_STATION=A", group, done});
+    pid_t b = support::SpawnSelf("NetworkStation.DISABLED_Station", {"TOVREK_STATION=B", group, done});
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
-    EXPECT_EQ(support::WaitProcess(b), 0) << "station B (stops early)";
-    EXPECT_EQ(support::WaitProcess(a), 0) << "station A (sees B expire)";
+    EXPECT_EQ(support::WaitProcess(b, std::chrono::seconds(90)), 0) << "station B (stops early)";
+    EXPECT_EQ(support::WaitProcess(a, std::chrono::seconds(90)), 0) << "station A (sees B expire)";
+    std::filesystem::remove_all(pattern);
 }
 
 TEST(NetworkStation, HostileDatagramsMakeNoGhostsAndRespectTheCap)
@@ -202,21 +220,28 @@ TEST(NetworkStation, HostileDatagramsMakeNoGhostsAndRespectTheCap)
         std::snprintf(td.name, sizeof td.name, "hostile");
         return td;
     };
+    uint64_t sent = 0;
     auto send = [&](const td_image& td) {
         td_packet packet;
         TdPacketFromImage(td, packet);
         ASSERT_TRUE(raw.Send(packet.bytes, kTdSize));
+        ++sent;
     };
+    // Receive passes until every datagram sent so far has been taken in (or ten seconds passed).
     auto settle = [&] {
-        for (int i = 0; i < 20; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int i = 0; i < 5000; ++i) {
             zephro_net_receive_pass(dialog);
+            auto c = dialog.GetSession().GetCounters();
+            if (c.accepted + c.wrong_length + c.refused >= sent) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        ADD_FAILURE() << "datagrams did not arrive";
     };
 
     unsigned char junk[1000] = {};
     ASSERT_TRUE(raw.Send(junk, 7));
     ASSERT_TRUE(raw.Send(junk, 1000));
+    sent += 2;
     td_image nan = image(0x51, 1);
     nan.vel[1] = std::numeric_limits<float>::quiet_NaN();
     send(nan);

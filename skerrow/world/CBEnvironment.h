@@ -1,0 +1,98 @@
+#pragma once
+// The "Environment" block: owns the station's own craft during a simulation run. At run start it
+// adds the craft and places it at the selected airport or at the initial aircraft state; at
+// 200 Hz it integrates the accelerations (or takes the positions) an aircraft block computes, and
+// offers 64 outputs on the craft, the controls, the air, the target and the camera; once per
+// rendered frame it publishes the integrated state into the craft record everyone else reads.
+#include <cstdint>
+#include <string>
+
+#include "engine/CodeBlock.h"
+#include "world/Atmosphere.h"
+#include "world/Craft.h"
+
+class CCollisionManager;
+
+// Services of neighbouring modules (pilot controls, craft systems, cameras, collisions). The
+// pilot controls are the real ones; the others start as harmless stand-ins until their modules
+// install their own at start-up.
+struct EnvironmentHooks {
+    void (*read_controls)();
+    void (*stick_calibrate)();
+    void (*station_clear)(craft* rec);
+    void (*appearance)(craft* rec);
+    void (*gear_step)(craft* rec);
+    void (*rounds_move)();
+    void (*release_components)(craft* list);
+    void (*orbit_update)(craft* rec, camera_rec* eye, hud_data_rec* hud);
+    void (*tower_update)(craft* rec, camera_rec* eye, hud_data_rec* hud);
+    void (*chase_update)(craft* rec, camera_rec* eye, hud_data_rec* hud);
+    void (*check_craft_collisions)(CCollisionManager* collisions);
+    void (*check_ground_collisions)(CCollisionManager* collisions);
+};
+
+EnvironmentHooks& CBEnvironmentHooks();
+void CBEnvironmentResetHooks();
+
+// Input and output name lists.
+extern const char kEnvironmentAccelerationInputs[];
+extern const char kEnvironmentPositionInputs[];
+extern const char kEnvironmentOutputs[];
+
+class CBEnvironment : public CCodeBlock {
+public:
+    CBEnvironment(CCollisionManager* collisions, CSimClock* clock);
+    ~CBEnvironment() override;
+
+    void PreReadConfiguration(const std::string& section, const std::string& file, int force) override;
+    int ReadConfiguration(const std::string& section, const std::string& file, int force) override;
+    void WriteConfiguration(const std::string& section, const std::string& file) override;
+    int Prepare() override;
+    int Initialize() override;
+    int Compute() override;
+    int FrameUpdate() override;
+    int FrameDraw() override;
+
+    virtual void AddOwnCraft();
+    virtual void InputsToCraft();
+    virtual void CraftToOutputs();
+    virtual void UpdateCraft();
+
+    void SetupCraft(craft* rec, int type, int32_t x, int32_t y, int32_t z, double heading, double speed);
+    void Integrate();
+    void ClearCraftState(craft* rec);
+    void SetInputNames();
+    void Atmosphere(double altitude_ft);
+    static void MatrixFromAngles(int pitch, int roll, int heading, float out[3][3]);
+    static void MatrixFromRadians(double pitch, double roll, double heading, float out[3][3]);
+    int& AddInitialAltitude() { return m_bAddInitialAltitude; }
+
+    craft* GetCraft() const { return m_pCraft; }
+    int IsFrozen() const { return m_bFrozen; }
+    float GetSoundSpeed() const { return m_fSoundSpeed; }
+    float GetDensity() const { return m_fDensity; }
+    float GetPressure() const { return m_fPressure; }
+    float GetTemperature() const { return m_fTemperature; }
+
+protected:
+    // Integration step in seconds: the block period, whatever time actually elapsed.
+    double StepSeconds() const { return m_nRate ? 1.0 / m_nRate : 0.0; }
+    // Flight values of the integration state shared by the outputs and the head-up display.
+    void AirData(const env_dynamics_rec& s, double& speed, double& alpha, double& beta, double& load) const;
+    // Makes the database tell this block when its craft record leaves the world.
+    static void InstallReleaseHook();
+
+    int m_bAddInitialAltitude = 1;
+    int m_bResetFuel = 1;
+    int m_bFrozen = 0;
+    int32_t m_nRefX = 0, m_nRefY = 0;
+    craft* m_pCraft = nullptr;
+    int m_bAccelerations = 1;
+    int m_bAtmosphereDirty = 1;
+    float m_fPressure = 0.0f, m_fDensity = 0.0f, m_fTemperature = 0.0f, m_fSoundSpeed = 0.0f;
+    double m_fSlopes[zephro_atm_columns][zephro_atm_rows] = {};
+    CCollisionManager* m_pCollisions;
+
+private:
+    static void OnRecordReleased(craft* rec);
+};

@@ -1,0 +1,278 @@
+#include "datablocks/PlaybackDataFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/MessageReporter.h"
+#include "support/FakeUiPort.h"
+
+namespace {
+
+// Item k read from column k, user items unmapped: the layout of a new entity.
+std::vector<CColumnMapping> DefaultDynamics(bool mapped = true)
+{
+    std::vector<CColumnMapping> map(kPlaybackDynamicsItems);
+    for (int k = 0; k < kPlaybackDynamicsItems; ++k) {
+        map[static_cast<size_t>(k)].Name = PlaybackDynamicsItemNames()[static_cast<size_t>(k)];
+        map[static_cast<size_t>(k)].Multiplier = 1;
+        map[static_cast<size_t>(k)].Column = mapped ? k : -1;
+    }
+    return map;
+}
+
+struct Reader {
+    std::vector<CColumnMapping> dyn = DefaultDynamics();
+    std::vector<CColumnMapping> user = std::vector<CColumnMapping>(20);
+    CPlaybackReadSettings settings;
+    CPlaybackReadResult result;
+    CMessageReporter reporter;
+
+    Reader()
+    {
+        settings.DynamicsMap = &dyn;
+        settings.UserMap = &user;
+        settings.FeetToLongitude = 0;
+        settings.NCraftTypes = 5;
+        settings.AirportLatitude = 1000;
+        settings.AirportLongitude = 2000;
+    }
+    std::string Parse(const std::string& text) { return CPlaybackDataFile::Parse(text, settings, result, reporter); }
+    double Value(size_t row, int slot) const { return result.Rows.at(row).Values[static_cast<size_t>(slot)]; }
+};
+
+}  // namespace
+
+TEST(PlaybackDataFile, TokensReadAsAtofOrHexadecimal)
+{
+    struct Case {
+        const char* token;
+        bool ok;
+        double expected;
+    } cases[] = {
+        {"0x10", true, 16},        {"0XFFFFFFFF", true, -1}, {"10x", true, 16},  // "%x" reads the 10
+        {"0x123456789", true, 0x23456789}, {"-0x10", true, -16},
+        {"x", false, 0},           {"X", false, 0},
+        {"1e3", true, 1000},       {"word", true, 0},        {"+2.5", true, 2.5},
+        {"-.5", true, -0.5},       {"12abc", true, 12},      {"1e", true, 1},
+        {"1e999", true, HUGE_VAL}, {"4.9e-330", true, 0.0},
+    };
+    for (const Case& c : cases) {
+        double v = -99;
+        EXPECT_EQ(CPlaybackDataFile::ParseToken(c.token, v), c.ok) << c.token;
+        EXPECT_EQ(v, c.ok ? c.expected : -99) << c.token;
+    }
+    // Decimal tokens agree with atof bit for bit, including awkward roundings.
+    for (const char* t : {"0.1", "3.14159265358979323846", "2.2250738585072011e-308", "123456789012345678901234",
+                          "9007199254740993", "1.00000000000000011102230246251565404236316680908203125", "inf", "-nan",
+                          "0.000001", "-0", "7.", ".e1"}) {
+        double v = 0;
+        ASSERT_TRUE(CPlaybackDataFile::ParseToken(t, v));
+        double a = std::atof(t);
+        if (std::isnan(a)) {
+            EXPECT_TRUE(std::isnan(v)) << t;
+        } else {
+            EXPECT_EQ(std::signbit(v), std::signbit(a)) << t;
+            EXPECT_EQ(v, a) << t;
+        }
+    }
+}
+
+TEST(PlaybackDataFile, HeaderKeywordsAndComments)
+{
+    struct Case {
+        const char* line;
+        int kind;
+        const char* value;
+    } cases[] = {
+        {"% LAT 37.5", 1, "37.5"},   {"%LAT 37.5", 1, "37.5"},     {"% LAT\t37.5", 0, ""},
+        {"# LONG -122", 2, "-122"},  {"$ ID 1 2", 3, "1 2"},       {"% this is a comment", 0, ""},
+        {"% LAT LONG 5", 1, "LONG 5"},  // the first keyword in test order decides
+    };
+    for (const Case& c : cases) {
+        std::string_view value;
+        EXPECT_EQ(CPlaybackDataFile::HeaderKind(c.line, value), c.kind) << c.line;
+        if (c.kind) {
+            EXPECT_EQ(value, c.value) << c.line;
+        }
+    }
+    CCraftIdCodes codes;
+    CPlaybackDataFile::ReadIdCodes(" 12 34", codes);
+    CPlaybackDataFile::ReadIdCodes(" -5", codes);   // several ID lines add up; a sign is skipped
+    EXPECT_EQ(codes.Codes(), (std::vector<int32_t>{12, 34, 5}));
+}
+
+TEST(PlaybackDataFile, RowsHeadersAndReferencePoint)
+{
+    Reader r;
+    EXPECT_EQ(r.Parse("% only a comment\n\n   \t\n% ID 7\n"), "Not Loaded");
+    EXPECT_TRUE(r.result.Rows.empty());
+    EXPECT_EQ(r.result.IdCodes.Codes(), std::vector<int32_t>{7});
+    EXPECT_EQ(r.result.RefLatitude, 1000);   // no LAT / LONG: the airport
+    EXPECT_EQ(r.result.RefLongitude, 2000);
+
+    // Relative file: x is north, y east, z down; xrot roll, yrot pitch, zrot heading (negated).
+    Reader rel;
+    rel.user[2].Column = 7;  // a user item reads its column unchanged
+    ASSERT_EQ(rel.Parse("% LAT 45\r\n%LONG -120\r\n  0 100 200 -50 5 6 30 0x10\r\n"), "");
+    ASSERT_EQ(rel.result.Rows.size(), 1u);
+    EXPECT_EQ(rel.result.RefLatitude, static_cast<int32_t>(135.0 * 9830400.0));
+    EXPECT_EQ(rel.result.RefLongitude, static_cast<int32_t>(60.0 * 9830400.0));
+    EXPECT_EQ(rel.result.Absolute, 0);
+    EXPECT_EQ(rel.Value(0, kSlotEast), 200);
+    EXPECT_EQ(rel.Value(0, kSlotNorth), 100);
+    EXPECT_EQ(rel.Value(0, kSlotHeight), 50);
+    EXPECT_EQ(rel.Value(0, kSlotPitch), 6);
+    EXPECT_EQ(rel.Value(0, kSlotRoll), 5);
+    EXPECT_EQ(rel.Value(0, kSlotHeading), -30);
+    EXPECT_EQ(rel.Value(0, kSlotCraftMask), 16);                  // column 7
+    EXPECT_EQ(rel.Value(0, kSlotCraftMask2), 4294967295.0);       // columns beyond the row: defaults
+    EXPECT_EQ(rel.Value(0, kSlotEngine), 70);
+    EXPECT_EQ(rel.Value(0, kSlotScaleX + 2), 1.0);
+    EXPECT_EQ(rel.Value(0, kPlaybackDynamicsItems + 2), 16);
+    const double raw[6] = {100, 200, 50, 5, 6, 30};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(rel.result.Rows[0].Raw[i], raw[i]) << i;
+
+    // Absolute file (one LAT 9999.9 is enough): x longitude, y latitude, wrapped and rounded.
+    Reader abs;
+    abs.dyn[kItemX].Multiplier = 1;
+    ASSERT_EQ(abs.Parse("% LAT 9999.9\n0 190 -30\n1 -10.5 89.9999999999\n"), "");
+    EXPECT_EQ(abs.result.Absolute, 1);
+    EXPECT_EQ(abs.result.RefLatitude, 0);
+    EXPECT_EQ(abs.result.RefLongitude, 2000);  // LONG never given: still the airport's
+    EXPECT_EQ(abs.Value(0, kSlotEast), 10.0 * 9830400.0);
+    EXPECT_EQ(abs.Value(0, kSlotNorth), 60.0 * 9830400.0);
+    EXPECT_EQ(abs.Value(1, kSlotEast), std::round(169.5 * 9830400.0));
+    EXPECT_EQ(abs.result.Rows[0].Raw[0], 0);   // x and y stay out of Raw in absolute files
+    Reader absUnmapped;
+    absUnmapped.dyn[kItemX].Column = -1;
+    ASSERT_EQ(absUnmapped.Parse("% LONG 9999.9\n0 190 -30\n"), "");
+    EXPECT_EQ(absUnmapped.Value(0, kSlotEast), 0);
+
+    // Craft type: truncated and clamped to the known types; multipliers apply, masks ignore them.
+    Reader typed;
+    typed.dyn[kSlotEngine].Multiplier = -1;
+    typed.dyn[kSlotCraftMask].Multiplier = -1;
+    ASSERT_EQ(typed.Parse("0 0 0 0 0 0 0 3 4 9.7 80.9\n1 0 0 0 0 0 0 3 4 -2 1\n"), "");
+    EXPECT_EQ(typed.result.CraftTypeMapped, 1);
+    EXPECT_EQ(typed.Value(0, kSlotCraftMask), 3);
+    EXPECT_EQ(typed.Value(0, kSlotCraftType), 4);
+    EXPECT_EQ(typed.Value(1, kSlotCraftType), 0);
+    EXPECT_EQ(typed.Value(0, kSlotEngine), -80);
+}
+
+TEST(PlaybackDataFile, TimeRules)
+{
+    struct Case {
+        const char* name;
+        int timeType;
+        int timeColumn;
+        const char* text;
+        std::vector<double> times;
+        double minStep;
+        double maxTime;
+    } cases[] = {
+        // An Elapsed file keeps its own times, the first row's included.
+        {"elapsed from 100", 0, 0, "100\n100.5\n101.5\n", {100, 100.5, 101.5}, 0.5, 101.5},
+        // A Delta file's first step counts for nothing: the first row is at 0.
+        {"delta", 1, 0, "5\n0.25\n0.5\n", {0, 0.25, 0.75}, 0.25, 0.75},
+        {"time unmapped", 0, -1, "7\n8\n", {0, 0}, 1.7976931348623157e308, 0},
+        {"time column past the row", 0, 3, "7 1\n8 1\n", {0, 0}, 1.7976931348623157e308, 0},
+    };
+    for (const Case& c : cases) {
+        Reader r;
+        r.settings.TimeType = c.timeType;
+        r.dyn[0].Column = c.timeColumn;
+        r.dyn[0].Multiplier = -3;   // never applied to time
+        ASSERT_EQ(r.Parse(c.text), "") << c.name;
+        ASSERT_EQ(r.result.Rows.size(), c.times.size()) << c.name;
+        for (size_t i = 0; i < c.times.size(); ++i) EXPECT_EQ(r.Value(i, kSlotTime), c.times[i]) << c.name << " row " << i;
+        EXPECT_EQ(r.result.MinStep, c.minStep) << c.name;
+        EXPECT_EQ(r.result.MaxTime, c.maxTime) << c.name;
+    }
+}
+
+TEST(PlaybackDataFile, DeltasInterpolatedSlotsOnlyAndHeadingThroughNorth)
+{
+    Reader r;
+    r.user[0].Column = 1;
+    ASSERT_EQ(r.Parse("0 10 0 0 0 0 350 1 1 1 60 2 \n1 20 0 0 0 0 10 2 2 2 70 4\n"), "");
+    const CPlaybackRow& a = r.result.Rows[0];
+    EXPECT_EQ(a.Values[kSlotHeading], -350);
+    EXPECT_EQ(r.Value(1, kSlotHeading), -10);
+    EXPECT_EQ(a.Deltas[kSlotHeading], -20);       // 350 -> 10 passes north
+    EXPECT_EQ(a.Deltas[kSlotNorth], 10);
+    EXPECT_EQ(a.Deltas[kSlotEngine], 10);
+    EXPECT_EQ(a.Deltas[kSlotAlpha], 2);
+    EXPECT_EQ(a.Deltas[kPlaybackDynamicsItems], 10);  // user items move smoothly
+    for (int s : {kSlotTime, kSlotCraftMask, kSlotCraftMask2, kSlotCraftType}) EXPECT_EQ(a.Deltas[static_cast<size_t>(s)], 0) << s;
+    for (double d : r.result.Rows[1].Deltas) EXPECT_EQ(d, 0);   // the last row's deltas
+}
+
+TEST(PlaybackDataFile, HeadingCorrectedForLongitudeCompression)
+{
+    Reader r;
+    r.settings.FeetToLongitude = 1;
+    // North reference at latitude 60: k = 1/3. A heading of 45 degrees becomes 90 - atan2(sin 45, cos 45 / 3).
+    r.settings.AirportLatitude = static_cast<int32_t>(150.0 * 9830400.0);
+    ASSERT_EQ(r.Parse("0 0 0 0 0 0 45\n0 0 0 0 0 0 0\n0 0 0 0 0 0 180\n"), "");
+    double k = CPlaybackDataFile::LongitudeFactor(150.0 * 9830400.0);
+    EXPECT_NEAR(k, 1.0 / 3.0, 1e-6);
+    double expected = 90.0 - std::atan2(std::sin(45.0 * 0.017453292), k * std::cos(45.0 * 0.017453292)) * 57.29577951;
+    EXPECT_DOUBLE_EQ(r.Value(0, kSlotHeading), -expected);
+    EXPECT_NEAR(r.Value(1, kSlotHeading), 0.0, 1e-6);       // north and south stay put
+    EXPECT_NEAR(r.Value(2, kSlotHeading), -180.0, 1e-5);
+}
+
+TEST(PlaybackDataFile, BadRowsAndBadTokens)
+{
+    FakeUiPort ui;
+    FakeUiPort::Installed installed(ui);
+
+    // A row of another length stops the load; the rows before it stay.
+    Reader r;
+    EXPECT_EQ(r.Parse("0 1 2\n1 2 3\n2 3\n3 4 5\n"), "ERROR");
+    EXPECT_EQ(r.result.Rows.size(), 2u);
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_NE(ui.boxes.back().text.find("All rows of data must be same length"), std::string::npos);
+
+    // A hexadecimal token without digits keeps its column's previous value; the row is used.
+    ui.boxes.clear();
+    Reader h;
+    ASSERT_EQ(h.Parse("0 x 5\n1 6 7\n2 x 8\n"), "");
+    ASSERT_EQ(h.result.Rows.size(), 3u);
+    EXPECT_EQ(h.Value(0, kSlotNorth), 0);
+    EXPECT_EQ(h.Value(2, kSlotNorth), 6);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].text, "Error encountered with a hexidecimal number while loading playback data:x");
+
+    // No time column: reported, and the load goes on.
+    ui.boxes.clear();
+    Reader t;
+    t.dyn[0].Column = -1;
+    EXPECT_EQ(t.Parse("0 1\n"), "");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Time column not selected in playback configuration");
+}
+
+TEST(PlaybackDataFile, MissingFileAndOverlongLine)
+{
+    FakeUiPort ui;
+    FakeUiPort::Installed installed(ui);
+    Reader r;
+    r.settings.Path = "/nonexistent/folder/x.save.txt";
+    EXPECT_EQ(CPlaybackDataFile::Load(r.settings, r.result, r.reporter), "ERROR");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Colud not open Playback Data File: /nonexistent/folder/x.save.txt");
+
+    // The part of a line beyond the limit is dropped, never read as a row of its own.
+    std::string longLine = "0 1";
+    longLine += std::string(CPlaybackDataFile::kMaxLineLength, ' ');
+    longLine += "99\n1 2\n";
+    Reader l;
+    EXPECT_EQ(l.Parse(longLine), "");
+    EXPECT_EQ(l.result.Rows.size(), 2u);
+}

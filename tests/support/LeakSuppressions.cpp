@@ -1,0 +1,6 @@
+// Linked into every test program. Fontconfig keeps its configuration for the life of the process
+// and never frees it; the leak checker of the sanitizer build is told so, and only so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

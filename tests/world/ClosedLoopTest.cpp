@@ -1,0 +1,89 @@
+// The default simulation (Environment, Basic FCS, Basic Aircraft wired by name) flown closed-loop
+// in stepped time from an initial state in flight.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/FlightRun.h"
+#include "world/BasicAircraft.h"
+
+namespace {
+
+class ClosedLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FlightRun::PrepareGlobals();
+        G.init_state.altitude = 10000.0f;
+        G.init_state.u = 600.0f;
+        G.init_state.engine = 0.4f;
+    }
+
+    struct Flight {
+        double alt, knots, theta;
+    };
+    // Flies seconds with the stick and throttle held where the test put them after the start.
+    static Flight FlyFor(double seconds, float stickPitch, float throttleAdd)
+    {
+        FlightRun run;
+        EXPECT_TRUE(run.Start());
+        G.stick_pitch = stickPitch;
+        G.throttle += throttleAdd;
+        EXPECT_TRUE(run.Fly(seconds));
+        return {run.Output("Alt"), run.Output("Velocity"), run.Output("Theta")};
+    }
+};
+
+TEST_F(ClosedLoopTest, NeutralStickKeepsFlyingForThirtySeconds)
+{
+    FlightRun run;
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(run.manager.GetSimulationLabel(), "Default Aircraft and FCS");
+    for (int s = 0; s < 30; ++s) {
+        ASSERT_TRUE(run.Fly(1.0));
+        const double alt = run.Output("Alt"), theta = run.Output("Theta"), knots = run.Output("Velocity");
+        ASSERT_TRUE(std::isfinite(alt) && std::isfinite(theta) && std::isfinite(knots)) << "at " << s + 1 << " s";
+        ASSERT_GT(alt, 500.0) << "at " << s + 1 << " s";
+        ASSERT_LT(std::fabs(theta), 45.0) << "at " << s + 1 << " s";
+        ASSERT_LT(std::fabs(run.Output("Phi")), 45.0);
+    }
+    EXPECT_NEAR(run.Output("ElapsedTime"), 30.0, 1e-6);
+    // The published record follows the integration and the aircraft burns fuel.
+    const craft* own = G.own_craft;
+    ASSERT_NE(own, nullptr);
+    EXPECT_NEAR(own->Ipos_Z * 0.037153706, run.Output("Alt"), 5.0);
+    EXPECT_LT(BasicAircraftState().fuel, 9860.0);
+    EXPECT_GT(run.Output("Fuel"), 0.9);
+}
+
+TEST_F(ClosedLoopTest, PullingTheStickClimbsAndMoreThrottleAccelerates)
+{
+    const Flight neutral = FlyFor(10.0, 0.0f, 0.0f);
+    const Flight pulled = FlyFor(10.0, 0.3f, 0.0f);
+    const Flight pushed = FlyFor(10.0, -0.3f, 0.0f);
+    const Flight faster = FlyFor(10.0, 0.0f, 0.5f);
+    EXPECT_GT(pulled.alt, neutral.alt + 200.0);
+    EXPECT_GT(pulled.theta, neutral.theta + 5.0);
+    EXPECT_LT(pushed.alt, neutral.alt - 200.0);
+    EXPECT_GT(faster.knots, neutral.knots + 10.0);
+}
+
+TEST_F(ClosedLoopTest, TheMouseFliesThroughThePilotControls)
+{
+    // Mouse and keyboard: the pilot controls turn the mouse position into stick deflections.
+    G.input_device = 0;
+    G.view_center_x = 400;
+    G.view_center_y = 300;
+    G.mouse_x = 400;
+    G.mouse_y = 300;
+    const Flight neutral = FlyFor(10.0, 0.0f, 0.0f);
+    G.mouse_y = 450;  // halfway down: pitch deflection 0.25, stick pulled
+    FlightRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Fly(10.0));
+    EXPECT_FLOAT_EQ(G.stick_pitch, 0.25f);
+    EXPECT_EQ(run.Output("StickPitch"), -0.25);
+    EXPECT_GT(run.Output("Alt"), neutral.alt + 200.0);
+}
+
+}  // namespace
