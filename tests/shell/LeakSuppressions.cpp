@@ -1,6 +1,0 @@
-// Fontconfig keeps its configuration for the life of the process and never frees it; the leak
-// checker of the sanitizer build is told so (and only so) for this test program.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
