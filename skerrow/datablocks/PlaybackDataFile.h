@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datablocks/PlaybackIdCodes.h"
+#include "scene/CraftIdCodes.h"
 
 class CMessageReporter;
 

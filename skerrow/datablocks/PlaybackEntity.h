@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "datablocks/PlaybackCaption.h"
+#include "scene/EntityCaption.h"
 #include "datablocks/PlaybackDataFile.h"
-#include "datablocks/PlaybackIdCodes.h"
+#include "scene/CraftIdCodes.h"
 #include "engine/MessageReporter.h"
 
 struct craft;

@@ -4,13 +4,16 @@
 // the frame passes, Stop.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/ChartData.h"
 #include "engine/CodeBlock.h"
 #include "engine/MessageReporter.h"
 #include "engine/SimClock.h"
+#include "engine/ViewServices.h"
 
 class CCollisionManager;
 class CSkerrowView;
@@ -73,9 +76,62 @@ public:
     // world lock, so the blocks' craft records and the entity lists are guarded by one lock.
     std::recursive_mutex& GetFrameLock() { return m_csFrame; }
 
-    // Configuration and chart signals (filled in by the settings code).
+    // The view's settings, dialog parent and size (see ViewServices.h); without one the manager
+    // keeps the settings itself.
+    void SetViewServices(CViewServices* view) { m_pViewServices = view; }
+    CViewServices& GetViewServices();
+
+    // Global settings file.
+    void LoadSettings(const std::string& file, int keepPath);
+    // 0 when the file could not be written (reported; the old file stays whole).
+    int SaveSettings(const std::string& file);
+    const std::string& GetGlobalFile() const { return m_strGlobalFile; }
+    void SetGlobalFile(const std::string& file) { m_strGlobalFile = file; }
+
+    // Per-mode configuration files. LoadConfiguration and ReadConfigurationFile return 0 for
+    // success.
+    void OpenConfiguration(int mode);
+    void SaveConfiguration(int mode, int noPrompt);
+    void SaveConfigurationAs(int mode, int flag);
+    void SaveCurrentConfiguration() { SaveConfiguration(m_nCurrentMode, 0); }
     int LoadConfiguration(int mode, int reset);
+    int ReloadConfiguration(int reset) { return LoadConfiguration(m_nCurrentMode, reset); }
+    int ReadConfigurationFile(const std::string& file, int applyDefaults, int reset);
+    // 0 when the file could not be written (reported; the old file stays whole).
+    int WriteConfigurationFile(const std::string& file);
+    void ResolveConnections();
+    void ResolveBlockConnections(CCodeBlock* block);
+    int CheckBlocks();
+    CCodeBlock* FindBlock(const std::string& label) const;
+    int FindBlockIndex(const std::string& label) const;
+    // Forgets that the playback modes' files are loaded, so their next load reads them again:
+    // another file or a settings dialog may have rewired the blocks they share.
+    void ClearPlaybackLoaded();
+
+    // Block shortcuts and commands.
+    void SetRecording(int on);
+    int IsRecording();
+    void SetNetworking(int on);
+    int IsNetworking();
+    void PollNetwork();
+    int ShowPlaybackTime(int show);
+    int IsPlaybackTimeVisible();
+    int ShowGauges();
+    int AreGaugesVisible();
+    void PlaybackCommand(int code);
+    // The view's client rectangle: left, top, right, bottom.
+    void ResizeCharts(const int view[4]);
+    void ReadNetworkSettings(const std::string& file);
+    void WriteNetworkSettings(const std::string& file);
+    void ConfigureVideo();
+    void ConfigurePlayback();
+    void ConfigureCharts();
+    void ConfigureNetwork(const std::string& programFile);
+    int ShowCharts(int show);
+
+    // Chart signals.
     void CollectChartSignals(int mode);
+    CSimulationChartData& GetSimulationChartData() { return m_simChartData; }
 
     // Connections by name.
     void ConnectByName(CCodeBlock* source, CCodeBlock* destination);
@@ -204,4 +260,7 @@ private:
     CSkerrowView* m_pView;
     CCollisionManager* m_pCollisions = nullptr;
     CCodeBlocksHooks m_hooks;
+    CSimulationChartData m_simChartData;
+    CViewServices* m_pViewServices = nullptr;
+    std::unique_ptr<CViewServices> m_pOwnViewSettings;
 };

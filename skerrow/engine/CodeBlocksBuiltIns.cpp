@@ -1,5 +1,7 @@
 #include "engine/CodeBlocksBuiltIns.h"
 
+#include "datablocks/CBPlayBack.h"
+#include "datablocks/CBRecordData.h"
 #include "engine/CodeBlock.h"
 #include "world/CBBasicAircraft.h"
 #include "world/CBBasicFCS.h"
@@ -23,6 +25,9 @@ public:
         ParseSignalNames();
     }
 
+    // Nothing to load: always ready to run.
+    int IsReady() override { return 1; }
+
     int m_captureRect[4] = {0, 0, 0, 0};
 };
 
@@ -35,7 +40,7 @@ CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollis
     case BuiltInBlock::Environment:
         return new CBEnvironment(collisions, clock);
     case BuiltInBlock::RecordData:
-        return new CBuiltInStandIn(nullptr, clock, "Record Data To File", 5, "", "", 1);
+        return new CBRecordData(clock);
     case BuiltInBlock::SaveVideo:
         return new CBuiltInStandIn(manager, clock, "Save Video Block", 7, "", "", 0);
     case BuiltInBlock::Network:
@@ -43,7 +48,7 @@ CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollis
     case BuiltInBlock::DisplayCharts:
         return new CBuiltInStandIn(nullptr, clock, "Display Charts", 3, "", "", 1);
     case BuiltInBlock::PlayBack:
-        return new CBuiltInStandIn(nullptr, clock, "Tovrek Playback Block", 8, "", "", 0);
+        return new CBPlayBack(collisions, clock);
     case BuiltInBlock::BasicAircraft:
         return new CBBasicAircraft(clock);
     case BuiltInBlock::BasicFcs:

@@ -154,8 +154,10 @@ public:
         if (!found) {
             if (!value) return true;
             EndLastLine(m_lines.size());
-            m_lines.push_back(MakeLine("[" + std::string(sectionName) + "]"));
-            m_lines.push_back(MakeLine(std::string(keyName) + "=" + value));
+            // New names are written as given: block sections end in a blank in every file the
+            // program has ever written, and readers match them trimmed.
+            m_lines.push_back(MakeLine("[" + std::string(section) + "]"));
+            m_lines.push_back(MakeLine(std::string(key) + "=" + value));
             return true;
         }
         std::size_t at = FindKeyLine(keyName, begin, end);
@@ -175,7 +177,7 @@ public:
         for (std::size_t i = begin + 1; i < end; ++i)
             if (m_lines[i].kind == Kind::Key || m_lines[i].kind == Kind::Other) after = i;
         EndLastLine(after + 1);
-        m_lines.insert(m_lines.begin() + after + 1, MakeLine(std::string(keyName) + "=" + value));
+        m_lines.insert(m_lines.begin() + after + 1, MakeLine(std::string(key) + "=" + value));
         return true;
     }
 

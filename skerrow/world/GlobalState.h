@@ -119,7 +119,7 @@ static_assert(sizeof(gun_round_rec) == 32, "a round is 32 bytes");
 
 struct global_state {
     // 1. Station identity, vehicle types, randomness
-    char home_port[4];           // zero-padded; no terminator when four long
+    char home_port[5];           // four characters at most, zero-padded, then a terminator
     // -- scene-private text (head-up display) --
     int32_t craftcap_checksum;
     craft_type_rec** craft_types;

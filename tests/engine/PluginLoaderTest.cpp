@@ -227,6 +227,9 @@ TEST_F(PluginLoader, DescriptorBlocksRunThroughTheManager)
     a->SetDataFile(dir.Write("k.tab", ":k 0 0 0 None None None 1.0 2.5\n"));
     a->GetInputRecord(0)->m_dDefault = 4.0;
 
+    // A run of the simulation mode takes its blocks from the mode's configuration file.
+    manager.GetModeFiles()[2] = dir.File("run.sim.ini");
+    manager.SaveConfiguration(2, 1);
     const int before[3] = {calls[0], calls[1], calls[2]};
     ASSERT_EQ(manager.Start(), 1);
     EXPECT_EQ(calls[0] - before[0], 1);
@@ -253,6 +256,8 @@ TEST_F(PluginLoader, ObjectBlockRunsThroughTheManager)
     object->EnableInMode(1, 2);
     object->GetInputRecord(0)->m_dDefault = 1.0;
     object->GetInputRecord(1)->m_dDefault = 2.0;
+    manager.GetModeFiles()[2] = dir.File("run.sim.ini");
+    manager.SaveConfiguration(2, 1);
 
     ASSERT_EQ(manager.Start(), 1);
     double dt = 0.0;

@@ -252,7 +252,7 @@ TEST_F(ProfileFileTest, WriteChangesOnlyItsLineAndKeepsCrlf)
         {"Comments Only", "Added", "1",
          Replace(kWindowsFile, "[Comments Only]\r\n", "[Comments Only]\r\nAdded=1\r\n")},
         // A new section goes at the end; the last line gets its line end first.
-        {"New Section", " New Key ", "v", kWindowsFile + "\r\n[New Section]\r\nNew Key=v\r\n"},
+        {"New Section", " New Key ", "v", kWindowsFile + "\r\n[New Section]\r\n New Key =v\r\n"},
         {"Tail", "w", "2", kWindowsFile + "\r\nw=2\r\n"},
         // Deletes: a null value removes the first such key, a null key the first such section.
         {"Dup", "K", nullptr, Replace(kWindowsFile, "k=first\r\n", "")},

@@ -55,6 +55,7 @@ public:
         ++frameSwaps;
         return frameSwapResult;
     }
+    int IsReady() override { return readyResult; }
     void SetMode(int mode) override
     {
         CCodeBlock::SetMode(mode);
@@ -72,6 +73,7 @@ public:
     int computeResult = 1;
     int frameDrawResult = 1;
     int frameSwapResult = 1;
+    int readyResult = 1;
     std::vector<int> modesTold;
     std::function<void(RecordingBlock&)> onInitialize;
     std::function<void(RecordingBlock&)> onCompute;

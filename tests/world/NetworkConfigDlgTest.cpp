@@ -91,7 +91,7 @@ TEST_F(NetworkConfigDlgTest, WritesEveryKeyWithTheFirstEntryUnnumbered)
 
     const std::string text = file.Read();
     for (const char* line :
-         {"[NetworkAddressesMulticast]", "MultiCastInterface=239.255.77.1:14200", "MultiCastInterface1=239.1.2.3:5001,127.0.0.1",
+         {"[NetworkAddressesMulticast]", "MultiCastInterface =239.255.77.1:14200", "MultiCastInterface1=239.1.2.3:5001,127.0.0.1",
           "Network:ExpirationTime=2.5", "NetworkCaption:ColorText=255:127:0", "NetworkCaption:Scale=0.75",
           "NetworkCaption:FontSize=30", "NetworkCaption:FontName=DejaVu Sans", "NetworkCaption:HorizantalPosition=0",
           "NetworkCaption:SpacingVertical=1", "NetworkCaption:VerticalPosition=0", "NetworkCaption:RenderingEnabled=1"})
@@ -190,7 +190,7 @@ TEST_F(NetworkConfigDlgTest, SimulationIdBecomesTheNetworkHandle)
     dialog.ExchangeSimulationId(std::string(40, 'x'));
     EXPECT_EQ(dialog.GetSimulationId(), std::string(32, 'x'));
     EXPECT_EQ(std::string(G.network_handle), std::string(31, 'x'));
-    EXPECT_NE(file.Read().find("MultiCastInterface="), std::string::npos);
+    EXPECT_NE(file.Read().find("MultiCastInterface ="), std::string::npos);
 
     dialog.OnExpirationEdited("2.0009");
     EXPECT_EQ(G.expiration_time, 2000);

@@ -1,0 +1,87 @@
+#pragma once
+// The playback block: plays recorded or outside time histories back as local craft. Each entity
+// is one data file; the block advances a playback time at its rate, interpolates every entity at
+// it once per rendered frame, feeds the craft records, drives the scripted camera and publishes
+// the time and speed in G. The view's transport commands (0 to 9) reach it by code.
+#include <string>
+#include <vector>
+
+#include "datablocks/CameraScript.h"
+#include "datablocks/PlaybackEntity.h"
+#include "engine/CodeBlock.h"
+
+class CCollisionManager;
+class CVehicleGeometryManager;
+
+class CBPlayBack : public CCodeBlock {
+public:
+    CBPlayBack(CCollisionManager* collisions, CSimClock* clock);
+    ~CBPlayBack() override;
+
+    void PlaybackCommand(int code) override;
+    int IsWindowVisible() override { return 0; }
+    int ShowWindow(int) override { return 1; }
+    int IsReady() override;
+    int ReadConfiguration(const std::string& section, const std::string& file, int force) override;
+    void ClearData(int flag) override;
+    void LoadData() override;
+    void WriteConfiguration(const std::string& section, const std::string& file) override;
+    int Configure(void* parentWindow) override;
+    int Terminate() override;
+    int FrameUpdate() override;
+    int FrameDraw() override;
+    int Initialize() override;
+    int Compute() override;
+
+    int LoadEntities();
+    void BuildOutputNames();
+    void UpdateOutputs(double t, int firstOutput, bool requireLoaded);
+    void LoadSingleFile(const std::string& path);
+    void StartEntities();
+    void SetLastRecordedFile(const std::string& path) { m_strLastRecordedFile = path; }
+    CCollisionManager* GetCollisionManager() const { return m_pCollisionManager; }
+    // Where the id-code match finds the vehicle geometries (none: every entity takes the default type).
+    void SetGeometryManager(const CVehicleGeometryManager* geometry) { m_pGeometry = geometry; }
+    // Starts the crash of a craft whose explode item fired.
+    void CrashCraft(craft* rec);
+
+    // Camera script.
+    void LoadCameraScript(const std::string& name) { m_script.Load(name); }
+    void ApplyCameraScript(double t) { m_script.Apply(t, m_cameraActions); }
+    void RewindCameraScript() { m_script.Rewind(); }
+    void ClearCameraScript() { m_script.Clear(); }
+    CCameraScript& CameraScript() { return m_script; }
+    CCameraScriptActions& CameraActions() { return m_cameraActions; }
+
+    // The playback configuration dialog, installed by the shell: edits the entities, script file
+    // and scripted-camera switch in place and returns 1 save, 2 save as, anything else cancel.
+    static int (*s_pfnConfigureDialog)(CBPlayBack* block, void* parentWindow);
+
+    double& PlayTime() { return m_dPlayTime; }
+    double EndTime() const { return m_dEndTime; }
+    float Speed() const { return m_fSpeed; }
+    double MinStep() const { return m_dMinStep; }
+
+    std::string m_strScriptFile = "no file";
+    int m_bScriptedCamera = 0;
+    std::vector<CPlaybackEntity> m_entities;
+    int m_bEntitiesLoaded = 0;
+    int m_bDataLoaded = 0;
+    int m_bResetPending = 0;
+    std::string m_strLastRecordedFile;
+
+private:
+    void Publish();
+    void MapLastRecording(CPlaybackEntity& entity, const std::string& path);
+
+    CCameraScript m_script;
+    CCameraScriptActions m_cameraActions;
+    double m_dPlayTime = 0.0;
+    double m_dEndTime = 10.0;
+    double m_dMinStep;
+    float m_fSpeed = 0.0f;
+    float m_fPausedSpeed = 0.0f;
+    int m_nLastReload = 0;
+    CCollisionManager* m_pCollisionManager;
+    const CVehicleGeometryManager* m_pGeometry = nullptr;
+};

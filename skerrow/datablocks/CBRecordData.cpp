@@ -1,0 +1,218 @@
+#include "datablocks/CBRecordData.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "datablocks/PlaybackDataFile.h"
+#include "platform/Paths.h"
+#include "platform/ProfileFile.h"
+#include "platform/WorldUnits.h"
+#include "world/Craft.h"
+#include "world/GlobalState.h"
+
+namespace {
+
+const char kInputNames[] =
+    "ElapsedTime Rel_Pos_N Rel_Pos_E Alt Phi Theta Psi craftmask craft_type Engine alpha_deg beta_deg Gs Velocity "
+    "Mach sfc01 sfc02 sfc03 sfc04 sfc05 sfc06 sfc07 sfc08 sfc09 sfc10 sfc11 sfc12 sfc13 sfc14 sfc15 E_lon N_lat "
+    "rec#01: rec#02: rec#03: rec#04: rec#05: rec#06: rec#07: rec#08: rec#09: rec#10: rec#11: rec#12: rec#13: "
+    "rec#14: rec#15: rec#16: rec#17: rec#18: rec#19: rec#20:";
+
+std::mutex g_layoutMutex;
+std::map<std::string, CRecordingLayout>& Layouts()
+{
+    static std::map<std::string, CRecordingLayout> layouts;
+    return layouts;
+}
+
+std::string LayoutKey(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(platform::ToNativePath(path), ec);
+    return ec ? platform::ToNativePath(path) : p.string();
+}
+
+}  // namespace
+
+CBRecordData::CBRecordData(CSimClock* clock) : CCodeBlock(nullptr, clock)
+{
+    SetType(5);
+    SetLabel("Record Data To File");
+    m_strInputNames = kInputNames;
+    m_strOutputNames = "";
+    m_strParameterNames = "";
+    SetRate(25);
+    SetDataFile(".\\RecordData.save.txt");
+    m_supportedModes = {2, 4};
+    m_bHidden = 0;
+    SetDataReady(1);
+    SetConfigured(1);
+    ParseSignalNames();
+}
+
+void CBRecordData::SetActive(int active)
+{
+    // Compute appends to the samples on the tick's thread; never empty them under it.
+    std::lock_guard<std::recursive_mutex> lock(m_csStep);
+    m_bActive = active;
+    Initialize();
+}
+
+int CBRecordData::Initialize()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_csStep);
+    if (m_bActive && G.view_craft) {
+        m_dStartTime = m_dTime;
+        m_samples.clear();
+        const craft* view = G.view_craft;
+        // The header names the point the position offsets are measured from: the craft's position
+        // less its offsets, so a recording switched on in mid-run plays back where it was flown.
+        double north = view->Ipos_Y, east = view->Ipos_X;
+        m_signals.GatherInputs();   // the offsets of this moment, not of the last sample
+        const double* in = m_signals.GetInputs();
+        if (in && GetInputSource(kRelPosN) != "Not Connected") north -= in[kRelPosN] * kHeightUnitsPerFoot;
+        if (in && GetInputSource(kRelPosE) != "Not Connected") {
+            double k = CPlaybackDataFile::LongitudeFactor(view->Ipos_Y);
+            if (k != 0.0) east -= in[kRelPosE] / k * kHeightUnitsPerFoot;
+        }
+        m_dStartLatitude = north / kWorldUnitsPerDegree - 90.0;
+        m_dStartLongitude = east / kWorldUnitsPerDegree - 180.0;
+        m_bWritten = 0;
+        m_bPending = 0;
+        std::remove(platform::ToNativePath(m_strDataFile).c_str());
+    } else {
+        m_bPending = (!m_bActive && !m_samples.empty()) ? 1 : 0;
+    }
+    return 1;
+}
+
+int CBRecordData::Compute()
+{
+    if (m_bActive) {
+        Sample s;
+        const double* in = m_signals.GetInputs();
+        const int n = std::min(kInputCount, GetInputCount());
+        for (int i = 0; in && i < n; ++i) s.values[static_cast<size_t>(i)] = in[i];
+        m_samples.push_back(s);
+    }
+    return 1;
+}
+
+int CBRecordData::Terminate()
+{
+    if (m_bActive || m_bPending) {
+        // Only a file really written is offered for playback.
+        if (WriteFile()) m_bWritten = 1;
+        m_bActive = 0;
+        m_bPending = 0;
+    }
+    return 1;
+}
+
+int CBRecordData::TakeWrittenFlag()
+{
+    int written = m_bWritten;
+    m_bWritten = 0;
+    return written;
+}
+
+CRecordingLayout CBRecordData::CurrentLayout() const
+{
+    CRecordingLayout layout;
+    layout.Absolute = G.record_save_flag ? 1 : 0;
+    int column = 0;
+    for (int i = 0; i < kInputCount; ++i) {
+        const bool written = i != kELon && i != kNLat && GetInputSource(i) != "Not Connected";
+        layout.Columns[static_cast<size_t>(i)] = written ? column++ : -1;
+    }
+    return layout;
+}
+
+bool CBRecordData::WriteFile()
+{
+    char cwd[1025] = "";
+    if (!::getcwd(cwd, sizeof cwd - 1)) cwd[0] = '\0';
+    // The manager offers the folder followed directly by the data file name: a file named by
+    // its full path needs no folder.
+    const bool absolutePath = !m_strDataFile.empty() && platform::IsPathSeparator(m_strDataFile[0]);
+    m_strRecordFile = absolutePath ? std::string() : std::string(cwd) + "/";
+
+    const std::string path = platform::ToNativePath(m_strDataFile);
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        Report(2, 3, 0, "Could not open file for Recording: ", m_strDataFile);
+        return false;
+    }
+    ShowProgressText("Saving ... ", m_strDataFile.c_str());
+    const bool absolute = G.record_save_flag != 0;
+    if (absolute)
+        std::fputs("% LAT 9999.9\n% LONG 9999.9\n", file);
+    else
+        std::fprintf(file, "%% LAT %3.10g\n%% LONG %3.10g\n", m_dStartLatitude, m_dStartLongitude);
+
+    const CRecordingLayout layout = CurrentLayout();
+    int precision = 6;   // the stream's default; an absolute position switches it to 10 for good
+    for (const Sample& s : m_samples) {
+        if (!s.valid) continue;
+        for (int i = 0; i < kInputCount; ++i) {
+            if (layout.Columns[static_cast<size_t>(i)] < 0) continue;
+            double v = s.values[static_cast<size_t>(i)];
+            switch (i) {
+            case kElapsedTime: v -= m_dStartTime; break;
+            case kRelPosN:
+            case kRelPosE:
+                if (absolute) {
+                    v = s.values[i == kRelPosN ? kNLat : kELon];
+                    precision = 10;
+                }
+                break;
+            case kAlt: v = -v; break;
+            default: break;
+            }
+            if (i == kCraftMask || i == kCraftType || i == kEngine)
+                std::fprintf(file, "%d\t", platform::WrapToInt32(v));
+            else
+                std::fprintf(file, "%.*g\t", precision, v);
+        }
+        std::fputc('\n', file);
+    }
+    const bool ok = std::fclose(file) == 0;
+    HideProgressText();
+    if (!ok) {
+        Report(2, 3, 0, "Could not open file for Recording: ", m_strDataFile);
+        return false;
+    }
+    Report(3, 3, 0, "Recorded data saved to: ", m_strDataFile);
+    m_samples.clear();
+    {
+        std::lock_guard<std::mutex> lock(g_layoutMutex);
+        Layouts()[LayoutKey(m_strRecordFile + m_strDataFile)] = layout;
+    }
+    return true;
+}
+
+bool CBRecordData::FindRecordingLayout(const std::string& path, CRecordingLayout& layout)
+{
+    std::lock_guard<std::mutex> lock(g_layoutMutex);
+    auto it = Layouts().find(LayoutKey(path));
+    if (it == Layouts().end()) return false;
+    layout = it->second;
+    return true;
+}
+
+int CBRecordData::ReadConfiguration(const std::string& section, const std::string& file, int)
+{
+    std::string value = platform::ProfileGetString(section, "Record Rate", "KEY NOT FOUND", platform::ToNativePath(file));
+    if (value != "KEY NOT FOUND") SetRate(std::atoi(value.c_str()));
+    return 1;
+}
+
+void CBRecordData::WriteConfiguration(const std::string& section, const std::string& file)
+{
+    platform::ProfileWriteString(section, "Record Rate", std::to_string(GetRate()), platform::ToNativePath(file));
+}

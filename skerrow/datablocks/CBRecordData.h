@@ -1,0 +1,56 @@
+#pragma once
+// "Record Data To File": while recording is on, samples its 52 inputs at its own rate into memory;
+// at run stop writes them as a playback data file, so a run can be played back.
+#include <array>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/CodeBlock.h"
+
+// How a written recording lays out its columns: for each of the 52 inputs its column, or -1.
+struct CRecordingLayout {
+    std::array<int, 52> Columns{};
+    int Absolute = 0;   // written with "% LAT 9999.9": columns 1 and 2 hold latitude and longitude
+};
+
+class CBRecordData : public CCodeBlock {
+public:
+    static constexpr int kInputCount = 52;
+    enum Input : int { kElapsedTime = 0, kRelPosN = 1, kRelPosE = 2, kAlt = 3, kCraftMask = 7, kCraftType = 8,
+                       kEngine = 9, kELon = 30, kNLat = 31, kFirstUserInput = 32 };
+
+    explicit CBRecordData(CSimClock* clock);
+
+    int IsActive() override { return m_bActive; }
+    void SetActive(int active) override;
+    int ReadConfiguration(const std::string& section, const std::string& file, int force) override;
+    void WriteConfiguration(const std::string& section, const std::string& file) override;
+    int Terminate() override;
+    int Initialize() override;
+    int Compute() override;
+
+    // The written flag, cleared by the read.
+    int TakeWrittenFlag();
+    // Writes the samples; false (samples kept) when the file cannot be opened.
+    bool WriteFile();
+
+    // The layout of the recording last written to path (as this block names it), for the playback
+    // block's offer to play it; false when this program wrote no recording there.
+    static bool FindRecordingLayout(const std::string& path, CRecordingLayout& layout);
+
+    int m_bActive = 0;
+    int m_bWritten = 0;
+    int m_bPending = 0;
+    double m_dStartTime = 0.0;
+    double m_dStartLatitude = 0.0;
+    double m_dStartLongitude = 0.0;
+    struct Sample {
+        int valid = 1;
+        std::array<double, kInputCount> values{};
+    };
+    std::vector<Sample> m_samples;
+
+private:
+    CRecordingLayout CurrentLayout() const;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The calls the manager makes on the data blocks beyond the block base's virtual operations. The
+// data blocks' own units implement them; until then CodeBlocksDataBlocksStandIns.cpp does.
+#include <string>
+
+class CCodeBlock;
+class CPlaybackChartData;
+class CSimulationChartData;
+
+// "Record Data To File": the recorded flag (set once a run wrote its data file), cleared.
+int RecordDataTakeRecordedFlag(CCodeBlock* record);
+// Playback block.
+void PlaybackSetLastRecordedFile(CCodeBlock* playback, const std::string& path);
+void PlaybackAddChartColumns(CCodeBlock* playback);
+CPlaybackChartData* PlaybackGetChartData(CCodeBlock* playback);
+// "Display Charts".
+void DisplayChartsReconcileChartEntries(CCodeBlock* charts);
+void DisplayChartsSetPlaybackChartData(CCodeBlock* charts, CPlaybackChartData* data);
+void DisplayChartsSetSimulationChartData(CCodeBlock* charts, CSimulationChartData* data);
+// The view's client rectangle (left, top, right, bottom).
+void DisplayChartsSetViewRect(CCodeBlock* charts, const int rect[4]);

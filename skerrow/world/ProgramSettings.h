@@ -1,0 +1,46 @@
+#pragma once
+// The program configuration file "Tovrek.ini" in the start directory: where the global settings
+// file and the data folders are. The view owns one of these and copies what changes into G; the
+// Network Block keeps its own section in the same file, reached through the two network hooks.
+#include <functional>
+#include <string>
+
+#include "engine/MessageReporter.h"
+
+class CProgramSettings : public CMessageReporter {
+public:
+    // Sets the start-up paths from the start directory (the current directory followed by a
+    // separator): this file, the relative global settings file and the default directory.
+    void SetStartDirectory(const std::string& startDir);
+
+    // Reads the file; a file without sections (or none at all) gets the defaults and is written.
+    void ReadProgramSettings();
+    // Replaces the file with the seven paths and the Network Block's section. 0 when it could not
+    // be written (reported; the old file stays whole).
+    int WriteProgramSettings();
+    void SetDefaultProgramSettings();
+
+    // The vehicle geometry manager's texture directory once the view connects it; until then a
+    // string of this object.
+    std::string& GetTextureDirectory() { return textureDirectory ? textureDirectory() : m_strTextureDir; }
+
+    std::function<std::string&()> textureDirectory;
+    // The Network Block's reader and writer of its section (CCodeBlocks::ReadNetworkSettings and
+    // WriteNetworkSettings); unset: the section is left alone.
+    std::function<void(const std::string& file)> readNetworkSettings;
+    std::function<void(const std::string& file)> writeNetworkSettings;
+
+    std::string m_strStartDir;
+    std::string m_strProgramFile;
+    std::string m_strGlobalFile;
+    std::string m_strDefaultDir;
+    std::string m_strModelDir;
+    std::string m_strCraftDir;
+    std::string m_strPortsDir;
+    std::string m_strTerrainDir;
+    // Set when the file named the global settings file: the window title is to show it.
+    int m_bTitlePending = 0;
+
+private:
+    std::string m_strTextureDir;
+};

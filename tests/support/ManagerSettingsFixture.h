@@ -1,0 +1,58 @@
+#pragma once
+// A block manager on a scratch folder with G at its defaults, a scripted UI, the view's settings
+// in a plain record and a global settings file of its own, for the settings and configuration
+// file tests. The current directory is restored at the end (mode switches change it).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "engine/CodeBlocks.h"
+#include "platform/ProfileFile.h"
+#include "support/FakeUiPort.h"
+#include "support/ScratchDir.h"
+#include "world/GlobalState.h"
+
+namespace testsupport {
+
+class ManagerSettingsFixture : public ::testing::Test {
+protected:
+    ManagerSettingsFixture()
+    {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd)) m_cwd = cwd;
+        zephro_global_clear();
+        zephro_init_defaults();
+        platform::ProfileClearCache();
+        CMessageWindowHistory::Instance().Clear();
+        manager.SetViewServices(&view);
+        manager.SetGlobalFile(dir.File("global.ini"));
+    }
+    ~ManagerSettingsFixture() override
+    {
+        if (!m_cwd.empty() && ::chdir(m_cwd.c_str()) != 0) ADD_FAILURE() << "cannot restore the folder";
+    }
+
+    std::string History() const { return CMessageWindowHistory::Instance().Text(); }
+    // How many times text was logged.
+    int Count(const std::string& text) const
+    {
+        const std::string all = History();
+        int n = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++n;
+        return n;
+    }
+
+    FakeUiPort port;
+    FakeUiPort::Installed installed{port};
+    ScratchDir dir;
+    CViewSettingsRecord view;
+    CCodeBlocks manager{nullptr};
+
+private:
+    std::string m_cwd;
+};
+
+}  // namespace testsupport
