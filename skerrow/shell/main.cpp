@@ -1,7 +1,32 @@
-#include <cstdio>
+#include <QApplication>
 
-int main()
+#include <malloc.h>
+
+#include <string>
+
+#include "platform/Locale.h"
+#include "shell/SkerrowApp.h"
+
+int main(int argc, char** argv)
 {
-    std::puts("Tovrek: the program window is not built yet; the libraries and their tests are.");
-    return 0;
+    // Mesa's software renderer frees and re-faults large buffers every frame under glibc's
+    // default thresholds; keeping them mapped makes frames two to three times faster.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("Tovrek"));
+    application.setOrganizationName(QStringLiteral("Tovrek"));
+    // QApplication sets the locale from the environment; numbers in files need the C form.
+    platform::UseCNumericLocale();
+
+    std::string commandLine;
+    for (int i = 0; i < argc; ++i) {
+        if (i) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    CSkerrowApp app(commandLine);
+    if (!app.InitInstance()) return 1;
+    const int result = QApplication::exec();
+    return result;
 }

@@ -1,0 +1,71 @@
+#include "shell/FramePlacement.h"
+
+#include <algorithm>
+#include <cstdio>
+
+std::string FormatPlacementRect(const PlacementRect& r)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d %04d %04d %04d", r.left, r.top, r.right, r.bottom);
+    return text;
+}
+
+PlacementRect ParsePlacementRect(const std::string& text)
+{
+    PlacementRect r;
+    if (std::sscanf(text.c_str(), "%d %d %d %d", &r.left, &r.top, &r.right, &r.bottom) != 4) return kDefaultFrameRect;
+    if (r.Width() <= 0 || r.Height() <= 0) return kDefaultFrameRect;
+    return r;
+}
+
+StoredShowState ShowStateToStore(FrameShow show, bool restoresMaximized)
+{
+    switch (show) {
+    case FrameShow::Maximized: return {0, 1};
+    case FrameShow::Minimized: return {1, restoresMaximized ? 1 : 0};
+    case FrameShow::Normal: default: return {0, 0};
+    }
+}
+
+RestoredShowState ShowStateToRestore(int icon, int max)
+{
+    if (icon) return {FrameShow::Minimized, max != 0};
+    if (max) return {FrameShow::Maximized, true};
+    return {FrameShow::Normal, false};
+}
+
+namespace {
+
+bool Reachable(const PlacementRect& r, const PlacementRect& s)
+{
+    // The strip along the window's top edge, clipped to the screen.
+    const int left = std::max(r.left, s.left), right = std::min(r.right, s.right);
+    const int top = std::max(r.top, s.top), bottom = std::min(r.top + kMinVisibleHeight, s.bottom);
+    return right - left >= std::min(kMinVisibleWidth, r.Width()) &&
+           bottom - top >= std::min(kMinVisibleHeight, r.Height());
+}
+
+}  // namespace
+
+PlacementRect PlaceOnScreen(const PlacementRect& r, const std::vector<PlacementRect>& screens)
+{
+    if (screens.empty()) return r;
+    for (const PlacementRect& s : screens)
+        if (Reachable(r, s)) return r;
+    const PlacementRect& s = screens.front();
+    const int w = std::min(r.Width(), s.Width()), h = std::min(r.Height(), s.Height());
+    PlacementRect moved;
+    moved.left = std::clamp(r.left, s.left, s.right - w);
+    moved.top = std::clamp(r.top, s.top, s.bottom - h);
+    moved.right = moved.left + w;
+    moved.bottom = moved.top + h;
+    return moved;
+}
+
+void AddRecentFile(std::vector<std::string>& list, const std::string& path)
+{
+    if (path.empty()) return;
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    list.insert(list.begin(), path);
+    if (list.size() > static_cast<size_t>(kRecentFileCount)) list.resize(kRecentFileCount);
+}

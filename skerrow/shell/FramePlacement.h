@@ -1,0 +1,43 @@
+#pragma once
+// The main window's stored placement, without a widget: the "Rect" text, the minimised and
+// maximised flags, and the rule that brings a window back onto a screen when the monitor it
+// was on is gone.
+#include <string>
+#include <vector>
+
+struct PlacementRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool operator==(const PlacementRect&) const = default;
+};
+
+// Default normal position on the first run.
+constexpr PlacementRect kDefaultFrameRect{10, 10, 800, 500};
+
+// "%04d %04d %04d %04d": left, top, right, bottom.
+std::string FormatPlacementRect(const PlacementRect& r);
+// Reads the four numbers back; an empty or short text (fewer than four numbers) or an empty
+// rectangle gives the default. Numbers wider than four characters read whole.
+PlacementRect ParsePlacementRect(const std::string& text);
+
+// Show state of a window when it was closed, and what the next start does with it.
+enum class FrameShow { Normal, Minimized, Maximized };
+struct StoredShowState { int icon = 0; int max = 0; };
+StoredShowState ShowStateToStore(FrameShow show, bool restoresMaximized);
+// The show state the first activation uses, and whether a restore leads to maximised.
+struct RestoredShowState { FrameShow show = FrameShow::Normal; bool restoreToMaximized = false; };
+RestoredShowState ShowStateToRestore(int icon, int max);
+
+// The window counts as reachable while a piece of its top edge (where the title bar is) at least
+// this big lies on some screen.
+constexpr int kMinVisibleWidth = 100;
+constexpr int kMinVisibleHeight = 30;
+
+// Returns r when it is reachable on one of the screens (their available areas); otherwise r
+// moved (and shrunk when larger) onto the first screen. No screens: r unchanged.
+PlacementRect PlaceOnScreen(const PlacementRect& r, const std::vector<PlacementRect>& screens);
+
+// The four most recent files, newest first; a file already listed moves to the front.
+constexpr int kRecentFileCount = 4;
+void AddRecentFile(std::vector<std::string>& list, const std::string& path);

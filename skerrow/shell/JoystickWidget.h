@@ -1,0 +1,28 @@
+#pragma once
+// The "Joystick" dialog: sliders for dead zones, scale factors, biases and trim steps, and the
+// keyboard/mouse and joystick switches, bound to the rules of CJoystickDlg.
+#include <QDialog>
+
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QSlider;
+class CJoystickDlg;
+
+class JoystickWidget : public QDialog {
+    Q_OBJECT
+public:
+    JoystickWidget(CJoystickDlg& joystick, QWidget* parent = nullptr);
+
+    // Fills every control from G.
+    void OnInitDialog();
+
+private:
+    CJoystickDlg& m_joystick;
+    std::vector<QSlider*> m_sliders;
+    std::vector<QLabel*> m_texts;
+    QCheckBox* m_pThrottleMouse;
+    QCheckBox* m_pRudderMouse;
+    QCheckBox* m_pUseJoystick;
+};

@@ -1,0 +1,144 @@
+#include "shell/PersistentFrame.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+
+#include "engine/MessageReporter.h"
+
+namespace {
+constexpr const char* kPlacementGroup = "Window size";
+constexpr const char* kBarStateKey = "Bar state/State";
+constexpr const char* kRecentGroup = "Recent File List";
+}  // namespace
+
+CPersistentFrame::CPersistentFrame(QWidget* parent) : QMainWindow(parent) {}
+
+CPersistentFrame::~CPersistentFrame()
+{
+    if (!m_bSaved && !m_bFirstTime) SavePlacement();
+}
+
+std::vector<PlacementRect> CPersistentFrame::ScreenAreas()
+{
+    std::vector<PlacementRect> areas;
+    auto add = [&areas](const QScreen* s) {
+        const QRect a = s->availableGeometry();
+        areas.push_back({a.left(), a.top(), a.left() + a.width(), a.top() + a.height()});
+    };
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) add(primary);
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen()) add(s);
+    return areas;
+}
+
+void CPersistentFrame::ActivateFrame()
+{
+    if (!m_bFirstTime) {
+        show();
+        return;
+    }
+    m_bFirstTime = 0;
+    QSettings settings;
+    settings.beginGroup(kPlacementGroup);
+    const std::string text = settings.value("Rect", QString()).toString().toStdString();
+    const int icon = settings.value("icon", 0).toInt();
+    const int max = settings.value("max", 0).toInt();
+    settings.endGroup();
+
+    const PlacementRect stored = text.empty() ? kDefaultFrameRect : ParsePlacementRect(text);
+    const PlacementRect r = PlaceOnScreen(stored, ScreenAreas());
+    if (!(r == stored))
+        LogLine("Window placement " + FormatPlacementRect(stored) + " lies off every screen; moved to " +
+                FormatPlacementRect(r));
+    setGeometry(r.left, r.top, r.Width(), r.Height());
+
+    const RestoredShowState state = ShowStateToRestore(icon, max);
+    switch (state.show) {
+    case FrameShow::Minimized:
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setWindowState(Qt::WindowMinimized | (state.restoreToMaximized ? Qt::WindowMaximized : Qt::WindowNoState));
+        show();
+        break;
+    case FrameShow::Maximized:
+        showMaximized();
+        break;
+    case FrameShow::Normal:
+        show();
+        break;
+    }
+}
+
+void CPersistentFrame::SavePlacement()
+{
+    const Qt::WindowStates s = windowState();
+    FrameShow show = FrameShow::Normal;
+    if (s & Qt::WindowMinimized) show = FrameShow::Minimized;
+    else if (s & (Qt::WindowMaximized | Qt::WindowFullScreen)) show = FrameShow::Maximized;
+    const StoredShowState stored = ShowStateToStore(show, (s & Qt::WindowMaximized) != 0);
+
+    QRect normal = normalGeometry();
+    if (!normal.isValid()) normal = geometry();
+    const PlacementRect r{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
+
+    QSettings settings;
+    settings.beginGroup(kPlacementGroup);
+    settings.setValue("Rect", QString::fromStdString(FormatPlacementRect(r)));
+    settings.setValue("icon", stored.icon);
+    settings.setValue("max", stored.max);
+    settings.endGroup();
+    settings.setValue(kBarStateKey, saveState());
+    settings.sync();
+    m_bSaved = true;
+}
+
+bool CPersistentFrame::RestoreBarState()
+{
+    QSettings settings;
+    const QByteArray state = settings.value(kBarStateKey).toByteArray();
+    return !state.isEmpty() && restoreState(state);
+}
+
+int CPersistentFrame::GeneralInt(const char* key, int defaultValue)
+{
+    QSettings settings;
+    return settings.value(QStringLiteral("General/") + key, defaultValue).toInt();
+}
+
+void CPersistentFrame::SetGeneralInt(const char* key, int value)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("General/") + key, value);
+}
+
+std::vector<std::string> CPersistentFrame::RecentFiles()
+{
+    QSettings settings;
+    settings.beginGroup(kRecentGroup);
+    std::vector<std::string> list;
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const QString f = settings.value(QStringLiteral("File%1").arg(i)).toString();
+        if (!f.isEmpty()) list.push_back(f.toStdString());
+    }
+    return list;
+}
+
+void CPersistentFrame::AddToRecentFiles(const std::string& path)
+{
+    std::vector<std::string> list = RecentFiles();
+    AddRecentFile(list, path);
+    QSettings settings;
+    settings.beginGroup(kRecentGroup);
+    for (int i = 1; i <= kRecentFileCount; ++i) {
+        const size_t k = static_cast<size_t>(i - 1);
+        if (k < list.size()) settings.setValue(QStringLiteral("File%1").arg(i), QString::fromStdString(list[k]));
+        else settings.remove(QStringLiteral("File%1").arg(i));
+    }
+}
+
+void CPersistentFrame::closeEvent(QCloseEvent* event)
+{
+    SavePlacement();
+    QMainWindow::closeEvent(event);
+}

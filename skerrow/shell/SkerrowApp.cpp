@@ -1,0 +1,261 @@
+#include "shell/SkerrowApp.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "engine/MessageReporter.h"
+#include "engine/Trace.h"
+#include "shell/MainFrame.h"
+#include "shell/SkerrowView.h"
+
+namespace {
+
+CSkerrowApp* g_app = nullptr;
+const QColor kSplashColour(200, 215, 255);
+
+bool Has(const std::string& line, const char* option)
+{
+    const size_t at = line.find(option);
+    return at != std::string::npos && at > 0;
+}
+
+}  // namespace
+
+CommandLineOptions ParseCommandLine(const std::string& commandLine)
+{
+    CommandLineOptions options;
+    options.debug = Has(commandLine, "-debug") ? 1 : 0;
+    for (int level = 1; level <= 10; ++level) {
+        char option[32];
+        std::snprintf(option, sizeof option, "-debug_level_%02d", level);
+        if (Has(commandLine, option)) {
+            options.debugLevel = level;
+            break;
+        }
+    }
+    options.noCharts = Has(commandLine, "-no_charts") ? 1 : 0;
+    return options;
+}
+
+CMessageWindowDlg::CMessageWindowDlg() : m_pEdit(new QPlainTextEdit(this))
+{
+    setWindowTitle(QStringLiteral("Tovrek Messages"));
+    m_pEdit->setReadOnly(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pEdit);
+    resize(560, 320);
+}
+
+void CMessageWindowDlg::Append(const QString& text)
+{
+    m_pEdit->moveCursor(QTextCursor::End);
+    m_pEdit->insertPlainText(text);
+}
+
+QString CMessageWindowDlg::Text() const { return m_pEdit->toPlainText(); }
+
+CSplashDlg::CSplashDlg() : m_pEdit(new QLineEdit(this))
+{
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kSplashColour);
+    palette.setColor(QPalette::Base, kSplashColour);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    auto* title = new QLabel(QStringLiteral("Tovrek"), this);
+    QFont font = title->font();
+    font.setPointSize(font.pointSize() * 3);
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    m_pEdit->setReadOnly(true);
+    m_pEdit->setFrame(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addWidget(m_pEdit);
+    resize(460, 160);
+}
+
+void CSplashDlg::ShowText(const QString& text)
+{
+    m_pEdit->setText(text);
+    m_pEdit->repaint();
+    repaint();
+}
+
+CProgressDlg::CProgressDlg() : m_pFirst(new QLabel(QStringLiteral("Static"), this)),
+                               m_pSecond(new QLabel(QStringLiteral("Saving ....."), this))
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pFirst);
+    layout->addWidget(m_pSecond);
+    resize(380, 80);
+}
+
+void CProgressDlg::SetLines(const QString& first, const QString& second)
+{
+    m_pFirst->setText(first);
+    m_pSecond->setText(second);
+    repaint();
+}
+
+CSkerrowApp::CSkerrowApp(const std::string& commandLine) : m_options(ParseCommandLine(commandLine))
+{
+    g_app = this;
+    // A trace file that cannot be opened only loses the trace.
+    if (m_options.debug) OpenTraceFile("Debug.txt");
+    TOVREK_TRACE("");
+    // A log that cannot be created still reaches the message window.
+    OpenLogFile("LogFile.txt");
+    m_pMessageWnd = std::make_unique<CMessageWindowDlg>();
+    m_pProgressWnd = std::make_unique<CProgressDlg>();
+    m_pSplashWnd = std::make_unique<CSplashDlg>();
+    m_pMessageWnd->Append(QString::fromStdString(CMessageWindowHistory::Instance().Text()));
+    SetUiPort(this);
+}
+
+CSkerrowApp::~CSkerrowApp()
+{
+    m_pFrame.reset();
+    SetUiPort(nullptr);
+    m_pMessageWnd.reset();
+    m_pProgressWnd.reset();
+    m_pSplashWnd.reset();
+    CloseLogFile();
+    CloseTraceFile();
+    if (g_app == this) g_app = nullptr;
+}
+
+CSkerrowApp* CSkerrowApp::Instance() { return g_app; }
+
+bool CSkerrowApp::InitInstance()
+{
+    TOVREK_TRACE("");
+    const bool quietStart = CMessageWindowHistory::Instance().Text().empty();
+    m_pFrame = std::make_unique<CMainFrame>();
+    m_pFrame->show();
+    if (!quietStart || !CMessageWindowHistory::Instance().Text().empty()) OnMessages();
+    DestroySplash();
+    return true;
+}
+
+CSkerrowView* CSkerrowApp::View() const { return m_pFrame ? m_pFrame->View() : nullptr; }
+
+void CSkerrowApp::ShowSplash()
+{
+    if (m_bSplashShown) return;
+    m_bSplashShown = true;
+    m_pSplashWnd->show();
+    m_pSplashWnd->raise();
+    QApplication::processEvents();
+}
+
+void CSkerrowApp::DestroySplash()
+{
+    m_pSplashWnd->hide();
+    m_bSplashShown = false;
+}
+
+void CSkerrowApp::ShowProgressWindow(const std::string& first, const std::string& second)
+{
+    if (m_bSplashShown) return;
+    m_pProgressWnd->SetLines(QString::fromStdString(first), QString::fromStdString(second));
+    if (!m_bProgressShown) {
+        m_pProgressWnd->show();
+        m_bProgressShown = true;
+    }
+    m_pProgressWnd->repaint();
+}
+
+void CSkerrowApp::HideProgressWindow()
+{
+    m_pProgressWnd->hide();
+    m_bProgressShown = false;
+}
+
+void CSkerrowApp::DestroyMessageWindow() { m_pMessageWnd->hide(); }
+
+void CSkerrowApp::OnMessages()
+{
+    if (m_pMessageWnd->isVisible())
+        m_pMessageWnd->hide();
+    else
+        m_pMessageWnd->show();
+}
+
+bool CSkerrowApp::MessagesVisible() const { return m_pMessageWnd->isVisible(); }
+
+void CSkerrowApp::OnAppAbout()
+{
+    QMessageBox::about(m_pFrame.get(), QStringLiteral("About Tovrek"),
+                       QStringLiteral("Tovrek 1, 3, 7, 14\n\nEngineering flight simulation and flight-data visualisation."));
+}
+
+int CSkerrowApp::MessageBox(const std::string& text, int style)
+{
+    QMessageBox box(m_pFrame.get());
+    box.setWindowTitle(QStringLiteral("Tovrek"));
+    box.setText(QString::fromStdString(text));
+    const int buttons = style & 0xF;
+    const int icon = style & 0xF0;
+    box.setIcon(icon == kMbIconQuestion      ? QMessageBox::Question
+                : icon == kMbIconExclamation ? QMessageBox::Warning
+                : icon == kMbIconInformation ? QMessageBox::Information
+                                             : QMessageBox::NoIcon);
+    switch (buttons) {
+    case kMbOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case kMbYesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case kMbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Cancel: return kIdCancel;
+    case QMessageBox::Yes: return kIdYes;
+    case QMessageBox::No: return kIdNo;
+    default: return buttons == kMbYesNo ? kIdNo : kIdOk;
+    }
+}
+
+void CSkerrowApp::MessageWindowAppend(const std::string& text)
+{
+    m_pMessageWnd->Append(QString::fromStdString(text));
+}
+
+void CSkerrowApp::SplashText(const std::string& text)
+{
+    if (m_bSplashShown) m_pSplashWnd->ShowText(QString::fromStdString(text));
+}
+
+std::string CSkerrowApp::OpenFileDialog(const std::string& title, const std::string& folder, const std::string& filter)
+{
+    return QFileDialog::getOpenFileName(m_pFrame.get(), QString::fromStdString(title), QString::fromStdString(folder),
+                                        QString::fromStdString(filter))
+        .toStdString();
+}
+
+std::string CSkerrowApp::SaveFileDialog(const std::string& title, const std::string& folder, const std::string& filter)
+{
+    return QFileDialog::getSaveFileName(m_pFrame.get(), QString::fromStdString(title), QString::fromStdString(folder),
+                                        QString::fromStdString(filter))
+        .toStdString();
+}
+
+bool CSkerrowApp::IsUiThread() const
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void CSkerrowApp::PostToUiThread(std::function<void()> fn)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}

@@ -1,0 +1,741 @@
+#include "shell/SkerrowView.h"
+
+#include <GL/gl.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSurfaceFormat>
+#include <QThread>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/CodeBlocks.h"
+#include "engine/Trace.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/ProfileFile.h"
+#include "scene/Cameras.h"
+#include "scene/Ports.h"
+#include "scene/SceneTransforms.h"
+#include "scene/Terrain.h"
+#include "scene/VehicleGeometryManager.h"
+#include "shell/MainFrame.h"
+#include "shell/ShellSeams.h"
+#include "shell/SkerrowApp.h"
+#include "world/EntityDatabase.h"
+#include "world/ErrorCatalogue.h"
+#include "world/GlobalState.h"
+#include "world/PilotControls.h"
+#include "world/Trails.h"
+
+namespace {
+
+// The manager as the loop drives it.
+class CodeBlocksLoop : public LoopManager {
+public:
+    explicit CodeBlocksLoop(CCodeBlocks& blocks) : m_blocks(blocks) {}
+    int Start() override { return m_blocks.Start(); }
+    int Tick(double& dt) override { return m_blocks.Tick(dt); }
+    void Stop() override { m_blocks.Stop(); }
+    int AfterDraw() override { return m_blocks.AfterDraw(); }
+    int AfterSwap() override { return m_blocks.AfterSwap(); }
+    int GetUpdatePeriod() const override { return m_blocks.GetUpdatePeriod(); }
+
+private:
+    CCodeBlocks& m_blocks;
+};
+
+const char* const kProgramSection = "Tovrek Configuration File";
+
+std::string CurrentDirectory()
+{
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
+    return folder;
+}
+
+void CopyField(char* field, size_t size, const std::string& text)
+{
+    std::snprintf(field, size, "%s", text.c_str());
+}
+
+// Checks that a list file exists in a folder; reports through the error catalogue when not.
+bool ListFilePresent(const char* folder, const char* name, int message, bool fatal)
+{
+    const std::string path = platform::ToNativePath(platform::JoinPath(folder, name));
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) return true;
+    std::fprintf(stderr, "Tovrek: %s: %s\n", path.c_str(), std::strerror(errno));
+    if (fatal)
+        zephro_misc_fatal(message, "Tovrek", path.c_str(), "");
+    else
+        zephro_misc(message, "Tovrek", path.c_str(), "");
+    return false;
+}
+
+int QtKeyToVk(const QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    if (keypad && key >= Qt::Key_0 && key <= Qt::Key_9) return kVkNumpad0 + (key - Qt::Key_0);
+    switch (key) {
+    case Qt::Key_Shift: return kVkShift;
+    case Qt::Key_PageUp: return keypad ? kVkNumpad0 + 9 : kVkPageUp;
+    case Qt::Key_End: return keypad ? kVkNumpad0 + 1 : kVkEnd;
+    case Qt::Key_Home: return keypad ? kVkNumpad0 + 7 : kVkHome;
+    case Qt::Key_Left: return keypad ? kVkNumpad0 + 4 : kVkLeft;
+    case Qt::Key_Up: return keypad ? kVkNumpad0 + 8 : kVkUp;
+    case Qt::Key_Right: return keypad ? kVkNumpad0 + 6 : kVkRight;
+    case Qt::Key_Down: return keypad ? kVkNumpad0 + 2 : kVkDown;
+    case Qt::Key_Clear: return kVkNumpad0 + 5;
+    default: break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return kVkF1 + (key - Qt::Key_F1);
+    return 0;
+}
+
+}  // namespace
+
+CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
+    : QOpenGLWidget(parent), m_pFrame(frame), m_input(*this)
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setDepthBufferSize(24);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    setFormat(format);
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+
+    TOVREK_TRACE("");
+    m_nVehicleSmoothing = 1;
+    m_nAntialiasing = 0;
+    InitGLDefaults();
+
+    m_pCodeBlocks = std::make_unique<CCodeBlocks>(this);
+    m_pLoopManager = std::make_unique<CodeBlocksLoop>(*m_pCodeBlocks);
+    m_loop = std::make_unique<CMainLoop>(*m_pLoopManager, *this);
+    m_loop->CalibrateTimers();
+    m_loop->GetMaxFrameRate() = 30;
+    m_pGeometryManager = std::make_unique<CVehicleGeometryManager>();
+    CCodeBlocksHooks hooks = m_pCodeBlocks->GetHooks();
+    hooks.drawGeometry = [this](int index, void* state) { DrawGeometry(index, state); };
+    hooks.viewWindowRect = [this](int rect[4]) {
+        const QRect r = geometry();
+        rect[0] = r.left();
+        rect[1] = r.top();
+        rect[2] = r.right() + 1;
+        rect[3] = r.bottom() + 1;
+        return true;
+    };
+    m_pCodeBlocks->SetHooks(hooks);
+    m_pCodeBlocks->SetViewServices(this);
+    zephro_camera_install_hooks();
+    if (CSkerrowApp* app = theApp()) app->ShowSplash();
+
+    zephro_global_clear();
+    G.expiration_time = 1500;
+    G.error_bits = 0;
+    m_strGlobalFile = ".\\..\\userfiles\\Tovrek_Global.ini";
+    G.run_state = 4;
+    m_strStartDir = WithSlash(CurrentDirectory());
+    m_strWorkingDir = m_strStartDir;
+    m_strProgramFile = m_strStartDir + "Tovrek.ini";
+    ReadProgramSettings();
+    m_bTitlePending = 1;
+    zephro_init_defaults();
+
+    ListFilePresent(G.craft_dir, "craftcap.txt", 8, true);
+    ListFilePresent(G.ports_dir, "portscap.txt", 35, true);
+    ListFilePresent(G.model_dir, "modelcap.txt", 38, false);
+
+    if (chdir(platform::ToNativePath(m_strWorkingDir).c_str()) != 0)
+        LogLine("Tovrek: cannot change to the default directory " + m_strWorkingDir);
+    m_bGlobalFileReadable = ShellLoadSettings(*m_pCodeBlocks, *this, m_strGlobalFile, 1);
+    m_pGeometryManager->Load("craftcap.txt", 0);
+    ports_compile();
+    ports_menu_read();
+    m_pCodeBlocks->SelectMode(2);
+    m_pCodeBlocks->SelectMode(G.mode);
+    zephro_input_init();
+    zephro_dbm_init();
+    zephro_terrain_init();
+    G.terrain_color_set = 1;
+    WriteProgramSettings();
+
+    if (G.error_bits != 0) {
+        m_nCommandMask = 1ull << 19;
+    } else {
+        m_nCommandMask = ~0ull;
+        G.run_state = 4;
+        m_input.ClearState();
+        path_hold = 1;
+        ribbons_hold = 1;
+        m_joystick.m_bOpened = 0;
+        m_joystick.stationNext = [] { ShellStationNext(); };
+        if (G.input_device == 2) m_joystick.Open();
+        G.plugins_enabled = 1;
+        ShellLoadPlugins(*m_pCodeBlocks);
+    }
+    m_input.ClearState();
+    ShellReloadConfiguration(*m_pCodeBlocks, 1);
+    G.vehicle_smoothing = m_nVehicleSmoothing;
+
+    m_repaintTimer.setTimerType(Qt::PreciseTimer);
+    m_repaintTimer.setInterval(1);
+    connect(&m_repaintTimer, &QTimer::timeout, this, [this] { m_loop->RenderFrame(); });
+    m_statusTimer.setInterval(100);
+    connect(&m_statusTimer, &QTimer::timeout, this, [this] { UpdateRateStatus(); });
+    m_observerTimer.setInterval(25);
+    connect(&m_observerTimer, &QTimer::timeout, this, [this] {
+        if (G.mode != 1) return;
+        std::unique_lock<std::recursive_mutex> lock(WorldLock(), std::try_to_lock);
+        if (!lock.owns_lock()) return;
+        // The network block's poll; nothing while the network is closed.
+        if (CCodeBlock* network = m_pCodeBlocks->GetNetworkBlock()) network->Poll(0);
+    });
+}
+
+CSkerrowView::~CSkerrowView()
+{
+    m_repaintTimer.stop();
+    m_statusTimer.stop();
+    m_observerTimer.stop();
+    if (m_loop->IsRunning()) m_loop->Stop();
+    if (CSkerrowApp* app = theApp()) app->ShowProgressWindow(m_strGlobalFile, "Saving.....");
+    SaveSettingsFiles();
+    if (CSkerrowApp* app = theApp()) {
+        app->HideProgressWindow();
+        app->DestroyMessageWindow();
+    }
+    m_loop.reset();
+    makeCurrent();
+    m_pCodeBlocks.reset();
+    m_pGeometryManager.reset();
+    doneCurrent();
+}
+
+void CSkerrowView::SaveSettingsFiles()
+{
+    // A file that exists but failed to read is never written over; a missing one is created.
+    if (m_bGlobalFileReadable) ShellSaveSettings(*m_pCodeBlocks, *this, m_strGlobalFile);
+    WriteProgramSettings();
+}
+
+void CSkerrowView::ReadProgramSettings()
+{
+    const std::string file = platform::ToNativePath(m_strProgramFile);
+    std::string content;
+    std::string error;
+    if (!platform::ReadWholeFile(file, content, &error)) {
+        if (errno != ENOENT) {
+            m_bProgramFileReadable = false;
+            LogLine("Tovrek: the program configuration file " + file + " could not be read (" + error +
+                    "); it will not be written over");
+        }
+    }
+    auto read = [&](const char* key, const std::string& fallback) {
+        return platform::ProfileGetString(kProgramSection, key, fallback, file);
+    };
+    const std::string global = read("Global Configuration File", "");
+    if (!global.empty()) {
+        m_strGlobalFile = global;
+        m_bTitlePending = 1;
+    }
+    m_strWorkingDir = WithSlash(read("Default Directory", m_strWorkingDir));
+    m_strModelDir = WithSlash(read("Model Directory", m_strStartDir));
+    m_strCraftDir = WithSlash(read("Craft Directory", m_strStartDir));
+    m_strPortsDir = WithSlash(read("Ports Directory", m_strStartDir));
+    m_strTerrainDir = WithSlash(read("Terrain Directory", m_strStartDir));
+    const std::string textures = WithSlash(read("Texture Directory", m_strStartDir));
+    GetTextureDirectory() = textures;
+    CopyField(G.global_file, sizeof G.global_file, m_strGlobalFile);
+    CopyField(G.default_dir, sizeof G.default_dir, m_strWorkingDir);
+    CopyField(G.model_dir, sizeof G.model_dir, m_strModelDir);
+    CopyField(G.craft_dir, sizeof G.craft_dir, m_strCraftDir);
+    CopyField(G.ports_dir, sizeof G.ports_dir, m_strPortsDir);
+    CopyField(G.terrain_dir, sizeof G.terrain_dir, m_strTerrainDir);
+    CopyField(G.texture_dir, sizeof G.texture_dir, textures);
+    if (CCodeBlock* network = m_pCodeBlocks->GetNetworkBlock()) network->ReadProgramSettings(file);
+}
+
+void CSkerrowView::WriteProgramSettings()
+{
+    if (!m_bProgramFileReadable) return;
+    const std::string file = platform::ToNativePath(m_strProgramFile);
+    const std::pair<const char*, std::string> keys[] = {
+        {"Global Configuration File", m_strGlobalFile}, {"Default Directory", m_strWorkingDir},
+        {"Model Directory", m_strModelDir},             {"Craft Directory", m_strCraftDir},
+        {"Ports Directory", m_strPortsDir},             {"Terrain Directory", m_strTerrainDir},
+        {"Texture Directory", GetTextureDirectory()},
+    };
+    for (const auto& [key, value] : keys)
+        if (!platform::ProfileWriteString(kProgramSection, key, value, file)) {
+            LogLine("Tovrek: the program configuration file " + file + " could not be written");
+            return;
+        }
+    if (CCodeBlock* network = m_pCodeBlocks->GetNetworkBlock()) network->WriteProgramSettings(file);
+}
+
+std::string& CSkerrowView::GetTextureDirectory() { return m_pGeometryManager->TextureDirectory(); }
+
+void CSkerrowView::DrawGeometry(int index, void* drawState)
+{
+    if (drawState) m_pGeometryManager->DrawGeometry(index, *static_cast<const CDrawStateGL*>(drawState));
+}
+
+void CSkerrowView::InitGLDefaults()
+{
+    const float material[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    const float fog[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+    std::memcpy(m_materialColour, material, sizeof material);
+    std::memcpy(m_fogColour, fog, sizeof fog);
+}
+
+void CSkerrowView::initializeGL()
+{
+    if (width() > 0 && height() > 0) Viewport(width(), height());
+    glShadeModel(GL_SMOOTH);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m_materialColour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m_materialColour);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.1f);
+    const float diffuse[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+    const float specular[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+    glLightfv(GL_LIGHT0, GL_POSITION, G.light_position);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogfv(GL_FOG_COLOR, m_fogColour);
+    glHint(GL_FOG_HINT, GL_FASTEST);
+    glEnable(GL_DEPTH_TEST);
+    glClearDepth(1.0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The window starts white, as a stopped run leaves it.
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void CSkerrowView::resizeGL(int w, int h)
+{
+    if (h <= 0) return;
+    const int vw = static_cast<int>(w * m_pCodeBlocks->GetViewportWidthFraction());
+    const int vh = static_cast<int>(h * m_pCodeBlocks->GetViewportHeightFraction());
+    glViewport(0, 0, vw, vh);
+    m_nClientWidth = w;
+    m_nClientHeight = h;
+    Viewport(w, h);
+}
+
+void CSkerrowView::paintGL()
+{
+    // Frames are drawn by the render frame straight into this widget's framebuffer; a paint only
+    // shows what is there.
+}
+
+void CSkerrowView::Viewport(int width, int height)
+{
+    G.view_width = width;
+    G.view_height = height;
+    G.view_center_x = width / 2;
+    G.view_center_y = height / 2;
+    G.hud_cursor_x = width / 2 + 1;
+    G.hud_cursor_y = height / 2 - 4;
+}
+
+// ---- run control -------------------------------------------------------------------------
+
+void CSkerrowView::OnStart()
+{
+    m_loop->Start();
+    if (m_pFrame) m_pFrame->SetRunButtons(m_loop->IsRunning());
+}
+
+void CSkerrowView::OnStop()
+{
+    m_bStopPosted = false;
+    m_loop->Stop();
+}
+
+void CSkerrowView::SelectMode(int mode)
+{
+    if (m_loop->IsRunning()) return;
+    G.mode = mode;
+    m_pCodeBlocks->SelectMode(G.mode);
+    SetObserverPoll(G.mode == 1);
+}
+
+void CSkerrowView::SetObserverPoll(bool on)
+{
+    if (on && !m_observerTimer.isActive()) m_observerTimer.start();
+    if (!on) m_observerTimer.stop();
+}
+
+void CSkerrowView::OnUpdateStart()
+{
+    if (m_bTitlePending || m_nTitleRefreshCount > 0) {
+        if (m_pFrame)
+            m_pFrame->setWindowTitle(QString::fromStdString(GetFileName(m_strGlobalFile) + "   " +
+                                                            GetFolder(m_strGlobalFile)));
+        if (m_nTitleRefreshCount > 0) --m_nTitleRefreshCount;
+        m_bTitlePending = 0;
+    }
+    if (m_pFrame) m_pFrame->SetStartEnabled((m_nCommandMask & 1ull) != 0, m_loop->IsRunning());
+    UpdateModeStatus();
+}
+
+bool CSkerrowView::IsUiThread() const { return QThread::currentThread() == thread(); }
+
+void CSkerrowView::PostStopRequest()
+{
+    if (m_bStopPosted) return;
+    m_bStopPosted = true;
+    QMetaObject::invokeMethod(this, [this] { OnStop(); }, Qt::QueuedConnection);
+}
+
+void CSkerrowView::PrepareStart()
+{
+    makeCurrent();
+    glViewport(0, 0, width(), height());
+    doneCurrent();
+    {
+        std::lock_guard<std::recursive_mutex> lock(WorldLock());
+        zephro_dbm_delete_local();
+    }
+    ReloadGeometries();
+}
+
+void CSkerrowView::RunStarted()
+{
+    m_nCommandMask &= ~kRunLockedBits;
+    UpdateModeStatus();
+    if (m_pFrame) m_pFrame->SetRunButtons(true);
+}
+
+void CSkerrowView::RunStopped()
+{
+    for (int pane = 2; pane <= 5; ++pane) SetStatus(pane, "");
+    m_nCommandMask |= kRunLockedBits;
+    if (chdir(platform::ToNativePath(m_strWorkingDir).c_str()) != 0)
+        LogLine("Tovrek: cannot change to the default directory " + m_strWorkingDir);
+    if (m_pFrame) m_pFrame->SetRunButtons(false);
+}
+
+void CSkerrowView::StartUiTimers()
+{
+    m_repaintTimer.start();
+    m_statusTimer.start();
+}
+
+void CSkerrowView::StopUiTimers()
+{
+    m_repaintTimer.stop();
+    m_statusTimer.stop();
+}
+
+void CSkerrowView::ReadControls() { zephro_read_controls(); }
+
+void CSkerrowView::PollJoystick() { m_joystick.Poll(); }
+
+bool CSkerrowView::JoystickInput() const { return G.input_device == 2; }
+
+void CSkerrowView::PrepareJoystick()
+{
+    m_joystick.ZeroTrims();
+    if (!m_joystick.m_bOpened) m_joystick.Open();
+    m_joystick.m_bOpened = 1;
+}
+
+bool CSkerrowView::BeginFrame()
+{
+    makeCurrent();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (m_nAntialiasing) {
+        glEnable(GL_POINT_SMOOTH);
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_POLYGON_SMOOTH);
+        glHint(GL_POINT_SMOOTH_HINT, GL_FASTEST);
+        glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
+        glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
+    } else {
+        glDisable(GL_POINT_SMOOTH);
+        glDisable(GL_LINE_SMOOTH);
+        glDisable(GL_POLYGON_SMOOTH);
+    }
+    const double v = G.visibility;
+    G.far_plane = v * 4441.01049 + 8882.0;
+    double fogStart = 0.0;
+    double fogEnd = v * 4441.01049 + 1.0;
+    if (v > 10) {
+        fogStart = 8882.0;
+        fogEnd = v > 35 ? 4441000.0 : v * 4441.01049 - 8882.0;
+    }
+    glFogf(GL_FOG_START, static_cast<float>(fogStart));
+    glFogf(GL_FOG_END, static_cast<float>(fogEnd));
+    glEnable(GL_FOG);
+    glDrawBuffer(GL_BACK);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, G.ambient_light);
+    const float* sky = G.color_table[221];
+    const float fog[4] = {sky[0], sky[1], sky[2], 1.0f};
+    glFogfv(GL_FOG_COLOR, fog);
+    glClearColor(sky[0], sky[1], sky[2], 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+void CSkerrowView::RenderScene()
+{
+    if (G.run_state != 7) return;
+    if (G.scene_run_state != 7) {
+        G.scene_run_state = G.run_state;
+        if (craft* viewed = G.view_craft) zephro_terrain_palette(static_cast<uint32_t>(viewed->Ipos_X), static_cast<uint32_t>(viewed->Ipos_Y));
+        zephro_terrain_lod_table();
+        G.frame_count = 0;
+        G.hud_marker_x = G.hud_marker_y = 0;
+        G.hud_cue_time = 0;
+        G.crash_event = 0;
+        G.own_craft_done = 0;
+        zephro_mouse_center();
+    }
+    G.triangle_count = 0;
+    if (G.palette_pending) {
+        if (craft* viewed = G.view_craft) zephro_terrain_palette(static_cast<uint32_t>(viewed->Ipos_X), static_cast<uint32_t>(viewed->Ipos_Y));
+        G.palette_pending = 0;
+    }
+    if (G.lod_table_pending) {
+        zephro_terrain_lod_table();
+        G.lod_table_pending = 0;
+    }
+    const float* sky = G.color_table[221];
+    glClearColor(sky[0], sky[1], sky[2], 0.0f);
+    for (int32_t& r : G.frame_random) r = std::rand();
+    G.sim_clock = static_cast<int32_t>(m_pCodeBlocks->GetClock().GetTime() * 1000.0);
+    zephro_dbm_update();
+    if (G.mode != 1) ShellGroundService();
+    // The geo-referenced patch has nothing to do in this program.
+    zephro_view_setup();
+    zephro_terrain_matrix();
+    zephro_scene_matrix();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(G.view_matrix);
+    glLightfv(GL_LIGHT0, GL_POSITION, G.light_position);
+    ShellExplosionsStep();
+    zephro_path_sample(&G.flight_path_active);
+    zephro_ribbons_sample(G.craft_list, &G.ribbons_active);
+    ShellHudUpdate();
+    if (!G.terrain_hidden) {
+        glLoadMatrixf(G.terrain_matrix);
+        ShellTerrainDraw();
+    }
+    glDepthFunc(GL_ALWAYS);
+    ShellPortsDraw();
+    glDepthFunc(GL_LESS);
+    m_pGeometryManager->DrawOtherCraft();
+    ShellExplosionsDraw();
+    ShellTrailsDraw();
+    if (G.mode != 3 || G.eye.external) m_pGeometryManager->DrawOwnCraft();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    ShellHudDraw();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    ShellEarthAxesDraw();
+    zephro_terrain_scroll();
+    if (G.own_craft_done == 1) G.own_craft_done = 0;
+    ++G.frame_count;
+}
+
+void CSkerrowView::SwapBuffers()
+{
+    glFinish();
+    update();
+}
+
+void CSkerrowView::EndFrame() { doneCurrent(); }
+
+void CSkerrowView::ClearToWhite()
+{
+    makeCurrent();
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
+    doneCurrent();
+    update();
+}
+
+// ---- status line and help -----------------------------------------------------------------
+
+void CSkerrowView::SetStatus(int pane, const std::string& text)
+{
+    if (m_pFrame) m_pFrame->SetPaneText(pane, QString::fromStdString(text));
+}
+
+void CSkerrowView::UpdateRateStatus()
+{
+    char text[64];
+    const int mode = G.mode;
+    const bool playbackOrObserver = mode == 1 || mode == 4 || mode == 5;
+    if (playbackOrObserver) {
+        SetStatus(4, "");
+    } else {
+        std::snprintf(text, sizeof text, "Dyn Loop: %3.1f Hz", m_loop->Dynamics().rate);
+        SetStatus(4, text);
+        if (G.input_device == 2) {
+            std::snprintf(text, sizeof text, "Input Rate: %3.1f Hz", m_loop->Input().rate);
+            SetStatus(3, text);
+        }
+    }
+    std::snprintf(text, sizeof text, "Frame Rate: %3.1f Hz", m_loop->Render().rate);
+    SetStatus(5, text);
+}
+
+void CSkerrowView::UpdateModeStatus()
+{
+    char text[128];
+    const bool running = m_loop->IsRunning();
+    switch (G.mode) {
+    case 4:
+    case 5:
+        if (running) {
+            const float speed = G.playback_speed;
+            std::snprintf(text, sizeof text, speed >= 0 ? "speed = +%2f" : "speed = -%2f",
+                          static_cast<double>(speed >= 0 ? speed : -speed));
+            SetStatus(2, text);
+            if (G.view_craft) {
+                std::snprintf(text, sizeof text, "Craft #%d", G.view_craft->entity_number);
+                SetStatus(3, text);
+            }
+        }
+        break;
+    case 0: {
+        SetStatus(2, std::string(G.network_handle, strnlen(G.network_handle, sizeof G.network_handle)));
+        SetStatus(3, std::string(G.home_port, strnlen(G.home_port, sizeof G.home_port)));
+        break;
+    }
+    case 1:
+        if (!running) {
+            std::unique_lock<std::recursive_mutex> lock(WorldLock(), std::try_to_lock);
+            if (lock.owns_lock()) zephro_dbm_count_sims();
+            SetStatus(3, "");
+            SetStatus(4, "");
+        }
+        std::snprintf(text, sizeof text, "Network Sims:%d", G.network_sims);
+        SetStatus(2, text);
+        break;
+    default:
+        break;
+    }
+}
+
+void CSkerrowView::OnHelpManual()
+{
+    // Opened by the desktop's handler for the file, never through a command line.
+    const QString path = QDir::cleanPath(QString::fromStdString(m_strStartDir) + QStringLiteral("../manual/tovrek.chm"));
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        Report(1, 0, 0, "Unable to open: " + path.toStdString() + "\n ", "");
+}
+
+void CSkerrowView::OnHelpCharts()
+{
+    Report(1, 0, 0, "Unable to open: the charts help\n ", "");
+}
+
+void CSkerrowView::ReloadGeometries()
+{
+    makeCurrent();
+    m_pGeometryManager->Reload("craftcap.txt");
+    doneCurrent();
+}
+
+// ---- input ----------------------------------------------------------------------------------
+
+void CSkerrowView::Command(int id)
+{
+    if (m_pFrame) m_pFrame->RunCommand(id);
+}
+
+void CSkerrowView::StationNext() { ShellStationNext(); }
+void CSkerrowView::StationClear() { ShellStationClear(); }
+void CSkerrowView::GearToggle() { ShellGearToggle(); }
+void CSkerrowView::Launch() { zephro_dbm_launch(); }
+bool CSkerrowView::TryWorldLock() { return WorldLock().try_lock(); }
+void CSkerrowView::UnlockWorld() { WorldLock().unlock(); }
+
+void CSkerrowView::HandleChar(int ch, int repeat)
+{
+    if (!m_input.OnChar(ch, repeat))
+        QTimer::singleShot(1, this, [this, ch, repeat] { HandleChar(ch, repeat); });
+}
+
+void CSkerrowView::keyPressEvent(QKeyEvent* event)
+{
+    const int vk = QtKeyToVk(event);
+    if (vk) m_input.OnKeyDown(vk);
+    else m_input.OnKeyDown(-1);
+    const QString text = event->text();
+    int ch = 0;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) ch = '\r';
+    else if (!text.isEmpty() && text.at(0).unicode() < 128) ch = text.at(0).unicode();
+    if (ch && !(event->modifiers() & Qt::KeypadModifier && vk)) HandleChar(ch, event->isAutoRepeat() ? 1 : event->count());
+    event->accept();
+}
+
+void CSkerrowView::keyReleaseEvent(QKeyEvent* event)
+{
+    const int vk = QtKeyToVk(event);
+    if (vk) m_input.OnKeyUp(vk);
+    QOpenGLWidget::keyReleaseEvent(event);
+}
+
+void CSkerrowView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        m_input.OnButton(event->button() == Qt::LeftButton, true);
+    QOpenGLWidget::mousePressEvent(event);
+}
+
+void CSkerrowView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        m_input.OnButton(event->button() == Qt::LeftButton, false);
+    QOpenGLWidget::mouseReleaseEvent(event);
+}
+
+void CSkerrowView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (G.run_state == 7) {
+        const QPoint p = event->position().toPoint();
+        m_input.OnMouseMove(p.x(), p.y());
+    }
+    QOpenGLWidget::mouseMoveEvent(event);
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The one view: owner of the block manager, the vehicle geometries and the OpenGL context; its
+// constructor is the program's start-up and its destruction saves both settings files. The loop
+// itself lives in CMainLoop; the cockpit keys and mouse in CViewInput.
+#include <QOpenGLWidget>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/MessageReporter.h"
+#include "engine/ViewServices.h"
+#include "shell/JoystickDlg.h"
+#include "shell/MainLoop.h"
+#include "shell/ViewInput.h"
+
+class CCodeBlocks;
+class CMainFrame;
+class CVehicleGeometryManager;
+
+class CSkerrowView : public QOpenGLWidget,
+                     public CMessageReporter,
+                     public CViewServices,
+                     public LoopHost,
+                     public ViewInputHost {
+    Q_OBJECT
+public:
+    // frame: where status texts, the title and the commands go (may be null in tests).
+    explicit CSkerrowView(CMainFrame* frame, QWidget* parent = nullptr);
+    ~CSkerrowView() override;
+
+    // Run control.
+    void OnStart();
+    void OnStop();
+    void OnUpdateStart();
+    void SelectMode(int mode);
+
+    // Status line and help.
+    void UpdateModeStatus() override;
+    void UpdateRateStatus();
+    void OnHelpManual();
+    void OnHelpCharts();
+    void ReloadGeometries();
+    void Viewport(int width, int height);
+
+    // Settings files.
+    void ReadProgramSettings();
+    void WriteProgramSettings();
+    // Writes both settings files (at exit and when asked).
+    void SaveSettingsFiles();
+
+    // CViewServices: the render settings the global settings file keeps.
+    int& GetMaxFrameRate() override { return m_loop->GetMaxFrameRate(); }
+    int GetVehicleSmoothing() override { return m_nVehicleSmoothing; }
+    void SetVehicleSmoothing(int v) override { m_nVehicleSmoothing = v > 0 ? 1 : 0; }
+    int GetAntialiasing() override { return m_nAntialiasing; }
+    void SetAntialiasing(int v) override { m_nAntialiasing = v > 0 ? 1 : 0; }
+    std::string& GetTextureDirectory() override;
+    void* GetWindowHandle() override { return static_cast<QWidget*>(this); }
+    void DrawGeometry(int index, void* drawState);
+
+    CCodeBlocks* GetCodeBlocks() const { return m_pCodeBlocks.get(); }
+    CVehicleGeometryManager* GetGeometryManager() const { return m_pGeometryManager.get(); }
+    CMainLoop& Loop() { return *m_loop; }
+    CJoystickDlg& Joystick() { return m_joystick; }
+    CViewInput& Input() { return m_input; }
+    bool IsRunning() const { return m_loop->IsRunning(); }
+    uint64_t CommandMask() const { return m_nCommandMask; }
+    bool GlobalFileReadable() const { return m_bGlobalFileReadable; }
+    bool ProgramFileReadable() const { return m_bProgramFileReadable; }
+
+    // Observer poll timer (25 ms), run or no run, while observer mode is selected.
+    void SetObserverPoll(bool on);
+
+    // Run-locked command groups: cleared by START, set again by STOP.
+    static constexpr uint64_t kRunLockedBits =
+        (1ull << 19) | (1ull << 20) | (1ull << 23) | (1ull << 25) | (1ull << 26) | (1ull << 27) | (1ull << 28) |
+        (1ull << 30) | (1ull << 31) | (0xFFull << 32);
+
+    std::string m_strStartDir;
+    std::string m_strProgramFile;
+    std::string m_strGlobalFile;
+    std::string m_strWorkingDir;
+    std::string m_strModelDir;
+    std::string m_strCraftDir;
+    std::string m_strPortsDir;
+    std::string m_strTerrainDir;
+    int m_bTitlePending = 0;
+    int m_nTitleRefreshCount = 4;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+    // LoopHost
+    bool IsUiThread() const override;
+    void PostStopRequest() override;
+    void PrepareStart() override;
+    void RunStarted() override;
+    void RunStopped() override;
+    void StartUiTimers() override;
+    void StopUiTimers() override;
+    void ReadControls() override;
+    void PollJoystick() override;
+    bool BeginFrame() override;
+    void RenderScene() override;
+    void SwapBuffers() override;
+    void EndFrame() override;
+    void ClearToWhite() override;
+    bool JoystickInput() const override;
+    void PrepareJoystick() override;
+
+    // ViewInputHost
+    void Command(int id) override;
+    void RefreshCameraDialog() override {}
+    void StationNext() override;
+    void StationClear() override;
+    void GearToggle() override;
+    void Launch() override;
+    bool TryWorldLock() override;
+    void UnlockWorld() override;
+
+private:
+    void InitGLDefaults();
+    void SetStatus(int pane, const std::string& text);
+    void HandleChar(int ch, int repeat);
+
+    CMainFrame* m_pFrame;
+    std::unique_ptr<CCodeBlocks> m_pCodeBlocks;
+    std::unique_ptr<CVehicleGeometryManager> m_pGeometryManager;
+    std::unique_ptr<LoopManager> m_pLoopManager;
+    std::unique_ptr<CMainLoop> m_loop;
+    CJoystickDlg m_joystick;
+    CViewInput m_input;
+    uint64_t m_nCommandMask = 0;
+    int m_nVehicleSmoothing = 1;
+    int m_nAntialiasing = 0;
+    float m_materialColour[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    float m_fogColour[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+    int m_nClientWidth = 0;
+    int m_nClientHeight = 0;
+    bool m_bGlobalFileReadable = true;
+    bool m_bProgramFileReadable = true;
+    bool m_bStopPosted = false;
+    QTimer m_repaintTimer;
+    QTimer m_statusTimer;
+    QTimer m_observerTimer;
+};

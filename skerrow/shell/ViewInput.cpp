@@ -1,0 +1,253 @@
+#include "shell/ViewInput.h"
+
+#include <algorithm>
+
+#include "scene/Cameras.h"
+#include "world/EntityDatabase.h"
+#include "world/GlobalState.h"
+
+namespace {
+
+struct TransportKey {
+    int vk;
+    int keypad;  // keypad digit, -1 for none
+    int command;
+};
+
+const TransportKey kTransport[] = {
+    {kVkHome, 7, kCmdPlayBeginning}, {kVkEnd, 1, kCmdPlayEnd},       {kVkPageUp, 9, kCmdPlayForward},
+    {kVkLeft, 4, kCmdPlaySpeedDown}, {kVkRight, 6, kCmdPlaySpeedUp}, {kVkUp, 8, kCmdPlaySlowUp},
+    {kVkDown, 2, kCmdPlaySlowDown},  {-1, 5, kCmdPlayPause},
+};
+
+float Clamp(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
+
+}  // namespace
+
+int TransportCommandForKey(int vk)
+{
+    for (const TransportKey& key : kTransport)
+        if (key.vk == vk || (key.keypad >= 0 && vk == kVkNumpad0 + key.keypad)) return key.command;
+    return 0;
+}
+
+void CViewInput::OnKeyDown(int vk)
+{
+    if (vk == kVkShift) {
+        m_bShiftKey = 1;
+        return;
+    }
+    if (vk >= kVkF1 && vk <= kVkF12) {
+        m_bFunctionKey[vk - kVkF1] = 1;
+        return;
+    }
+    if (G.run_state == 7 && (G.mode == 4 || G.mode == 5)) {
+        const int command = TransportCommandForKey(vk);
+        if (command) m_host.Command(command);
+    }
+    m_host.UpdateModeStatus();
+}
+
+void CViewInput::OnKeyUp(int vk)
+{
+    if (vk == kVkShift) m_bShiftKey = 0;
+    if (vk >= kVkF1 && vk <= kVkF12) m_bFunctionKey[vk - kVkF1] = 0;
+}
+
+int CViewInput::CraftNumberPrefix() const
+{
+    for (int i = 1; i <= 11; ++i)
+        if (m_bFunctionKey[i]) return 10 * i;
+    return 0;
+}
+
+bool CViewInput::CameraKey(int ch)
+{
+    const bool external = G.eye.external != 0;
+    const int type = G.camera_type;
+    auto refreshed = [this](void (*fn)()) {
+        fn();
+        m_host.RefreshCameraDialog();
+        return true;
+    };
+    if (external && (type == 2 || type == 3)) {
+        switch (ch) {
+        case '[': case '{': return refreshed(zephro_orbit_nearer);
+        case ']': case '}': return refreshed(zephro_orbit_farther);
+        case ',': case '<': return refreshed(zephro_orbit_left);
+        case '.': case '>': return refreshed(zephro_orbit_right);
+        case '+': case '=': return refreshed(zephro_orbit_up);
+        case '-': case '_': return refreshed(zephro_orbit_down);
+        case 'c': m_host.Command(kCmdOrbitFixed); return true;
+        case 'C': m_host.Command(kCmdOrbitVarying); return true;
+        default: return false;
+        }
+    }
+    if (external && type == 4) {
+        switch (ch) {
+        case '[': case '{': return refreshed(zephro_tower_nearer);
+        case ']': case '}': return refreshed(zephro_tower_farther);
+        case ',': case '<': return refreshed(zephro_tower_left);
+        case '.': case '>': return refreshed(zephro_tower_right);
+        case '+': case '=': return refreshed(zephro_tower_up);
+        case '-': case '_': return refreshed(zephro_tower_down);
+        case 'T': zephro_tower_to_craft(); return true;
+        case 't': m_host.Command(kCmdPylonview); return true;
+        case 'Z': zephro_tower_zoom_out(); return true;
+        case 'z': zephro_tower_zoom_in(); return true;
+        default: return false;
+        }
+    }
+    if (external && type == 1) {
+        switch (ch) {
+        case '[': case '{': return refreshed(zephro_chase_nearer);
+        case ']': case '}': return refreshed(zephro_chase_farther);
+        case 'w': m_host.Command(kCmdTrailview); return true;
+        default: return false;
+        }
+    }
+    if (!external) {
+        if (ch == 'Z') {
+            G.zoom_steps = std::max(0, G.zoom_steps - 10);
+            return true;
+        }
+        if (ch == 'z') {
+            G.zoom_steps += 10;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CViewInput::OnChar(int ch, int repeat)
+{
+    if (G.run_state != 7) return true;
+    if (repeat <= 1 && !CameraKey(ch)) {
+        const int prefix = CraftNumberPrefix();
+        const bool ownCraftKey = ch == '\r' || ch == 'S' || ch == 's' || ch == 'g' || (ch >= '0' && ch <= '9');
+        if (ownCraftKey) {
+            if (!m_host.TryWorldLock()) return false;
+            if (ch >= '0' && ch <= '9') {
+                zephro_view_select(0, prefix + (ch - '0'));
+            } else if (G.own_craft) {
+                if (ch == '\r') {
+                    if (G.mode == 0 || G.mode == 2) {
+                        G.trigger = 1;
+                        m_host.Launch();
+                    }
+                } else if (ch == 'S') {
+                    m_host.StationClear();
+                } else if (ch == 's') {
+                    m_host.StationNext();
+                } else {
+                    m_host.GearToggle();
+                }
+            }
+            m_host.UnlockWorld();
+        } else {
+            const bool keyboardThrottle = G.throttle_source != 2;
+            switch (ch) {
+            case ' ': m_host.Command(kCmdHelmview); break;
+            case '#': G.charts_flag = !G.charts_flag; break;
+            case 'A': if (keyboardThrottle) G.throttle = 1.0f; break;
+            case 'a': if (keyboardThrottle) G.throttle = Clamp(G.throttle + 0.05f, 0.0f, 1.0f); break;
+            case 'D': if (keyboardThrottle) G.throttle = 0.0f; break;
+            case 'd': if (keyboardThrottle) G.throttle = Clamp(G.throttle - 0.05f, 0.0f, 1.0f); break;
+            case 'B': G.brake = std::max(0.0f, G.brake - 0.2f); break;
+            case 'b': G.brake = std::min(1.0f, G.brake + 0.2f); break;
+            case 'F': G.flap = std::max(0.0f, G.flap - 0.25f); break;
+            case 'f': G.flap = std::min(1.0f, G.flap + 0.25f); break;
+            case 'C': m_host.Command(kCmdOrbitVarying); break;
+            case 'c': m_host.Command(kCmdOrbitFixed); break;
+            case 'I': m_host.Command(kCmdGenerateFlightPath); break;
+            case 'i': m_host.Command(kCmdShowFlightPath); break;
+            case 'M': m_host.Command(kCmdGenerateRibbons); break;
+            case 'm': m_host.Command(kCmdShowRibbons); break;
+            case '^': if (G.mode == 0 || G.mode == 2) m_host.Command(kCmdRecordData); break;
+            case 'e': m_host.Command(kCmdEarthAxes); break;
+            case 'h': m_host.Command(kCmdHud); break;
+            case 'n': m_host.Command(kCmdBodyAxes); break;
+            case 'x': m_host.Command(kCmdStabilityAxes); break;
+            case 'y': m_host.Command(kCmdVelocityVector); break;
+            case 't': m_host.Command(kCmdPylonview); break;
+            case 'w': m_host.Command(kCmdTrailview); break;
+            default: break;
+            }
+        }
+    }
+    m_host.UpdateModeStatus();
+    return true;
+}
+
+void CViewInput::OnButton(bool left, bool down)
+{
+    if (down && G.run_state != 7) return;
+    (left ? m_bLeftButton : m_bRightButton) = down ? 1 : 0;
+}
+
+void CViewInput::MouseControl(int x, int y, int left, int right, int shift)
+{
+    const int W = G.view_width;
+    const int H = G.view_height;
+    // A view with no area (minimised, not laid out yet) maps nothing.
+    if (W <= 0 || H <= 0) return;
+
+    m_nThrottleDrag = left;
+    m_nRudderDrag = right;
+    m_bBothButtons = left && right;
+    if (m_bBothButtons) m_nThrottleDrag = m_nRudderDrag = 0;
+
+    if (left != right) {
+        if (left && G.throttle_source == 1) {
+            G.throttle = Clamp(static_cast<float>(H - y) / H, 0.0f, 1.0f);
+            m_nThrottleDrag = y;
+        } else if (right && G.rudder_source == 0) {
+            G.stick_yaw = Clamp(static_cast<float>(W / 2 - x) * 2.0f / W, -1.0f, 1.0f);
+            m_nRudderDrag = x;
+        } else {
+            if (!shift) {
+                G.hud_cursor_x = static_cast<int>(700.0 * x / W);
+                G.hud_cursor_y = static_cast<int>(450.0 * y / H);
+            } else {
+                G.hud_cursor_x = W / 2 + 1;
+                G.hud_cursor_y = H / 2 - 4;
+            }
+            m_host.RefreshCameraDialog();
+        }
+    } else if (m_bBothButtons) {
+        if (G.eye.external && (G.camera_type == 2 || G.camera_type == 3)) {
+            if (!m_bCameraDrag) {
+                m_dDragX = x;
+                m_dDragY = y;
+                m_dDragAzimuthSet = G.orbit_azimuth_set;
+                m_dDragAzimuth = G.orbit_azimuth;
+                m_dDragElevation = G.orbit_elevation;
+            }
+            if (G.camera_type == 2) {
+                G.orbit_azimuth_set = m_dDragAzimuthSet + 9.0 * (x - m_dDragX) / W;
+                G.orbit_azimuth = G.orbit_azimuth_set;
+            } else {
+                G.orbit_azimuth = m_dDragAzimuth + 9.0 * (x - m_dDragX) / W;
+            }
+            G.orbit_elevation = std::min(1.5707963268, m_dDragElevation + 9.0 * (y - m_dDragY) / H);
+            m_host.RefreshCameraDialog();
+        } else if (G.eye.external && G.camera_type == 4) {
+            const double angle = (x - W / 2) * 6.28318530718 / W;
+            zephro_view_drag(static_cast<int>(angle), 0);
+            m_host.RefreshCameraDialog();
+        }
+    } else if (G.input_device != 2) {
+        G.mouse_x = x;
+        G.mouse_y = y;
+    }
+    m_bCameraDrag = m_bBothButtons;
+}
+
+void CViewInput::ClearState()
+{
+    m_bShiftKey = 0;
+    for (int& f : m_bFunctionKey) f = 0;
+    m_bLeftButton = m_bRightButton = 0;
+    m_nThrottleDrag = m_nRudderDrag = 0;
+    m_bBothButtons = m_bCameraDrag = 0;
+}

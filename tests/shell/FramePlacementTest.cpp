@@ -1,0 +1,75 @@
+#include "shell/FramePlacement.h"
+
+#include <gtest/gtest.h>
+
+TEST(FramePlacement, RectTextRoundTrips)
+{
+    const struct { PlacementRect r; const char* text; } cases[] = {
+        {{10, 10, 800, 500}, "0010 0010 0800 0500"},
+        {{-8, -8, 1928, 1088}, "-008 -008 1928 1088"},
+        {{-1200, 30, 12000, 9000}, "-1200 0030 12000 9000"},  // too wide for four characters: read whole
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatPlacementRect(c.r), c.text);
+        EXPECT_EQ(ParsePlacementRect(c.text), c.r) << c.text;
+    }
+}
+
+TEST(FramePlacement, MissingOrBrokenRectGivesTheDefault)
+{
+    for (const char* text : {"", "0010 0010", "abc", "0100 0100 0050 0500", "0010 0010 0010 0010"})
+        EXPECT_EQ(ParsePlacementRect(text), kDefaultFrameRect) << "'" << text << "'";
+}
+
+TEST(FramePlacement, ShowStates)
+{
+    EXPECT_EQ(ShowStateToStore(FrameShow::Normal, true).max, 0);
+    EXPECT_EQ(ShowStateToStore(FrameShow::Maximized, false).max, 1);
+    const StoredShowState minFromMax = ShowStateToStore(FrameShow::Minimized, true);
+    EXPECT_EQ(minFromMax.icon, 1);
+    EXPECT_EQ(minFromMax.max, 1);
+    EXPECT_EQ(ShowStateToStore(FrameShow::Minimized, false).max, 0);
+
+    const RestoredShowState back = ShowStateToRestore(minFromMax.icon, minFromMax.max);
+    EXPECT_EQ(back.show, FrameShow::Minimized);
+    EXPECT_TRUE(back.restoreToMaximized);
+    EXPECT_EQ(ShowStateToRestore(0, 1).show, FrameShow::Maximized);
+    EXPECT_EQ(ShowStateToRestore(0, 0).show, FrameShow::Normal);
+}
+
+TEST(FramePlacement, WindowOffEveryScreenComesBack)
+{
+    const std::vector<PlacementRect> one{{0, 0, 1920, 1080}};
+    const std::vector<PlacementRect> two{{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}};
+    const struct { PlacementRect r; std::vector<PlacementRect> screens; PlacementRect expected; } cases[] = {
+        // On screen, or partly off with its title bar reachable: left alone.
+        {{10, 10, 800, 500}, one, {10, 10, 800, 500}},
+        {{-300, 100, 500, 600}, one, {-300, 100, 500, 600}},
+        {{2000, 100, 2800, 600}, two, {2000, 100, 2800, 600}},
+        // The second monitor was removed: moved back inside the first, size kept.
+        {{2000, 100, 2800, 600}, one, {1120, 100, 1920, 600}},
+        // Title bar above the screen: pulled down.
+        {{100, -700, 900, -20}, one, {100, 0, 900, 680}},
+        // Only a sliver at the right edge: not reachable.
+        {{1880, 100, 2680, 600}, one, {1120, 100, 1920, 600}},
+        // Larger than the screen and far away: shrunk to it.
+        {{5000, 5000, 9000, 8000}, one, {0, 0, 1920, 1080}},
+        // No screen known: nothing to do.
+        {{5000, 5000, 5800, 5500}, {}, {5000, 5000, 5800, 5500}},
+    };
+    for (const auto& c : cases) {
+        const PlacementRect got = PlaceOnScreen(c.r, c.screens);
+        EXPECT_EQ(got, c.expected) << FormatPlacementRect(c.r) << " -> " << FormatPlacementRect(got);
+    }
+}
+
+TEST(FramePlacement, RecentFilesKeepFourNewestFirst)
+{
+    std::vector<std::string> list;
+    for (const char* f : {"a", "b", "c", "d", "e"}) AddRecentFile(list, f);
+    EXPECT_EQ(list, (std::vector<std::string>{"e", "d", "c", "b"}));
+    AddRecentFile(list, "c");
+    EXPECT_EQ(list, (std::vector<std::string>{"c", "e", "d", "b"}));
+    AddRecentFile(list, "");
+    EXPECT_EQ(list.size(), 4u);
+}

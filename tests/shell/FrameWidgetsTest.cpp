@@ -1,0 +1,156 @@
+// The playback-time bar and the frame placement on a real (offscreen) Qt platform.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "shell/DockingBarPBTime.h"
+#include "shell/PersistentFrame.h"
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test_shell";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        QCoreApplication::setOrganizationName("TovrekTest");
+        QCoreApplication::setApplicationName("FrameWidgetsTest");
+        return a;
+    }();
+    return *app;
+}
+
+void Wait(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+// Every test gets its own settings folder.
+class QtFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        App();
+        ASSERT_TRUE(dir.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        QSettings().clear();
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(QtFixture, TimeBarFollowsThePlaybackAndSetsIt)
+{
+    double time = 0.0, end = 250.0;
+    CPersistentFrame frame;
+    auto* bar = new DockingBarPBTime(&time, &end, &frame);
+    ASSERT_EQ(bar->Create(&frame, 223, 0, 223, 1, 0), 1);
+    frame.resize(800, 400);
+    frame.show();
+    bar->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->Slider()->maximum(), 25000);
+    EXPECT_EQ(bar->Slider()->tickInterval(), 1000);
+
+    // The playback advances on the tick thread: the visible bar follows without being told.
+    for (double t : {1.5, 20.25, 249.99}) {
+        time = t;
+        Wait(3 * DockingBarPBTime::kFollowPeriodMs);
+        EXPECT_EQ(bar->Slider()->value(), PlaybackTimeModel::ToPosition(t)) << t;
+    }
+    EXPECT_EQ(bar->Readout()->text(), "249.99");
+    EXPECT_DOUBLE_EQ(time, 249.99);  // following never writes the time back
+
+    // A user move writes the playback time.
+    bar->Slider()->setSliderPosition(1234);
+    bar->Slider()->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_DOUBLE_EQ(time, 12.34);
+    EXPECT_EQ(bar->Readout()->text(), "12.34");
+
+    // A new data file with another end time lays the range out again.
+    end = 80.0;
+    Wait(3 * DockingBarPBTime::kFollowPeriodMs);
+    EXPECT_EQ(bar->Slider()->maximum(), 8000);
+    EXPECT_EQ(bar->Slider()->tickInterval(), 100);
+}
+
+TEST_F(QtFixture, PlacementRestoredOnRestart)
+{
+    {
+        CPersistentFrame first;
+        first.ActivateFrame();  // first run: the default rectangle
+        QCoreApplication::processEvents();
+        EXPECT_EQ(first.geometry(), QRect(10, 10, 790, 490));
+        first.setGeometry(40, 60, 640, 380);
+        QCoreApplication::processEvents();
+        first.close();
+    }
+    QSettings settings;
+    EXPECT_EQ(settings.value("Window size/Rect").toString(), "0040 0060 0680 0440");
+    EXPECT_EQ(settings.value("Window size/max").toInt(), 0);
+
+    CPersistentFrame second;
+    second.ActivateFrame();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second.geometry(), QRect(40, 60, 640, 380));
+    second.setGeometry(0, 0, 100, 100);
+    second.ActivateFrame();  // later activations never move the window
+    EXPECT_EQ(second.geometry(), QRect(0, 0, 100, 100));
+}
+
+TEST_F(QtFixture, MaximisedAndOffScreenPlacements)
+{
+    QSettings settings;
+    settings.setValue("Window size/Rect", "0100 0100 0500 0400");
+    settings.setValue("Window size/max", 1);
+    {
+        CPersistentFrame frame;
+        frame.ActivateFrame();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(frame.isMaximized());
+        frame.close();
+    }
+    EXPECT_EQ(QSettings().value("Window size/max").toInt(), 1);
+    EXPECT_EQ(QSettings().value("Window size/Rect").toString(), "0100 0100 0500 0400");
+
+    // A monitor that is gone: the window comes back onto the screen there is.
+    settings.setValue("Window size/Rect", "9000 9000 9400 9300");
+    settings.setValue("Window size/max", 0);
+    CPersistentFrame frame;
+    frame.ActivateFrame();
+    QCoreApplication::processEvents();
+    const std::vector<PlacementRect> screens = CPersistentFrame::ScreenAreas();
+    ASSERT_FALSE(screens.empty());
+    const QRect screen(screens[0].left, screens[0].top, screens[0].Width(), screens[0].Height());
+    EXPECT_TRUE(screen.contains(frame.geometry())) << frame.geometry().x() << "," << frame.geometry().y();
+    EXPECT_EQ(frame.geometry().size(), QSize(400, 300));
+}
+
+TEST_F(QtFixture, GeneralValuesAndRecentFiles)
+{
+    EXPECT_EQ(CPersistentFrame::GeneralInt("ToolTips", 1), 1);
+    CPersistentFrame::SetGeneralInt("ToolTips", 0);
+    EXPECT_EQ(CPersistentFrame::GeneralInt("ToolTips", 1), 0);
+    for (const char* f : {"a.ini", "b.ini", "c.ini", "d.ini", "e.ini", "c.ini"}) CPersistentFrame::AddToRecentFiles(f);
+    EXPECT_EQ(CPersistentFrame::RecentFiles(), (std::vector<std::string>{"c.ini", "e.ini", "d.ini", "b.ini"}));
+}

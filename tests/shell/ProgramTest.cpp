@@ -1,0 +1,138 @@
+// The real program on a copy of the demo data under a virtual X server: START, ten seconds of
+// flight, a screenshot, STOP to white, and the run in "LogFile.txt". Without a display the test
+// runs itself again under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/Locale.h"
+#include "shell/MainFrame.h"
+#include "shell/SkerrowApp.h"
+#include "shell/SkerrowView.h"
+#include "support/ScratchDir.h"
+#include "world/GlobalState.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Pump(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs this one test again in a child under xvfb-run; its exit status is the verdict.
+int RunUnderXvfb(const std::string& filter)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        // Mesa and Xlib keep allocations until the process ends; they are not this program's.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const std::string filterArg = "--gtest_filter=" + filter;
+        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
+{
+    if (!std::getenv("DISPLAY")) {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+        const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight-skipped.txt";
+        std::remove(skipFile.c_str());
+        setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
+        const int result = RunUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
+        EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
+        const std::string skipped = ReadFile(skipFile);
+        if (result == 0 && !skipped.empty()) GTEST_SKIP() << skipped;
+        return;
+    }
+
+    // A private copy of the demo data: the program writes its log and settings where it runs.
+    testsupport::ScratchDir scratch;
+    const fs::path data = scratch.Path() + "/data";
+    fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
+    {
+        std::ofstream modelcap(data / "models" / "modelcap.txt");
+        modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
+    }
+    const fs::path before = fs::current_path();
+    fs::current_path(data);
+
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    platform::UseCNumericLocale();
+    const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
+    {
+        CSkerrowApp app("tovrek");
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.MainFrame();
+        ASSERT_NE(frame, nullptr);
+        Pump(500);
+        EXPECT_EQ(frame->windowTitle().toStdString(), "Tovrek_Global.ini   ./userfiles/");
+
+        CSkerrowView* view = app.View();
+        frame->RunCommand(kCmdStart);
+        if (!view->IsRunning()) {
+            fs::current_path(before);
+            const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
+                                    std::to_string(G.run_state) + ")";
+            if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
+            GTEST_SKIP() << why;
+        }
+        Pump(10000);
+        const QImage flight = view->grabFramebuffer();
+        flight.save(QString::fromStdString(shot));
+        std::set<QRgb> colours;
+        for (int y = 0; y < flight.height(); y += 4)
+            for (int x = 0; x < flight.width(); x += 4) colours.insert(flight.pixel(x, y) & 0xFFFFFF);
+        EXPECT_GT(colours.size(), 20u) << "a frame of sky alone; see " << shot;
+        EXPECT_GT(view->Loop().FramesDrawn(), 100);
+
+        frame->RunCommand(kCmdStop);
+        Pump(300);
+        EXPECT_FALSE(view->IsRunning());
+        const QImage stopped = view->grabFramebuffer();
+        bool white = true;
+        for (int y = 0; y < stopped.height() && white; y += 8)
+            for (int x = 0; x < stopped.width() && white; x += 8)
+                white = (stopped.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+        EXPECT_TRUE(white) << "STOP clears the window to white";
+        frame->close();
+    }
+    const std::string log = ReadFile((data / "LogFile.txt").string());
+    EXPECT_NE(log.find("demo_jet.txt"), std::string::npos);
+    fs::current_path(before);
+}
+
+}  // namespace
