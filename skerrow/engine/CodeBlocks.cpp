@@ -1,4 +1,5 @@
 #include "engine/CodeBlocks.h"
+#include "engine/Trace.h"
 
 #include <unistd.h>
 
@@ -19,7 +20,9 @@ CCodeBlocks::CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource)
     };
     m_hooks.uiMode = [] { return static_cast<int>(G.mode); };
     m_hooks.viewSetup = zephro_view_setup;
+    TOVREK_TRACE("");
     m_pCollisions = CreateCollisionManager(view);
+    TOVREK_TRACE("");
 
     // Created in this order...
     m_pEnvironment = CreateBuiltInBlock(BuiltInBlock::Environment, this, m_pCollisions, &m_clock);
@@ -41,6 +44,7 @@ CCodeBlocks::CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource)
     m_pModelAircraft = CreateBuiltInBlock(BuiltInBlock::ModelAircraft, this, m_pCollisions, &m_clock);
     m_pGauges = CreateBuiltInBlock(BuiltInBlock::Gauges, this, m_pCollisions, &m_clock);
 
+    TOVREK_TRACE("");
     // ...and evaluated in this one.
     m_nEnvironmentIndex = AppendBlock(m_pEnvironment);
     m_nModelAircraftIndex = AppendBlock(m_pModelAircraft);
@@ -57,7 +61,9 @@ CCodeBlocks::CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource)
     m_pDisplayCharts->m_pView = view;
     m_pPlayBack->m_pView = view;
 
+    TOVREK_TRACE("");
     SetDefaultConnections(0);
+    TOVREK_TRACE("");
     CollectChartSignals(m_nCurrentMode);
     m_bPaused = 0;
 }
