@@ -356,18 +356,8 @@ void CBEnvironment::MatrixFromAngles(int pitch, int roll, int heading, float out
 
 void CBEnvironment::MatrixFromRadians(double pitch, double roll, double heading, float out[3][3])
 {
-    const double sp = std::sin(pitch), cp = std::cos(pitch);
-    const double sr = std::sin(roll), cr = std::cos(roll);
-    const double sh = std::sin(heading), ch = std::cos(heading);
-    out[0][0] = static_cast<float>(cr * ch - sr * sp * sh);
-    out[0][1] = static_cast<float>(cr * sh + sr * sp * ch);
-    out[0][2] = static_cast<float>(-sr * cp);
-    out[1][0] = static_cast<float>(-sh * cp);
-    out[1][1] = static_cast<float>(ch * cp);
-    out[1][2] = static_cast<float>(sp);
-    out[2][0] = static_cast<float>(sr * ch + cr * sp * sh);
-    out[2][1] = static_cast<float>(sr * sh - cr * sp * ch);
-    out[2][2] = static_cast<float>(cr * cp);
+    zephro_attitude_rows(std::sin(pitch), std::cos(pitch), std::sin(roll), std::cos(roll),
+                         std::sin(heading), std::cos(heading), out);
 }
 
 void CBEnvironment::SetupCraft(craft* rec, int type, int32_t x, int32_t y, int32_t z, double heading, double speed)

@@ -111,18 +111,8 @@ void zephro_sincos(double x, double* sine, double* cosine)
 
 float (*zephro_rotation_matrix(int pitch, int roll, int heading, float out[3][4]))[4]
 {
-    const double sp = zephro_sin(pitch), cp = zephro_cos(pitch);
-    const double sr = zephro_sin(roll), cr = zephro_cos(roll);
-    const double sh = zephro_sin(heading), ch = zephro_cos(heading);
-    out[0][0] = static_cast<float>(cr * ch - sr * sp * sh);
-    out[0][1] = static_cast<float>(cr * sh + sr * sp * ch);
-    out[0][2] = static_cast<float>(-sr * cp);
-    out[1][0] = static_cast<float>(-sh * cp);
-    out[1][1] = static_cast<float>(ch * cp);
-    out[1][2] = static_cast<float>(sp);
-    out[2][0] = static_cast<float>(sr * ch + cr * sp * sh);
-    out[2][1] = static_cast<float>(sr * sh - cr * sp * ch);
-    out[2][2] = static_cast<float>(cr * cp);
+    zephro_attitude_rows(zephro_sin(pitch), zephro_cos(pitch), zephro_sin(roll), zephro_cos(roll),
+                         zephro_sin(heading), zephro_cos(heading), out);
     return out;
 }
 

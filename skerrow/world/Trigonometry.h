@@ -34,6 +34,24 @@ void zephro_sincos(double x, double* sine, double* cosine);
 // and grows toward the west; pitch grows nose up. Returns out.
 float (*zephro_rotation_matrix(int pitch, int roll, int heading, float out[3][4]))[4];
 
+// The attitude matrix from the sines and cosines of pitch, roll and heading, rows being the body
+// axes in east, north, up components. Shared by the table-driven matrix above and the exact one
+// the "Environment" block integrates with; Row is any array of at least three floats.
+template <typename Row>
+inline void zephro_attitude_rows(double sp, double cp, double sr, double cr, double sh, double ch, Row* out)
+{
+    out[0][0] = static_cast<float>(cr * ch - sr * sp * sh);
+    out[0][1] = static_cast<float>(cr * sh + sr * sp * ch);
+    out[0][2] = static_cast<float>(-sr * cp);
+    out[1][0] = static_cast<float>(-sh * cp);
+    out[1][1] = static_cast<float>(ch * cp);
+    out[1][2] = static_cast<float>(sp);
+    out[2][0] = static_cast<float>(sr * ch + cr * sp * sh);
+    out[2][1] = static_cast<float>(sr * sh - cr * sp * ch);
+    out[2][2] = static_cast<float>(cr * cp);
+}
+
+
 // Body-to-earth direction cosine matrix of the yaw-pitch-roll sequence (radians), earth vector =
 // matrix x body vector, in the same three-rows-of-four layout. Returns out.
 float (*zephro_euler_dcm(double roll, double pitch, double yaw, float out[3][4]))[4];
