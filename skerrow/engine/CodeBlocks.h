@@ -206,6 +206,7 @@ public:
     CCodeBlock* GetBasicFcs() const { return m_pBasicFcs; }
 
 private:
+    void AdoptChosenFile(int mode, const std::string& chosen);
     bool ValidIndex(int i) const { return i >= 0 && i < static_cast<int>(m_blocks.size()); }
     // Logs and returns true when a run is active and a mode switch must not happen.
     bool RefuseModeChange(const char* what, int value);

@@ -90,6 +90,16 @@ private:
     int m_previous;
 };
 
+// A file picked in a dialog becomes the mode's file, and its folder the mode's (and current) folder.
+void CCodeBlocks::AdoptChosenFile(int mode, const std::string& chosen)
+{
+    const size_t m = static_cast<size_t>(mode);
+    m_modeDirectories[m] = GetFolder(chosen);
+    if (!m_modeDirectories[m].empty() && ::chdir(platform::ToNativePath(m_modeDirectories[m]).c_str()) != 0)
+        LogLine("Cannot change to the folder " + m_modeDirectories[m]);
+    m_modeFiles[m] = chosen;
+}
+
 void CCodeBlocks::OpenConfiguration(int mode)
 {
     CCodeBlocksModeScope scope(*this, mode);
@@ -100,10 +110,7 @@ void CCodeBlocks::OpenConfiguration(int mode)
     const std::string chosen =
         ui->OpenFileDialog("Open", m_modeDirectories[m] + FilePattern(mode), PortFilter(DialogFilter(mode)));
     if (chosen.empty()) return;
-    m_modeDirectories[m] = GetFolder(chosen);
-    if (!m_modeDirectories[m].empty() && ::chdir(platform::ToNativePath(m_modeDirectories[m]).c_str()) != 0)
-        LogLine("Cannot change to the folder " + m_modeDirectories[m]);
-    m_modeFiles[m] = chosen;
+    AdoptChosenFile(mode, chosen);
     LoadConfiguration(mode, 1);
 }
 
@@ -117,10 +124,7 @@ void CCodeBlocks::SaveConfigurationAs(int mode, int flag)
     const std::string chosen =
         ui->SaveFileDialog("Save As", m_modeDirectories[m] + FilePattern(mode), PortFilter(DialogFilter(mode)));
     if (chosen.empty()) return;
-    m_modeDirectories[m] = GetFolder(chosen);
-    if (!m_modeDirectories[m].empty() && ::chdir(platform::ToNativePath(m_modeDirectories[m]).c_str()) != 0)
-        LogLine("Cannot change to the folder " + m_modeDirectories[m]);
-    m_modeFiles[m] = chosen;
+    AdoptChosenFile(mode, chosen);
     SaveConfiguration(mode, flag);
 }
 
