@@ -16,6 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class CMainFrame;
 class CSkerrowView;
+class DockingBarPBTime;
 
 struct CommandLineOptions {
     int debug = 0;
@@ -90,6 +91,10 @@ public:
     void OnAppAbout();
 
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
+
+    // The playback-time bar made by the playback block (null with "-no_charts" or before the
+    // block exists); the main frame puts it into its window. The block owns it.
+    DockingBarPBTime* barPBTime = nullptr;
     CSkerrowView* View() const;
 
     // UiPort
