@@ -10,7 +10,7 @@
 #include "engine/CodeBlocks.h"
 #include "support/FakeClockSource.h"
 #include "support/FakeUiPort.h"
-#include "support/SurfacelessGl.h"
+#include "support/OffscreenGL.h"
 #include "world/Craft.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
@@ -192,7 +192,7 @@ protected:
         glGetIntegerv(what, &value);
         return value;
     }
-    SurfacelessGl gl;
+    OffscreenGL gl{1, 1};
 };
 
 // With no craft of its own the object draws twice: once in the world frame, once in the current one.

@@ -4,7 +4,7 @@
 
 #include "support/ManagerSettingsFixture.h"
 #include "support/RecordingBlock.h"
-#include "support/SurfacelessGl.h"
+#include "support/OffscreenGL.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST_F(Commands, ViewportFractionsAcceptOnlyValuesInTheUnitInterval)
 
 TEST_F(Commands, ViewportIsTheViewsSizeTimesTheFractionsTruncated)
 {
-    SurfacelessGl gl;
+    OffscreenGL gl{1, 1};
     if (!gl.Ok()) GTEST_SKIP() << "no OpenGL context";
     CCodeBlocksHooks hooks;
     hooks.viewWindowRect = [](int rect[4]) {
