@@ -2,6 +2,7 @@
 
 #include "engine/MessageReporter.h"
 #include "engine/UiPort.h"
+#include "support/FakeUiPort.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Answers every box with a fixed button and remembers what was asked.
-class ScriptedPort : public UiPort {
-public:
-    explicit ScriptedPort(int answer) : m_answer(answer) {}
-    int MessageBox(const std::string& text, int style) override
-    {
-        boxes.push_back(text);
-        styles.push_back(style);
-        return m_answer;
-    }
-    void ShowProgress(const std::string&, const std::string&) override {}
-    void HideProgress() override {}
-    void MessageWindowAppend(const std::string&) override {}
-    void SplashText(const std::string&) override {}
-    bool IsUiThread() const override { return true; }
-    void PostToUiThread(std::function<void()> fn) override { fn(); }
-
-    std::vector<std::string> boxes;
-    std::vector<int> styles;
-
-private:
-    int m_answer;
-};
 
 class LookupTableFiles : public ::testing::Test {
 protected:
@@ -300,16 +277,17 @@ TEST_F(LookupTableFiles, MissingParameterTableAsksOkOrCancel)
 {
     const std::string file = Write("part.tab", ":Lift 0 0 0 None None None 1.0 3.0\n");
     for (int answer : {kIdOk, kIdCancel}) {
-        ScriptedPort port(answer);
+        FakeUiPort port;
+        port.defaultAnswer = answer;
         SetUiPort(&port);
         CLookupTableSet set;
         std::vector<std::string> inputs;
         const int loaded = set.Load(file, 3, {"Drag", "Lift", "Side"}, inputs);
         EXPECT_EQ(loaded, answer == kIdCancel ? 1 : 0);
         ASSERT_EQ(port.boxes.size(), 1u);  // Cancel stops the check at the first missing table
-        EXPECT_EQ(port.boxes[0], "Error encountered while loading the look-up table " + file +
+        EXPECT_EQ(port.boxes[0].text, "Error encountered while loading the look-up table " + file +
                                      "\n A Table for the parameter Drag was not found.");
-        EXPECT_EQ(port.styles[0], CMessageReporter::StyleForKind(6));
+        EXPECT_EQ(port.boxes[0].style, CMessageReporter::StyleForKind(6));
         set.Evaluate(nullptr, 0);
         ASSERT_EQ(set.GetParameterCount(), 3);
         EXPECT_EQ(set.GetValues()[0], 0.0);
@@ -404,7 +382,8 @@ TEST_F(LookupTableFiles, LongLinesAndTheEndByte)
                                        ":A 0 0 0 None None None 1.0 1.0\n"
                                        "  \xff rest\n"
                                        ":B 0 0 0 None None None 1.0 2.0\n");
-    ScriptedPort port(kIdCancel);
+    FakeUiPort port;
+    port.defaultAnswer = kIdCancel;
     SetUiPort(&port);
     CLookupTableSet set;
     std::vector<std::string> inputs;

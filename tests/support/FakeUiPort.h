@@ -1,7 +1,8 @@
 #pragma once
 // A scripted UiPort for tests: records what would reach the screen, answers boxes from a queue
-// (kIdOk when empty), plays the UI thread as whichever thread the test names, and keeps posted
-// functions until the test runs them.
+// (defaultAnswer, kIdOk unless set, when empty), plays the UI thread as whichever thread the test
+// names, and keeps posted functions until the test runs them (or runs them at once when
+// runPostedAtOnce is set).
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -30,7 +31,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         boxes.push_back({text, style});
-        if (answers.empty()) return kIdOk;
+        if (answers.empty()) return defaultAnswer;
         int answer = answers.front();
         answers.pop_front();
         return answer;
@@ -71,6 +72,10 @@ public:
     }
     void PostToUiThread(std::function<void()> fn) override
     {
+        if (runPostedAtOnce) {
+            fn();
+            return;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         posted.push_back(std::move(fn));
     }
@@ -102,8 +107,17 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return boxes;
     }
+    std::vector<std::string> BoxTexts() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> texts;
+        for (const Box& box : boxes) texts.push_back(box.text);
+        return texts;
+    }
 
     std::deque<int> answers;
+    int defaultAnswer = kIdOk;
+    bool runPostedAtOnce = false;
     std::deque<std::string> paths;
     std::vector<Box> boxes;
     std::vector<std::string> progress;

@@ -2,6 +2,7 @@
 
 #include "engine/SimClock.h"
 #include "engine/UiPort.h"
+#include "support/FakeUiPort.h"
 #include "support/NetworkNamespace.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
@@ -13,24 +14,6 @@
 #include <vector>
 
 namespace {
-
-class BoxLog : public UiPort {
-public:
-    BoxLog() { SetUiPort(this); }
-    ~BoxLog() override { SetUiPort(nullptr); }
-    int MessageBox(const std::string& text, int) override
-    {
-        boxes.push_back(text);
-        return kIdOk;
-    }
-    void ShowProgress(const std::string&, const std::string&) override {}
-    void HideProgress() override {}
-    void MessageWindowAppend(const std::string&) override {}
-    void SplashText(const std::string&) override {}
-    bool IsUiThread() const override { return true; }
-    void PostToUiThread(std::function<void()> fn) override { fn(); }
-    std::vector<std::string> boxes;
-};
 
 }  // namespace
 
@@ -67,7 +50,9 @@ TEST(NetworkBlock, SwitchesTheNetworkOnAndOff)
     zephro_global_clear();
     zephro_init_defaults();
     zephro_dbm_init();
-    BoxLog port;
+    FakeUiPort port;
+    FakeUiPort::Installed installed(port);
+    port.runPostedAtOnce = true;
     CSimClock clock;
     CBNetwork block(nullptr, &clock);
 
@@ -76,9 +61,9 @@ TEST(NetworkBlock, SwitchesTheNetworkOnAndOff)
     block.SetActive(1);
     EXPECT_EQ(block.IsActive(), 0);
     EXPECT_EQ(G.networking, 0);
-    ASSERT_EQ(port.boxes.size(), 2u);
-    EXPECT_EQ(port.boxes[0], "Could not open Multicast network socket.");
-    EXPECT_EQ(port.boxes[1], "Unable to open network connection.");
+    ASSERT_EQ(port.BoxTexts().size(), 2u);
+    EXPECT_EQ(port.BoxTexts()[0], "Could not open Multicast network socket.");
+    EXPECT_EQ(port.BoxTexts()[1], "Unable to open network connection.");
 
     ASSERT_TRUE(block.GetDialog().OnAdd("239.10.0.1:47910"));
     block.SetActive(1);
@@ -91,7 +76,7 @@ TEST(NetworkBlock, SwitchesTheNetworkOnAndOff)
     block.SetActive(0);
     EXPECT_EQ(block.IsActive(), 0);
     EXPECT_EQ(G.networking, 0);
-    EXPECT_EQ(port.boxes.size(), 2u);
+    EXPECT_EQ(port.BoxTexts().size(), 2u);
     const int32_t clockClosed = G.sim_clock;
     block.Poll(0);
     EXPECT_EQ(G.sim_clock, clockClosed);

@@ -1,6 +1,7 @@
 #include "world/NetworkConfigDlg.h"
 
 #include "engine/UiPort.h"
+#include "support/FakeUiPort.h"
 #include "platform/ProfileFile.h"
 #include "support/NetworkNamespace.h"
 #include "world/GlobalState.h"
@@ -15,25 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Counts the boxes that would reach the screen.
-class BoxCounter : public UiPort {
-public:
-    BoxCounter() { SetUiPort(this); }
-    ~BoxCounter() override { SetUiPort(nullptr); }
-    int MessageBox(const std::string& text, int) override
-    {
-        boxes.push_back(text);
-        return kIdOk;
-    }
-    void ShowProgress(const std::string&, const std::string&) override {}
-    void HideProgress() override {}
-    void MessageWindowAppend(const std::string&) override {}
-    void SplashText(const std::string&) override {}
-    bool IsUiThread() const override { return true; }
-    void PostToUiThread(std::function<void()> fn) override { fn(); }
-    std::vector<std::string> boxes;
-};
 
 class ScratchFile {
 public:
@@ -148,7 +130,9 @@ TEST_F(NetworkConfigDlgTest, ReadsEntriesUpToTheFirstGapAndKeepsSettingsWithoutT
 
 TEST_F(NetworkConfigDlgTest, AddChecksTheGroupRangeAndTheInterface)
 {
-    BoxCounter port;
+    FakeUiPort port;
+    FakeUiPort::Installed installed(port);
+    port.runPostedAtOnce = true;
     struct Case {
         const char* text;
         const char* box;  // null: accepted
@@ -171,8 +155,8 @@ TEST_F(NetworkConfigDlgTest, AddChecksTheGroupRangeAndTheInterface)
         bool added = dialog.OnAdd(c.text);
         EXPECT_EQ(added, c.box == nullptr) << c.text;
         if (c.box) {
-            ASSERT_EQ(port.boxes.size(), 1u) << c.text;
-            EXPECT_EQ(port.boxes[0], c.box);
+            ASSERT_EQ(port.BoxTexts().size(), 1u) << c.text;
+            EXPECT_EQ(port.BoxTexts()[0], c.box);
         } else {
             ++expected;
             EXPECT_EQ(dialog.GetEntries().back(), c.text);
@@ -200,12 +184,14 @@ TEST_F(NetworkConfigDlgTest, SimulationIdBecomesTheNetworkHandle)
 TEST_F(NetworkConfigDlgTest, OpenFailuresAndSendFailuresAreShown)
 {
     TOVREK_IN_NETWORK_NAMESPACE();
-    BoxCounter port;
+    FakeUiPort port;
+    FakeUiPort::Installed installed(port);
+    port.runPostedAtOnce = true;
     CNetworkConfigDlg dialog;
     dialog.OnRemove(0);
     EXPECT_EQ(dialog.Open(), 0);
-    ASSERT_EQ(port.boxes.size(), 1u);
-    EXPECT_EQ(port.boxes[0], "Could not open Multicast network socket.");
+    ASSERT_EQ(port.BoxTexts().size(), 1u);
+    EXPECT_EQ(port.BoxTexts()[0], "Could not open Multicast network socket.");
     EXPECT_FALSE(dialog.IsOpen());
 
     ASSERT_TRUE(dialog.OnAdd("239.8.0.1:47800"));
@@ -215,11 +201,11 @@ TEST_F(NetworkConfigDlgTest, OpenFailuresAndSendFailuresAreShown)
     unsigned char image[kTdSize] = {};
     port.boxes.clear();
     for (int step = 0; step < 5; ++step) EXPECT_EQ(dialog.Send(image), 0);
-    ASSERT_EQ(port.boxes.size(), 1u);
-    EXPECT_EQ(port.boxes[0].rfind("An error has occured while sending packets on: 239.8.0.1:47800. Error#", 0), 0u)
-        << port.boxes[0];
+    ASSERT_EQ(port.BoxTexts().size(), 1u);
+    EXPECT_EQ(port.BoxTexts()[0].rfind("An error has occured while sending packets on: 239.8.0.1:47800. Error#", 0), 0u)
+        << port.BoxTexts()[0];
     dialog.ResetSendReport();
     EXPECT_EQ(dialog.Send(image), 0);
-    EXPECT_EQ(port.boxes.size(), 2u);
+    EXPECT_EQ(port.BoxTexts().size(), 2u);
     EXPECT_EQ(dialog.Close(), 1);
 }
