@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "scene/SceneTransforms.h"
-#include "support/SurfacelessGl.h"
+#include "support/OffscreenGL.h"
 #include "world/EntityDatabase.h"
 
 namespace {
@@ -20,7 +20,7 @@ protected:
         zephro_init_defaults();
         zephro_dbm_init();
     }
-    SurfacelessGl gl_;
+    OffscreenGL gl_{1, 1};
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "scene/SceneTransforms.h"
 #include "scene/Terrain.h"
 #include "support/ScratchDir.h"
-#include "support/SurfacelessGl.h"
+#include "support/OffscreenGL.h"
 #include "world/EntityDatabase.h"
 #include "world/Trigonometry.h"
 
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(PortsDrawTest, PilotViewCullsByTheCraftNotByAStaleEye)
 {
-    SurfacelessGl gl;
+    OffscreenGL gl{1, 1};
     if (!gl.Ok()) GTEST_SKIP() << "no OpenGL context";
     ASSERT_EQ(ports_tile_records(G.port_tiles[149 % 4][67 % 4]), 2);
     // The pilot's camera: G.eye still holds a position far away from an earlier run.
@@ -105,7 +105,7 @@ TEST_F(PortsDrawTest, PilotViewCullsByTheCraftNotByAStaleEye)
 
 TEST_F(PortsDrawTest, ElevationComesFromTheTerrainUnderTheCornersAtTheFirstDraw)
 {
-    SurfacelessGl gl;
+    OffscreenGL gl{1, 1};
     if (!gl.Ok()) GTEST_SKIP() << "no OpenGL context";
     G.terrain_lod = 0;
     G.height_exaggeration = 1;
