@@ -31,6 +31,10 @@ WATER_COLOR = 0
 LAND_COLORS = 32            # tile colours 32..47: green lowland to brown hills
 AIRPORT_COLOR = 48          # grey
 # Colours 1..31 are left unused: the named entries of the colour table sit there.
+# With colour set 1 the tile palette starts at table entry 14, so tile colour 207 lands on entry
+# 221, the entry the view clears the sky and fogs the distance with. No sample uses it.
+SKY_COLOR = 207
+SKY_RGB = (158, 166, 236)   # the horizon colour of visibility 20
 
 
 def hill_height(lon, lat, airport):
@@ -70,6 +74,7 @@ def palette():
         blue = int(50 + 10 * f)
         entries[LAND_COLORS + i] = (1, blue, green, red)
     entries[AIRPORT_COLOR] = (1, 120, 120, 120)
+    entries[SKY_COLOR] = (1, SKY_RGB[2], SKY_RGB[1], SKY_RGB[0])
     return entries
 
 

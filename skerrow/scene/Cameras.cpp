@@ -6,6 +6,7 @@
 
 #include "platform/WorldUnits.h"
 #include "scene/Terrain.h"
+#include "world/CBEnvironment.h"
 #include "world/Craft.h"
 #include "world/EntityDatabase.h"
 #include "world/Trigonometry.h"
@@ -116,6 +117,12 @@ void zephro_camera_install_hooks()
     hooks.chase_select = zephro_chase_select;
     hooks.orbit_select = zephro_orbit_select;
     hooks.tower_select = zephro_tower_select;
+    // The Environment block steps the external camera after each of its steps; without these
+    // the camera stays where it was placed and the craft flies out of sight.
+    EnvironmentHooks& environment = CBEnvironmentHooks();
+    environment.chase_update = zephro_chase_update;
+    environment.orbit_update = zephro_orbit_update;
+    environment.tower_update = zephro_tower_update;
 }
 
 // ---- Selecting ----

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "scene/Cameras.h"
+#include "world/CBEnvironment.h"
 #include "world/Craft.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
@@ -393,5 +394,13 @@ TEST_F(CamerasTest, EntityDatabaseSelectsCamerasThroughItsHooks)
     EXPECT_EQ(G.eye.x, G.tower_x);
     zephro_set_camera(1);
     EXPECT_EQ(G.camera_type, 1);
+
+    // The Environment block's per-step camera update follows the craft once the hooks are in.
+    G.camera_type = 3;
+    zephro_set_camera(G.camera_type);
+    plane.Ipos_Y += 100000;
+    CBEnvironmentHooks().orbit_update(&plane, &G.eye, &G.hud_data);
+    EXPECT_NEAR(Distance(), 150 * 26.91521512, 2);
+    CBEnvironmentResetHooks();
     zephro_dbm_reset_hooks();
 }

@@ -267,6 +267,10 @@ TEST_F(TerrainDrawTest, DemoTerrainAndAirportFromTheStartPointShowGroundAndRunwa
     zephro_terrain_page_in(static_cast<uint32_t>(viewed_->Ipos_X), static_cast<uint32_t>(viewed_->Ipos_Y));
     zephro_terrain_palette(static_cast<uint32_t>(viewed_->Ipos_X), static_cast<uint32_t>(viewed_->Ipos_Y));
     ASSERT_EQ(ports_tile_records(G.port_tiles[149 % 4][67 % 4]), 1);
+    // The demo palette carries the sky colour that the view clears and fogs with (entry 221).
+    EXPECT_EQ(G.color_bytes[221][0], 158);
+    EXPECT_EQ(G.color_bytes[221][1], 166);
+    EXPECT_EQ(G.color_bytes[221][2], 236);
 
     DrawFrame(gl.Width(), gl.Height());
     const PixelCounts n = CountPixels(gl);

@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +64,44 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// What the demo flight shows, told apart by the demo data's own colours: the sky of its terrain
+// palette, the runway's asphalt and paint, the green and brown hills, and the lit grey metal of the
+// craft. Wide tolerances: lighting and interpolation vary a little between renderers.
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb At(const QImage& image, int x, int y)
+{
+    const QRgb p = image.pixel(x, y);
+    return {qRed(p), qGreen(p), qBlue(p)};
+}
+
+bool Near(Rgb p, Rgb q, int tolerance)
+{
+    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;
+}
+
+bool IsSky(Rgb p) { return Near(p, {158, 166, 236}, 12); }
+bool IsAsphalt(Rgb p) { return Near(p, {64, 64, 69}, 10); }
+bool IsPaint(Rgb p) { return Near(p, {242, 242, 242}, 12); }
+bool IsHill(Rgb p) { return p.b + 25 < std::min(p.r, p.g); }
+bool IsCraftMetal(Rgb p)
+{
+    const int lo = std::min({p.r, p.g, p.b}), hi = std::max({p.r, p.g, p.b});
+    return lo >= 125 && hi <= 200 && hi - lo <= 16;
+}
+
+// Pixels of a kind inside [x0, x1) x [y0, y1).
+template <class Kind>
+int Count(const QImage& image, Kind kind, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += kind(At(image, x, y)) ? 1 : 0;
+    return n;
+}
+
 TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
 {
     if (!std::getenv("DISPLAY")) {
@@ -110,6 +150,11 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
             if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
             GTEST_SKIP() << why;
         }
+        // The mouse flies the craft: rest it at the centre of the view, the stick's neutral point.
+        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+        QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &rest);
         Pump(10000);
         const QImage flight = view->grabFramebuffer();
         flight.save(QString::fromStdString(shot));
@@ -117,7 +162,24 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         for (int y = 0; y < flight.height(); y += 4)
             for (int x = 0; x < flight.width(); x += 4) colours.insert(flight.pixel(x, y) & 0xFFFFFF);
         EXPECT_GT(colours.size(), 20u) << "a frame of sky alone; see " << shot;
-        EXPECT_GT(view->Loop().FramesDrawn(), 100);
+
+        // The craft starts over the runway heading along it with the orbit camera behind: sky above
+        // the horizon, hills toward it, the runway below and the craft in the middle.
+        const int w = flight.width(), h = flight.height();
+        const int sky = Count(flight, IsSky, 0, 0, w, h / 10);
+        EXPECT_GT(sky, w * (h / 10) * 9 / 10) << "the top of the frame is not the demo sky; see " << shot;
+        const int asphalt = Count(flight, IsAsphalt, 0, h / 2, w, h);
+        EXPECT_GT(asphalt, w * (h / 2) / 50) << "no runway below the horizon; see " << shot;
+        EXPECT_GT(Count(flight, IsPaint, 0, h / 2, w, h), 20) << "no runway markings; see " << shot;
+        EXPECT_GT(Count(flight, IsHill, 0, 0, w, h), w * h / 50) << "no hills; see " << shot;
+        const int x0 = w / 2 - w / 5, x1 = w / 2 + w / 5, y0 = h / 2 - h / 5, y1 = h / 2 + h / 5;
+        const int craftInside = Count(flight, IsCraftMetal, x0, y0, x1, y1);
+        const int craftAll = Count(flight, IsCraftMetal, 0, 0, w, h);
+        EXPECT_GT(craftInside, 150) << "no craft near the middle of the view; see " << shot;
+        EXPECT_GT(craftInside, 2 * (craftAll - craftInside)) << "craft-grey all over the frame; see " << shot;
+        // The loop kept drawing all along; how fast is the benchmarks' business (a sanitizer build on a
+        // busy machine draws well under the 30 Hz ceiling).
+        EXPECT_GT(view->Loop().FramesDrawn(), 30);
 
         frame->RunCommand(kCmdStop);
         Pump(300);
