@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "datablocks/CBRecordData.h"
+#include "engine/UiPort.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "scene/Cameras.h"
@@ -58,39 +59,68 @@ CBPlayBack::CBPlayBack(CCollisionManager* collisions, CSimClock* clock)
     m_cameraActions.orbit_select = zephro_orbit_select;
     m_cameraActions.orbit_get = zephro_orbit_get;
     m_cameraActions.tower_select = zephro_tower_select;
+
+    if (UiPort* ui = GetUiPort()) m_pTimeBar = ui->CreatePlaybackTimeBar(&m_dPlayTime, &m_dEndTime);
 }
 
 CBPlayBack::~CBPlayBack() = default;
 
-void CBPlayBack::Publish() { G.playback_speed = m_fSpeed; }
+void CBPlayBack::WithTimeBar(std::function<void(PlaybackTimeBar&)> fn)
+{
+    UiPort* ui = GetUiPort();
+    // Without a port nobody can say which thread owns the widgets: leave them alone.
+    if (!m_pTimeBar || !ui) return;
+    if (ui->IsUiThread()) {
+        fn(*m_pTimeBar);
+        return;
+    }
+    ui->PostToUiThread([bar = std::weak_ptr<PlaybackTimeBar>(m_pTimeBar), fn = std::move(fn)] {
+        if (std::shared_ptr<PlaybackTimeBar> alive = bar.lock()) fn(*alive);
+    });
+}
+
+int CBPlayBack::ShowWindow(int show)
+{
+    if (!m_pTimeBar) return 1;
+    m_pTimeBar->SetShown(show);
+    WithTimeBar([show](PlaybackTimeBar& bar) {
+        bar.Show(show);
+        if (show) bar.ResetRange();
+    });
+    return 1;
+}
+
+int CBPlayBack::IsWindowVisible() { return m_pTimeBar ? m_pTimeBar->IsShown() : 0; }
+
+void CBPlayBack::Publish() { G.playback_speed = Speed(); }
 
 void CBPlayBack::PlaybackCommand(int code)
 {
     switch (code) {
-    case 0: m_dPlayTime = 0.0; m_fSpeed = 0.0f; Publish(); G.playback_paused = 0; break;
-    case 1: m_dPlayTime = m_dEndTime; m_fSpeed = 0.0f; Publish(); G.playback_paused = 0; break;
-    case 2: m_fSpeed = 1.0f; Publish(); G.playback_paused = 0; break;
-    case 3: m_fSpeed += 1.0f; Publish(); G.playback_paused = 0; break;
-    case 4: m_fSpeed -= 1.0f; Publish(); G.playback_paused = 0; break;
-    case 5: m_fSpeed += 0.1f; Publish(); G.playback_paused = 0; break;
-    case 6: m_fSpeed -= 0.1f; Publish(); G.playback_paused = 0; break;
+    case 0: SetPlayTime(0.0); SetSpeed(0.0f); Publish(); G.playback_paused = 0; break;
+    case 1: SetPlayTime(EndTime()); SetSpeed(0.0f); Publish(); G.playback_paused = 0; break;
+    case 2: SetSpeed(1.0f); Publish(); G.playback_paused = 0; break;
+    case 3: SetSpeed(Speed() + 1.0f); Publish(); G.playback_paused = 0; break;
+    case 4: SetSpeed(Speed() - 1.0f); Publish(); G.playback_paused = 0; break;
+    case 5: SetSpeed(Speed() + 0.1f); Publish(); G.playback_paused = 0; break;
+    case 6: SetSpeed(Speed() - 0.1f); Publish(); G.playback_paused = 0; break;
     case 7:
-        m_fSpeed = 0.0f;
+        SetSpeed(0.0f);
         Publish();
-        m_dPlayTime = std::min(m_dPlayTime + G.playback_step, m_dEndTime);
+        SetPlayTime(std::min(PlayTime() + G.playback_step, EndTime()));
         break;
     case 8:
-        m_fSpeed = 0.0f;
+        SetSpeed(0.0f);
         Publish();
-        m_dPlayTime = std::max(m_dPlayTime - G.playback_step, 0.0);
+        SetPlayTime(std::max(PlayTime() - G.playback_step, 0.0));
         break;
     case 9:
         if (!G.playback_paused) {
-            m_fPausedSpeed = m_fSpeed;
-            m_fSpeed = 0.0f;
+            m_fPausedSpeed = Speed();
+            SetSpeed(0.0f);
             G.playback_paused = 1;
         } else {
-            m_fSpeed = m_fPausedSpeed;
+            SetSpeed(m_fPausedSpeed);
             G.playback_paused = 0;
         }
         Publish();
@@ -101,14 +131,15 @@ void CBPlayBack::PlaybackCommand(int code)
 
 int CBPlayBack::LoadEntities()
 {
-    m_dEndTime = 0.0;
+    // The bar reads the end time: it only ever sees the finished value.
+    double end = 0.0;
     m_dMinStep = DBL_MAX;
     m_bDataLoaded = 0;
     for (CPlaybackEntity& e : m_entities) {
         m_nLastReload = e.ReloadIfChanged();
         if (!e.Enabled || m_nLastReload == 0) continue;
         m_bDataLoaded = 1;
-        if (e.MaxTime > m_dEndTime) m_dEndTime = e.MaxTime;
+        if (e.MaxTime > end) end = e.MaxTime;
         double s = e.MinStep;
         if (s < m_dMinStep) {
             if (m_dMinStep != DBL_MAX) {
@@ -127,6 +158,7 @@ int CBPlayBack::LoadEntities()
             m_dMinStep = s < 0.001 ? 0.001 : s;
         }
     }
+    SetEndTime(end);
     if (m_bDataLoaded) return 1;
     Report(2, 3, 0, "No data files were loaded successfully.", "");
     return 0;
@@ -247,14 +279,16 @@ void CBPlayBack::LoadSingleFile(const std::string& path)
 int CBPlayBack::Initialize()
 {
     m_bResetPending = 1;
-    m_dPlayTime = 0.0;
+    SetPlayTime(0.0);
     G.play_time = 0.0;
     G.flight_path_time = G.ribbons_time = G.play_time;
     m_bDataLoaded = m_bEntitiesLoaded = LoadEntities();
-    if (m_bDataLoaded)
+    if (m_bDataLoaded) {
         StartEntities();
-    else
+        if (m_pTimeBar && m_pTimeBar->IsShown()) WithTimeBar([](PlaybackTimeBar& bar) { bar.ResetRange(); });
+    } else {
         Report(2, 3, 0, "No data files were loaded successfully.", "");
+    }
     zephro_view_select(0, 1);
     return 1;
 }
@@ -292,8 +326,8 @@ void CBPlayBack::StartEntities()
     G.eye.external = 0;
     zephro_terrain_page_in(static_cast<uint32_t>(pageX), static_cast<uint32_t>(pageY));
     G.head_azimuth = G.head_elevation = G.head_roll = 0;
-    m_dPlayTime = 0.0;
-    m_fSpeed = 0.0f;
+    SetPlayTime(0.0);
+    SetSpeed(0.0f);
     Publish();
     G.altitude_event = 0;
     zephro_apply_display_options();
@@ -304,27 +338,29 @@ void CBPlayBack::StartEntities()
 int CBPlayBack::Compute()
 {
     if (!m_bDataLoaded) return 1;
-    double t = m_dPlayTime + m_fSpeed * m_dPeriod;
-    if (t > m_dEndTime) {
+    const float speed = Speed();
+    const double end = EndTime();
+    double t = PlayTime() + speed * m_dPeriod;
+    if (t > end) {
         if (G.playback_loop) {
             t = 0.0;
             m_bResetPending = 1;
         } else {
-            t = m_dEndTime;
-            if (m_fSpeed > 0) m_fSpeed = 0.0f;
+            t = end;
+            if (speed > 0) SetSpeed(0.0f);
         }
         Publish();
     } else if (t < 0.0) {
         if (G.playback_loop) {
-            t = m_dEndTime;
+            t = end;
             m_bResetPending = 1;
         } else {
             t = 0.0;
-            if (m_fSpeed < 0) m_fSpeed = 0.0f;
+            if (speed < 0) SetSpeed(0.0f);
         }
         Publish();
     }
-    m_dPlayTime = t;
+    SetPlayTime(t);
     G.play_time = t;
     G.flight_path_time = std::max(t, G.flight_path_time);
     G.ribbons_time = std::max(t, G.ribbons_time);
@@ -335,13 +371,14 @@ int CBPlayBack::Compute()
 
 int CBPlayBack::FrameUpdate()
 {
+    const double t = PlayTime();
     for (CPlaybackEntity& e : m_entities) {
         // Only entities that own a record this run are fed: a failed file has none.
         if (!e.Enabled || !e.LoadAttempted || !e.Craft) continue;
-        if (m_nMode == 5) e.Interpolate(m_dPlayTime);
-        e.UpdateCraft(m_dPlayTime, this);
+        if (m_nMode == 5) e.Interpolate(t);
+        e.UpdateCraft(t, this);
     }
-    if (m_nMode == 5) UpdateOutputs(m_dPlayTime, 1, true);
+    if (m_nMode == 5) UpdateOutputs(t, 1, true);
     if (m_bResetPending) {
         m_bResetPending = 0;
         G.flight_path_time = G.ribbons_time = G.play_time;
@@ -370,6 +407,10 @@ int CBPlayBack::FrameDraw()
             zephro_tower_update(G.view_craft, &G.eye, &G.hud_data);
         else
             zephro_chase_update(G.view_craft, &G.eye, &G.hud_data);
+    }
+    if (m_pTimeBar && m_pTimeBar->IsShown()) {
+        const double t = PlayTime();
+        WithTimeBar([t](PlaybackTimeBar& bar) { bar.SetTime(t); });
     }
     // Gun rounds, component releases and collision tests come with the collision manager.
     return 1;

@@ -3,12 +3,16 @@
 // is one data file; the block advances a playback time at its rate, interpolates every entity at
 // it once per rendered frame, feeds the craft records, drives the scripted camera and publishes
 // the time and speed in G. The view's transport commands (0 to 9) reach it by code.
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "datablocks/CameraScript.h"
 #include "datablocks/PlaybackEntity.h"
 #include "engine/CodeBlock.h"
+#include "engine/PlaybackTimeBar.h"
 
 class CCollisionManager;
 class CVehicleGeometryManager;
@@ -19,8 +23,8 @@ public:
     ~CBPlayBack() override;
 
     void PlaybackCommand(int code) override;
-    int IsWindowVisible() override { return 0; }
-    int ShowWindow(int) override { return 1; }
+    int IsWindowVisible() override;
+    int ShowWindow(int show) override;
     int IsReady() override;
     int ReadConfiguration(const std::string& section, const std::string& file, int force) override;
     void ClearData(int flag) override;
@@ -57,9 +61,12 @@ public:
     // and scripted-camera switch in place and returns 1 save, 2 save as, anything else cancel.
     static int (*s_pfnConfigureDialog)(CBPlayBack* block, void* parentWindow);
 
-    double& PlayTime() { return m_dPlayTime; }
-    double EndTime() const { return m_dEndTime; }
-    float Speed() const { return m_fSpeed; }
+    // The playback time, end time and speed are shared with the time bar and the transport
+    // commands on the window thread while the tick runs elsewhere: every access is atomic.
+    double PlayTime() const { return Load(m_dPlayTime); }
+    void SetPlayTime(double t) { Store(m_dPlayTime, t); }
+    double EndTime() const { return Load(m_dEndTime); }
+    float Speed() const { return Load(m_fSpeed); }
     double MinStep() const { return m_dMinStep; }
 
     std::string m_strScriptFile = "no file";
@@ -71,17 +78,34 @@ public:
     std::string m_strLastRecordedFile;
 
 private:
+    template <class T>
+    static T Load(const T& v)
+    {
+        return std::atomic_ref<T>(const_cast<T&>(v)).load(std::memory_order_relaxed);
+    }
+    template <class T>
+    static void Store(T& v, T value)
+    {
+        std::atomic_ref<T>(v).store(value, std::memory_order_relaxed);
+    }
+    void SetEndTime(double t) { Store(m_dEndTime, t); }
+    void SetSpeed(float s) { Store(m_fSpeed, s); }
+    // Runs fn with the bar on the window thread: at once when called there, else posted.
+    void WithTimeBar(std::function<void(PlaybackTimeBar&)> fn);
+
     void Publish();
     void MapLastRecording(CPlaybackEntity& entity, const std::string& path);
 
     CCameraScript m_script;
     CCameraScriptActions m_cameraActions;
-    double m_dPlayTime = 0.0;
-    double m_dEndTime = 10.0;
+    alignas(std::atomic_ref<double>::required_alignment) double m_dPlayTime = 0.0;
+    alignas(std::atomic_ref<double>::required_alignment) double m_dEndTime = 10.0;
     double m_dMinStep;
-    float m_fSpeed = 0.0f;
+    alignas(std::atomic_ref<float>::required_alignment) float m_fSpeed = 0.0f;
     float m_fPausedSpeed = 0.0f;
     int m_nLastReload = 0;
     CCollisionManager* m_pCollisionManager;
     const CVehicleGeometryManager* m_pGeometry = nullptr;
+    // Shared so that work posted to the window thread finds out the block and its bar are gone.
+    std::shared_ptr<PlaybackTimeBar> m_pTimeBar;
 };

@@ -2,8 +2,11 @@
 // What the libraries below the shell need of the screen. The shell implements it with Qt; tests
 // implement it with a scripted fake. No library below the shell includes a widget header.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/PlaybackTimeBar.h"
 
 // Message-box styles and results, with the numeric values the program's callers compare against.
 enum : int {
@@ -53,6 +56,14 @@ public:
 
     // Runs fn later on the UI thread; never waits for it.
     virtual void PostToUiThread(std::function<void()> fn) = 0;
+
+    // The playback-time bar bound to the playback block's time and end time, owned by the caller;
+    // null when the program shows no bars (and by default, as in tests without a shell).
+    virtual std::unique_ptr<PlaybackTimeBar> CreatePlaybackTimeBar(double* time, double* endTime)
+    {
+        (void)time; (void)endTime;
+        return nullptr;
+    }
 };
 
 // The port in use; null until the shell (or a test) installs one. Without a port nothing is

@@ -1,5 +1,6 @@
 #include "shell/DockingBarPBTime.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QResizeEvent>
@@ -42,6 +43,7 @@ int DockingBarPBTime::Create(QMainWindow* parent, int /*templateId*/, int /*styl
 {
     m_bDynamic = dynamic;
     parent->addDockWidget(Qt::BottomDockWidgetArea, this);
+    hide();
     return 1;
 }
 
@@ -88,6 +90,12 @@ void DockingBarPBTime::Follow()
     if (!m_pSlider->isSliderDown()) SetTime(m_model.PlaybackTime());
 }
 
+void DockingBarPBTime::closeEvent(QCloseEvent* event)
+{
+    SetShown(0);
+    QDockWidget::closeEvent(event);
+}
+
 bool DockingBarPBTime::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_pBody || event->type() != QEvent::Resize) return QDockWidget::eventFilter(watched, event);
@@ -95,4 +103,9 @@ bool DockingBarPBTime::eventFilter(QObject* watched, QEvent* event)
     m_pReadout->setGeometry(l.readoutX, l.readoutY, l.readoutW, l.readoutH);
     m_pSlider->setGeometry(l.sliderX, l.sliderY, l.sliderW, l.sliderH);
     return false;
+}
+
+DockedPlaybackTimeBar::~DockedPlaybackTimeBar()
+{
+    delete m_pBar.data();
 }

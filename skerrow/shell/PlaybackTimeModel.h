@@ -3,6 +3,7 @@
 // and position in hundredths of a second, and the read-out text. It is bound to two doubles of
 // the playback block, the playback time and the end time. The tick thread reads the playback
 // time while the slider writes it, so every access here is an atomic load or store.
+#include <atomic>
 #include <string>
 
 class PlaybackTimeModel {
@@ -29,8 +30,9 @@ public:
     double PlaybackTime() const;
     double EndTime() const;
 
-    int IsShown() const { return m_bShown; }
-    void SetShown(int shown) { m_bShown = shown; }
+    // The playback block may set the shown flag from another thread than the bar's.
+    int IsShown() const { return m_bShown.load(std::memory_order_relaxed); }
+    void SetShown(int shown) { m_bShown.store(shown, std::memory_order_relaxed); }
 
     // Slider units for a time: hundredths, truncated, held inside the int range (a NaN is 0).
     static int ToPosition(double seconds);
@@ -39,7 +41,7 @@ public:
 private:
     double* m_pTime;
     double* m_pEndTime;
-    int m_bShown = 0;
+    std::atomic<int> m_bShown{0};
     double m_dShownTime = 0.0;
     int m_nRangeMax = 0;
     int m_nTickFrequency = 100;

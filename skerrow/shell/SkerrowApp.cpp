@@ -9,10 +9,12 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/MessageReporter.h"
 #include "engine/Trace.h"
+#include "shell/DockingBarPBTime.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowView.h"
 
@@ -258,4 +260,37 @@ void CSkerrowApp::PostToUiThread(std::function<void()> fn)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+namespace {
+
+void TraceTimeBarField(const DockingBarPBTime* bar)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "barPBTime:%d:",
+                  static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bar))));
+    TOVREK_TRACE(text);
+}
+
+}  // namespace
+
+std::unique_ptr<PlaybackTimeBar> CSkerrowApp::CreatePlaybackTimeBar(double* time, double* endTime)
+{
+    TraceTimeBarField(barPBTime);
+    std::unique_ptr<PlaybackTimeBar> made;
+    if (NoCharts()) {
+        // "-no_charts": no bar at all.
+    } else if (!IsUiThread()) {
+        LogLine("The playback-time bar was not made: it can only be made on the window thread.");
+    } else {
+        auto* bar = new DockingBarPBTime(time, endTime);
+        barPBTime = bar;
+        // The frame may delete the bar at shut-down before the playback block lets it go.
+        QObject::connect(bar, &QObject::destroyed, QCoreApplication::instance(), [bar] {
+            if (CSkerrowApp* app = theApp(); app && app->barPBTime == bar) app->barPBTime = nullptr;
+        });
+        made = std::make_unique<DockedPlaybackTimeBar>(bar);
+    }
+    TraceTimeBarField(barPBTime);
+    return made;
 }

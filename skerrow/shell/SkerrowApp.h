@@ -107,6 +107,7 @@ public:
     std::string SaveFileDialog(const std::string& title, const std::string& folder, const std::string& filter) override;
     bool IsUiThread() const override;
     void PostToUiThread(std::function<void()> fn) override;
+    std::unique_ptr<PlaybackTimeBar> CreatePlaybackTimeBar(double* time, double* endTime) override;
 
 private:
     CommandLineOptions m_options;

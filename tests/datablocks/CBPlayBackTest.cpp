@@ -227,7 +227,7 @@ TEST_F(PlaybackBlockTest, RecordedFlightPlaysBackWhereItWasFlown)
 
     const double t0 = flown.front().t - recorder.m_dStartTime;
     for (const State& s : flown) {
-        player.PlayTime() = s.t - flown.front().t + t0;
+        player.SetPlayTime(s.t - flown.front().t + t0);
         player.FrameUpdate();
         place(s.n, s.e);
         EXPECT_NEAR(rec->Ipos_Y, own->Ipos_Y, 2) << s.t;
@@ -270,7 +270,7 @@ TEST_F(PlaybackBlockTest, DemoConfigurationPlaysTwoCraft)
     b.Reset();
     ASSERT_EQ(G.run_state, 6);
     for (const CPlaybackEntity& e : b.m_entities) ASSERT_NE(e.Craft, nullptr);
-    b.PlayTime() = 20.0;
+    b.SetPlayTime(20.0);
     b.FrameUpdate();
     const craft* lead = b.m_entities[0].Craft;
     const craft* wing = b.m_entities[1].Craft;
