@@ -193,6 +193,13 @@ void CSkerrowView::OnConfigureNetworking()
     // whatever the dialog answers.
     G.networking = 0;
     m_pCodeBlocks->SetNetworking(0);
+    // The dialog's settings live in the program configuration file; one that could not be read
+    // is left as the user has it.
+    if (!m_programSettings.IsWritable()) {
+        Report(2, 3, 0, "The network settings cannot be changed: the program configuration file could not be read: ",
+               m_strProgramFile);
+        return;
+    }
     m_pCodeBlocks->ConfigureNetwork(m_strProgramFile);
 }
 

@@ -260,6 +260,10 @@ TEST_F(ConfigCommandsTest, FilesThatFailedToReadAreNeverWrittenOver)
     view.OnGlobalSave();
     port.paths.clear();
     view.OnConfigOpen(2);
+    int networkDialogs = 0;
+    CBNetwork::s_showDialog = [&networkDialogs](CNetworkConfigDlg&, void*) { return ++networkDialogs; };
+    view.OnConfigureNetworking();
+    EXPECT_EQ(networkDialogs, 0);
     view.SaveSettingsFiles();
     EXPECT_EQ(ScratchDir::Read(programFile), junk);
     EXPECT_EQ(ScratchDir::Read(globalFile), junk);
