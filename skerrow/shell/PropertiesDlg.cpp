@@ -1,12 +1,10 @@
 #include "shell/PropertiesDlg.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -144,22 +142,4 @@ void CPropertiesDlg::OnChangeTextureDir(const std::string& text)
     // The geometry manager's own string: the next texture load looks there.
     m_pView->GetTextureDirectory() = text;
     CopyPath(G.texture_dir, text);
-}
-
-CFileSelectionDlg::CFileSelectionDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-{
-    auto* picture = new QLabel(this);
-    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    auto* notUsed = new QPushButton(QStringLiteral("Not Used"), this);
-    auto* select = new QPushButton(QStringLiteral("Select File ..."), this);
-    connect(notUsed, &QPushButton::clicked, this, [this] { OnNotUsed(); });
-    connect(select, &QPushButton::clicked, this, [this] { OnSelectFile(); });
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(new QLabel(QStringLiteral("File Selection:"), this));
-    buttons->addWidget(notUsed);
-    buttons->addWidget(select);
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(picture);
-    layout->addLayout(buttons);
 }

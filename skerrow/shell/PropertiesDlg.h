@@ -2,8 +2,6 @@
 // "Tovrek Properties": where the program finds its files (the global settings file and the
 // working, model, craft, ports, terrain and texture directories). Every edit applies at once to
 // the view and G while the user types; OK and Cancel only close the dialog.
-//
-// "File Selection:": asks whether a block's parameter file is to be chosen or marked not used.
 #include <QDialog>
 
 #include <string>
@@ -51,16 +49,4 @@ private:
     QLineEdit* m_pPortsDir = nullptr;
     QLineEdit* m_pTerrainDir = nullptr;
     QLineEdit* m_pTextureDir = nullptr;
-};
-
-// Result 0: "Select File ..."; 1: "Not Used"; 2: closed with Escape.
-class CFileSelectionDlg : public QDialog {
-    Q_OBJECT
-public:
-    explicit CFileSelectionDlg(QWidget* parent = nullptr);
-
-    int DoModal() { return exec(); }
-    void OnSelectFile() { done(0); }
-    void OnNotUsed() { done(1); }
-    void reject() override { done(2); }
 };

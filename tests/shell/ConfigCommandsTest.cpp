@@ -25,8 +25,18 @@
 #include "shell/SkerrowView.h"
 #include "support/FakeUiPort.h"
 #include "support/ScratchDir.h"
+#include "world/CBEnvironment.h"
 #include "world/GlobalState.h"
 #include "world/NetworkBlock.h"
+#if __has_include("shell/RenderOptionsDlg.h")
+#include "shell/RenderOptionsDlg.h"
+#endif
+#if __has_include("shell/AircraftStateDlg.h")
+#include "shell/AircraftStateDlg.h"
+#endif
+#if __has_include("shell/SimulationConfigDlg.h")
+#include "shell/SimulationConfigDlg.h"
+#endif
 
 using testsupport::ScratchDir;
 namespace fs = std::filesystem;
@@ -97,8 +107,13 @@ protected:
     void OnModal(std::function<void(T&)> fn)
     {
         QTimer::singleShot(0, [fn] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+            QWidget* shown = QApplication::activeModalWidget();
+            auto* dialog = dynamic_cast<T*>(shown);
+            if (!dialog) {
+                ADD_FAILURE() << "the expected dialog is not shown";
+                if (auto* other = qobject_cast<QDialog*>(shown)) other->reject();
+                return;
+            }
             fn(*dialog);
         });
     }
@@ -244,6 +259,72 @@ TEST_F(ConfigCommandsTest, PropertiesApplyEditsAsTypedAndWriteTheProgramFile)
     EXPECT_EQ(Key("Global Configuration File", programFile), chosen);
 }
 
+#if __has_include("shell/RenderOptionsDlg.h")
+TEST_F(ConfigCommandsTest, RenderingTakesBackWhatTheDialogStoredEvenWhenCancelled)
+{
+    CSkerrowView& view = View();
+    view.SetVehicleSmoothing(1);
+    view.SetAntialiasing(0);
+    view.GetMaxFrameRate() = 30;
+    OnModal<CRenderOptionsDlg>([](CRenderOptionsDlg& dialog) {
+        EXPECT_EQ(dialog.m_nVehicleSmoothing, 1);
+        EXPECT_EQ(dialog.m_nAntialiasing, 0);
+        // What the controls store as they move.
+        dialog.m_nVehicleSmoothing = 0;
+        dialog.m_nAntialiasing = 5;
+        dialog.m_nMaxFrameRate = 45;
+        dialog.reject();
+    });
+    view.OnConfigureRendering();
+    EXPECT_EQ(view.GetVehicleSmoothing(), 0);
+    EXPECT_EQ(view.GetAntialiasing(), 1);
+    EXPECT_EQ(view.GetMaxFrameRate(), 45);
+    EXPECT_EQ(G.vehicle_smoothing, 0);
+}
+#endif
+
+#if __has_include("shell/AircraftStateDlg.h")
+TEST_F(ConfigCommandsTest, AircraftStateCancelledStillStoresTheFlagAndSavesTheConfiguration)
+{
+    CSkerrowView& view = View();
+    auto* environment = dynamic_cast<CBEnvironment*>(view.GetCodeBlocks()->GetEnvironment());
+    ASSERT_NE(environment, nullptr);
+    environment->AddInitialAltitude() = 1;
+    const std::string saved = root + "other/Saved.sim.ini";
+    port.paths = {saved};  // the mode has no file yet: Save asks for one
+    OnModal<CAircraftStateDlg>([](CAircraftStateDlg& dialog) {
+        EXPECT_EQ(dialog.m_bAddInitialAltitude, 1);
+        dialog.m_bAddInitialAltitude = 0;
+        dialog.reject();
+    });
+    view.OnAircraftState();
+    EXPECT_EQ(environment->AddInitialAltitude(), 0);
+    platform::ProfileClearCache();
+    EXPECT_FALSE(platform::ProfileSectionNames(saved).empty());
+}
+#endif
+
+#if __has_include("shell/SimulationConfigDlg.h")
+TEST_F(ConfigCommandsTest, SimulationConfigurationRunsInTheModesFolderAndReturns)
+{
+    CSkerrowView& view = View();
+    const std::string file = dir.Write("other/Flight.sim.ini", "[Simulation Configuration]\nSimulation Label=Test\n");
+    CCodeBlocks& blocks = *view.GetCodeBlocks();
+    blocks.GetModeDirectories()[2] = root + "other/";
+    blocks.GetModeFiles()[2] = file;
+    G.mode = 2;
+    const std::string working = CurrentDir();
+    OnModal<CSimulationConfigDlg>([&](CSimulationConfigDlg& dialog) {
+        EXPECT_EQ(CurrentDir() + "/", root + "other/");
+        EXPECT_EQ(dialog.m_strConfigPath, file);
+        dialog.reject();
+    });
+    view.OnConfigureSimulation();
+    EXPECT_EQ(CurrentDir() + "/", view.m_strWorkingDir);
+    EXPECT_EQ(CurrentDir(), working);
+}
+#endif
+
 TEST_F(ConfigCommandsTest, FilesThatFailedToReadAreNeverWrittenOver)
 {
     // Text without a section is not a settings file the program wrote: it is left alone.
@@ -302,35 +383,5 @@ TEST_F(ConfigCommandsTest, RegisteredCommandsReachTheView)
         EXPECT_EQ(flag.value(), before ? 0 : 1) << flag.id;
         frame.RunCommand(flag.id);
         EXPECT_EQ(flag.value(), before) << flag.id;
-    }
-}
-
-TEST(FileSelectionDlg, ResultsOfItsButtonsAndOfEscape)
-{
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
-
-    struct Case {
-        const char* button;  // null: Escape
-        int result;
-    };
-    for (const Case& c : {Case{"Select File ...", 0}, Case{"Not Used", 1}, Case{nullptr, 2}}) {
-        CFileSelectionDlg dialog;
-        QTimer::singleShot(0, [&dialog, c] {
-            if (!c.button) {
-                dialog.reject();  // what Escape does
-                return;
-            }
-            for (QPushButton* button : dialog.findChildren<QPushButton*>())
-                if (button->text() == QString::fromUtf8(c.button)) {
-                    button->click();
-                    return;
-                }
-            dialog.done(-1);
-        });
-        EXPECT_EQ(dialog.DoModal(), c.result) << (c.button ? c.button : "Escape");
     }
 }
