@@ -83,9 +83,12 @@ public:
 
     // Global settings file.
     void LoadSettings(const std::string& file, int keepPath);
-    // 0 when the file could not be written (reported; the old file stays whole).
+    // 0 when the file could not be written (reported; the old file stays whole), or when it is
+    // the remembered global settings file that failed to read (logged; left as it is).
     int SaveSettings(const std::string& file);
     const std::string& GetGlobalFile() const { return m_strGlobalFile; }
+    // True when the last global settings file loaded is one that SaveSettings leaves alone.
+    bool IsGlobalFileKept() const { return !m_strUnreadableSettings.empty() && m_strUnreadableSettings == m_strGlobalFile; }
     void SetGlobalFile(const std::string& file) { m_strGlobalFile = file; }
 
     // Per-mode configuration files. LoadConfiguration and ReadConfigurationFile return 0 for
@@ -222,6 +225,9 @@ private:
     std::atomic<int> m_bBusy{0};
     std::atomic<int> m_bRunning{0};
     std::string m_strGlobalFile;
+    // A global settings file that was there but could not be read or held no section: never
+    // written over.
+    std::string m_strUnreadableSettings;
     int m_nCurrentMode = 2;
     std::vector<CCodeBlock*> m_pluginFunctionBlocks;
     std::vector<CCodeBlock*> m_pluginObjectBlocks;

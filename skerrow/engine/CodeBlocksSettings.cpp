@@ -2,6 +2,7 @@
 // next. Every key is one row of a table that says where its value lives, how it is written and
 // how it is read back, so the reader and the writer cannot drift apart.
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cinttypes>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/CodeBlocks.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/StagedFile.h"
@@ -314,8 +316,24 @@ CViewServices& CCodeBlocks::GetViewServices()
 
 void CCodeBlocks::LoadSettings(const std::string& file, int keepPath)
 {
-    if (keepPath != 0) m_strGlobalFile = file;
     const std::string path = platform::ResolveExistingPath(file);
+    if (keepPath != 0) {
+        m_strGlobalFile = file;
+        m_strUnreadableSettings.clear();
+        std::string content;
+        std::string error;
+        if (!platform::ReadWholeFile(path, content, &error)) {
+            if (errno != ENOENT) {
+                m_strUnreadableSettings = file;
+                LogLine("Tovrek: the settings file " + path + " could not be read (" + error +
+                        "); it will not be written over");
+            }
+        } else if (platform::ProfileSectionNames(path).empty() &&
+                   content.find_first_not_of(" \t\r\n") != std::string::npos) {
+            m_strUnreadableSettings = file;
+            LogLine("Tovrek: the settings file " + path + " holds no section; it will not be written over");
+        }
+    }
     // No section (a missing file among them): nothing changes and the blocks are not asked.
     if (platform::ProfileSectionNames(path).empty()) return;
 
@@ -336,6 +354,10 @@ void CCodeBlocks::LoadSettings(const std::string& file, int keepPath)
 int CCodeBlocks::SaveSettings(const std::string& file)
 {
     m_strGlobalFile = file;
+    if (!m_strUnreadableSettings.empty() && file == m_strUnreadableSettings) {
+        LogLine("Tovrek: the settings file " + file + " was not saved: it could not be read and is kept as it is");
+        return 0;
+    }
     // The whole file is built beside the old one and replaces it in one step, so keys no longer
     // written disappear and a failed save leaves the old settings whole.
     platform::StagedFile stage(file);

@@ -1,11 +1,9 @@
 #include "shell/ShellSeams.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "engine/CodeBlocks.h"
 #include "engine/MessageReporter.h"
-#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "scene/Ports.h"
 #include "scene/Terrain.h"
@@ -16,17 +14,8 @@
 bool ShellLoadSettings(CCodeBlocks& blocks, CSkerrowView& view, const std::string& path, int remember)
 {
     (void)view;
-    const std::string file = platform::ToNativePath(path);
-    std::string content;
-    std::string error;
-    bool readable = true;
-    if (!platform::ReadWholeFile(file, content, &error) && errno != ENOENT) {
-        LogLine("Tovrek: the settings file " + file + " could not be read (" + error +
-                "); it will not be written over");
-        readable = false;
-    }
     blocks.LoadSettings(path, remember);
-    return readable;
+    return !(remember && blocks.IsGlobalFileKept());
 }
 
 void ShellSaveSettings(CCodeBlocks& blocks, CSkerrowView& view, const std::string& path)

@@ -21,9 +21,7 @@
 
 #include "engine/CodeBlocks.h"
 #include "engine/Trace.h"
-#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
-#include "platform/ProfileFile.h"
 #include "scene/Cameras.h"
 #include "scene/Ports.h"
 #include "scene/SceneTransforms.h"
@@ -55,8 +53,6 @@ private:
     CCodeBlocks& m_blocks;
 };
 
-const char* const kProgramSection = "Tovrek Configuration File";
-
 std::string CurrentDirectory()
 {
     char buffer[4096];
@@ -67,11 +63,6 @@ std::string WithSlash(std::string folder)
 {
     if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
     return folder;
-}
-
-void CopyField(char* field, size_t size, const std::string& text)
-{
-    std::snprintf(field, size, "%s", text.c_str());
 }
 
 // Checks that a list file exists in a folder; reports through the error catalogue when not.
@@ -156,11 +147,10 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     zephro_global_clear();
     G.expiration_time = 1500;
     G.error_bits = 0;
-    m_strGlobalFile = ".\\..\\userfiles\\Tovrek_Global.ini";
     G.run_state = 4;
-    m_strStartDir = WithSlash(CurrentDirectory());
-    m_strWorkingDir = m_strStartDir;
-    m_strProgramFile = m_strStartDir + "Tovrek.ini";
+    // The start directory, this file's path, the default directory and the relative global
+    // settings file, before the file is read.
+    m_programSettings.SetStartDirectory(WithSlash(CurrentDirectory()));
     ReadProgramSettings();
     m_bTitlePending = 1;
     zephro_init_defaults();
@@ -169,9 +159,8 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     ListFilePresent(G.ports_dir, "portscap.txt", 35, true);
     ListFilePresent(G.model_dir, "modelcap.txt", 38, false);
 
-    if (chdir(platform::ToNativePath(m_strWorkingDir).c_str()) != 0)
-        LogLine("Tovrek: cannot change to the default directory " + m_strWorkingDir);
-    m_bGlobalFileReadable = ShellLoadSettings(*m_pCodeBlocks, *this, m_strGlobalFile, 1);
+    ChangeDirectory(m_strWorkingDir);
+    ShellLoadSettings(*m_pCodeBlocks, *this, m_strGlobalFile, 1);
     m_pGeometryManager->Load("craftcap.txt", 0);
     ports_compile();
     ports_menu_read();
@@ -237,65 +226,29 @@ CSkerrowView::~CSkerrowView()
 
 void CSkerrowView::SaveSettingsFiles()
 {
-    // A file that exists but failed to read is never written over; a missing one is created.
-    if (m_bGlobalFileReadable) ShellSaveSettings(*m_pCodeBlocks, *this, m_strGlobalFile);
+    SaveGlobalSettings();
     WriteProgramSettings();
+}
+
+void CSkerrowView::SaveGlobalSettings()
+{
+    // The manager leaves a file alone that exists but failed to read; a missing one is created.
+    ShellSaveSettings(*m_pCodeBlocks, *this, m_strGlobalFile);
 }
 
 void CSkerrowView::ReadProgramSettings()
 {
-    const std::string file = platform::ToNativePath(m_strProgramFile);
-    std::string content;
-    std::string error;
-    if (!platform::ReadWholeFile(file, content, &error)) {
-        if (errno != ENOENT) {
-            m_bProgramFileReadable = false;
-            LogLine("Tovrek: the program configuration file " + file + " could not be read (" + error +
-                    "); it will not be written over");
-        }
-    }
-    auto read = [&](const char* key, const std::string& fallback) {
-        return platform::ProfileGetString(kProgramSection, key, fallback, file);
+    m_programSettings.textureDirectory = [this]() -> std::string& { return GetTextureDirectory(); };
+    m_programSettings.readNetworkSettings = [this](const std::string& file) {
+        m_pCodeBlocks->ReadNetworkSettings(file);
     };
-    const std::string global = read("Global Configuration File", "");
-    if (!global.empty()) {
-        m_strGlobalFile = global;
-        m_bTitlePending = 1;
-    }
-    m_strWorkingDir = WithSlash(read("Default Directory", m_strWorkingDir));
-    m_strModelDir = WithSlash(read("Model Directory", m_strStartDir));
-    m_strCraftDir = WithSlash(read("Craft Directory", m_strStartDir));
-    m_strPortsDir = WithSlash(read("Ports Directory", m_strStartDir));
-    m_strTerrainDir = WithSlash(read("Terrain Directory", m_strStartDir));
-    const std::string textures = WithSlash(read("Texture Directory", m_strStartDir));
-    GetTextureDirectory() = textures;
-    CopyField(G.global_file, sizeof G.global_file, m_strGlobalFile);
-    CopyField(G.default_dir, sizeof G.default_dir, m_strWorkingDir);
-    CopyField(G.model_dir, sizeof G.model_dir, m_strModelDir);
-    CopyField(G.craft_dir, sizeof G.craft_dir, m_strCraftDir);
-    CopyField(G.ports_dir, sizeof G.ports_dir, m_strPortsDir);
-    CopyField(G.terrain_dir, sizeof G.terrain_dir, m_strTerrainDir);
-    CopyField(G.texture_dir, sizeof G.texture_dir, textures);
-    if (CCodeBlock* network = m_pCodeBlocks->GetNetworkBlock()) network->ReadProgramSettings(file);
+    m_programSettings.writeNetworkSettings = [this](const std::string& file) {
+        m_pCodeBlocks->WriteNetworkSettings(file);
+    };
+    m_programSettings.ReadProgramSettings();
 }
 
-void CSkerrowView::WriteProgramSettings()
-{
-    if (!m_bProgramFileReadable) return;
-    const std::string file = platform::ToNativePath(m_strProgramFile);
-    const std::pair<const char*, std::string> keys[] = {
-        {"Global Configuration File", m_strGlobalFile}, {"Default Directory", m_strWorkingDir},
-        {"Model Directory", m_strModelDir},             {"Craft Directory", m_strCraftDir},
-        {"Ports Directory", m_strPortsDir},             {"Terrain Directory", m_strTerrainDir},
-        {"Texture Directory", GetTextureDirectory()},
-    };
-    for (const auto& [key, value] : keys)
-        if (!platform::ProfileWriteString(kProgramSection, key, value, file)) {
-            LogLine("Tovrek: the program configuration file " + file + " could not be written");
-            return;
-        }
-    if (CCodeBlock* network = m_pCodeBlocks->GetNetworkBlock()) network->WriteProgramSettings(file);
-}
+void CSkerrowView::WriteProgramSettings() { m_programSettings.WriteProgramSettings(); }
 
 std::string& CSkerrowView::GetTextureDirectory() { return m_pGeometryManager->TextureDirectory(); }
 
@@ -443,8 +396,7 @@ void CSkerrowView::RunStopped()
 {
     for (int pane = 2; pane <= 5; ++pane) SetStatus(pane, "");
     m_nCommandMask |= kRunLockedBits;
-    if (chdir(platform::ToNativePath(m_strWorkingDir).c_str()) != 0)
-        LogLine("Tovrek: cannot change to the default directory " + m_strWorkingDir);
+    ChangeDirectory(m_strWorkingDir);
     if (m_pFrame) m_pFrame->SetRunButtons(false);
 }
 

@@ -14,6 +14,7 @@
 #include "shell/JoystickDlg.h"
 #include "shell/MainLoop.h"
 #include "shell/ViewInput.h"
+#include "world/ProgramSettings.h"
 
 class CCodeBlocks;
 class CMainFrame;
@@ -50,6 +51,32 @@ public:
     // Writes both settings files (at exit and when asked).
     void SaveSettingsFiles();
 
+    // Configuration and settings commands (ConfigCommands.cpp).
+    void OnGlobalOpen();
+    void OnGlobalSave();
+    void OnGlobalSaveAs();
+    void OnConfigOpen(int mode);
+    void OnConfigSave(int mode);
+    void OnConfigSaveAs(int mode);
+    void OnProperties();
+    void OnConfigureSimulation();
+    void OnConfigurePlayback();
+    void OnConfigureCharts();
+    void OnConfigureJoystick();
+    void OnConfigureNetworking();
+    void OnConfigureRendering();
+    void OnConfigureVideo();
+    void OnFeetToLongitude();
+    void OnAircraftState();
+    void OnLoadPlaybackAtStartup();
+    void OnSaveSettingsOnExit();
+    // The CommandFeature bits of the commands above whose dialogs and blocks are built in.
+    uint32_t ConfigCommandFeatures() const;
+    // Writes the global settings file unless it is one that failed to read at its load.
+    void SaveGlobalSettings();
+    // Makes a folder the current directory; logged when that fails.
+    void ChangeDirectory(const std::string& folder);
+
     // CViewServices: the render settings the global settings file keeps.
     int& GetMaxFrameRate() override { return m_loop->GetMaxFrameRate(); }
     int GetVehicleSmoothing() override { return m_nVehicleSmoothing; }
@@ -67,8 +94,8 @@ public:
     CViewInput& Input() { return m_input; }
     bool IsRunning() const { return m_loop->IsRunning(); }
     uint64_t CommandMask() const { return m_nCommandMask; }
-    bool GlobalFileReadable() const { return m_bGlobalFileReadable; }
-    bool ProgramFileReadable() const { return m_bProgramFileReadable; }
+    bool GlobalFileReadable() const;
+    bool ProgramFileReadable() const { return m_programSettings.IsWritable(); }
 
     // Observer poll timer (25 ms), run or no run, while observer mode is selected.
     void SetObserverPoll(bool on);
@@ -78,15 +105,17 @@ public:
         (1ull << 19) | (1ull << 20) | (1ull << 23) | (1ull << 25) | (1ull << 26) | (1ull << 27) | (1ull << 28) |
         (1ull << 30) | (1ull << 31) | (0xFFull << 32);
 
-    std::string m_strStartDir;
-    std::string m_strProgramFile;
-    std::string m_strGlobalFile;
-    std::string m_strWorkingDir;
-    std::string m_strModelDir;
-    std::string m_strCraftDir;
-    std::string m_strPortsDir;
-    std::string m_strTerrainDir;
-    int m_bTitlePending = 0;
+    // The program configuration file and the paths it keeps; the fields below are its own.
+    CProgramSettings m_programSettings;
+    std::string& m_strStartDir = m_programSettings.m_strStartDir;
+    std::string& m_strProgramFile = m_programSettings.m_strProgramFile;
+    std::string& m_strGlobalFile = m_programSettings.m_strGlobalFile;
+    std::string& m_strWorkingDir = m_programSettings.m_strDefaultDir;
+    std::string& m_strModelDir = m_programSettings.m_strModelDir;
+    std::string& m_strCraftDir = m_programSettings.m_strCraftDir;
+    std::string& m_strPortsDir = m_programSettings.m_strPortsDir;
+    std::string& m_strTerrainDir = m_programSettings.m_strTerrainDir;
+    int& m_bTitlePending = m_programSettings.m_bTitlePending;
     int m_nTitleRefreshCount = 4;
 
 protected:
@@ -146,8 +175,6 @@ private:
     float m_fogColour[4] = {0.7f, 0.7f, 0.7f, 1.0f};
     int m_nClientWidth = 0;
     int m_nClientHeight = 0;
-    bool m_bGlobalFileReadable = true;
-    bool m_bProgramFileReadable = true;
     bool m_bStopPosted = false;
     QTimer m_repaintTimer;
     QTimer m_statusTimer;

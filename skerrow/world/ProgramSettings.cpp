@@ -1,7 +1,9 @@
 #include "world/ProgramSettings.h"
 
+#include <cerrno>
 #include <cstring>
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/StagedFile.h"
@@ -36,7 +38,22 @@ void CProgramSettings::SetStartDirectory(const std::string& startDir)
 void CProgramSettings::ReadProgramSettings()
 {
     const std::string path = platform::ResolveExistingPath(m_strProgramFile);
-    if (platform::ProfileSectionNames(path).empty()) {
+    std::string content;
+    std::string error;
+    m_bWritable = true;
+    if (!platform::ReadWholeFile(path, content, &error)) {
+        if (errno != ENOENT) {
+            m_bWritable = false;
+            LogLine("Tovrek: the program configuration file " + path + " could not be read (" + error +
+                    "); the default paths are used and the file is not written over");
+        }
+    } else if (platform::ProfileSectionNames(path).empty() &&
+               content.find_first_not_of(" \t\r\n") != std::string::npos) {
+        m_bWritable = false;
+        LogLine("Tovrek: the program configuration file " + path +
+                " holds no section; the default paths are used and the file is not written over");
+    }
+    if (!m_bWritable || platform::ProfileSectionNames(path).empty()) {
         SetDefaultProgramSettings();
         return;
     }
@@ -71,6 +88,7 @@ void CProgramSettings::ReadProgramSettings()
 
 int CProgramSettings::WriteProgramSettings()
 {
+    if (!m_bWritable) return 0;
     // Built beside the old file and put in place in one step.
     platform::StagedFile stage(m_strProgramFile);
     std::string error;

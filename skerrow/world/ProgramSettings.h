@@ -16,7 +16,7 @@ public:
     // Reads the file; a file without sections (or none at all) gets the defaults and is written.
     void ReadProgramSettings();
     // Replaces the file with the seven paths and the Network Block's section. 0 when it could not
-    // be written (reported; the old file stays whole).
+    // be written (reported; the old file stays whole) or must not be (see IsWritable).
     int WriteProgramSettings();
     void SetDefaultProgramSettings();
 
@@ -41,6 +41,11 @@ public:
     // Set when the file named the global settings file: the window title is to show it.
     int m_bTitlePending = 0;
 
+    // False once the file was found but could not be read, or held text without any section: the
+    // program then runs on the defaults and never writes over what the user has there.
+    bool IsWritable() const { return m_bWritable; }
+
 private:
+    bool m_bWritable = true;
     std::string m_strTextureDir;
 };

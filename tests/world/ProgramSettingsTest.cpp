@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/ProfileFile.h"
 #include "support/FakeUiPort.h"
 #include "support/ScratchDir.h"
@@ -110,4 +112,25 @@ TEST_F(ProgramSettingsTest, LongPathsAreCutInTheGlobalRecord)
     settings.ReadProgramSettings();
     EXPECT_EQ(settings.m_strCraftDir, longPath);
     EXPECT_EQ(std::string(G.craft_dir), longPath.substr(0, 1023));
+}
+
+TEST_F(ProgramSettingsTest, FileThatCannotBeReadIsNeverWrittenOver)
+{
+    // A folder in the file's place cannot be read; text without any section is no settings file.
+    for (bool folder : {true, false}) {
+        std::filesystem::remove_all(settings.m_strProgramFile);
+        if (folder)
+            std::filesystem::create_directory(settings.m_strProgramFile);
+        else
+            dir.Write("Tovrek.ini", "my notes\n");
+        platform::ProfileClearCache();
+        settings.ReadProgramSettings();
+        EXPECT_FALSE(settings.IsWritable()) << folder;
+        EXPECT_EQ(settings.m_strModelDir, dir.Path() + "/./../model/") << "runs on the defaults";
+        EXPECT_EQ(settings.WriteProgramSettings(), 0);
+        EXPECT_EQ(std::filesystem::is_directory(settings.m_strProgramFile), folder);
+        if (!folder) {
+            EXPECT_EQ(ScratchDir::Read(settings.m_strProgramFile), "my notes\n");
+        }
+    }
 }
