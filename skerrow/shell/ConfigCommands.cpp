@@ -25,18 +25,9 @@
 #include "world/GlobalState.h"
 #include "world/NetworkBlock.h"
 
-#if __has_include("shell/RenderOptionsDlg.h")
 #include "shell/RenderOptionsDlg.h"
-#define TOVREK_HAS_RENDER_OPTIONS_DLG 1
-#endif
-#if __has_include("shell/AircraftStateDlg.h")
 #include "shell/AircraftStateDlg.h"
-#define TOVREK_HAS_AIRCRAFT_STATE_DLG 1
-#endif
-#if __has_include("shell/SimulationConfigDlg.h")
 #include "shell/SimulationConfigDlg.h"
-#define TOVREK_HAS_SIMULATION_CONFIG_DLG 1
-#endif
 
 namespace {
 
@@ -147,7 +138,6 @@ void CSkerrowView::OnProperties()
 
 void CSkerrowView::OnConfigureSimulation()
 {
-#ifdef TOVREK_HAS_SIMULATION_CONFIG_DLG
     CSimulationConfigDlg dialog(this);
     m_pCodeBlocks->SelectMode(G.mode);
     const size_t mode = static_cast<size_t>(m_pCodeBlocks->GetMode());
@@ -155,9 +145,6 @@ void CSkerrowView::OnConfigureSimulation()
     dialog.m_strConfigPath = m_pCodeBlocks->GetModeFiles()[mode];
     dialog.DoModal();
     ChangeDirectory(m_strWorkingDir);
-#else
-    LogLine("Tovrek: the simulation configuration dialog is not part of this program");
-#endif
 }
 
 void CSkerrowView::OnConfigurePlayback()
@@ -205,7 +192,6 @@ void CSkerrowView::OnConfigureNetworking()
 
 void CSkerrowView::OnConfigureRendering()
 {
-#ifdef TOVREK_HAS_RENDER_OPTIONS_DLG
     CRenderOptionsDlg dialog(this);
     dialog.m_nVehicleSmoothing = GetVehicleSmoothing();
     dialog.m_nAntialiasing = GetAntialiasing();
@@ -216,14 +202,10 @@ void CSkerrowView::OnConfigureRendering()
     SetAntialiasing(dialog.m_nAntialiasing);
     GetMaxFrameRate() = dialog.m_nMaxFrameRate;
     G.vehicle_smoothing = GetVehicleSmoothing();
-#else
-    LogLine("Tovrek: the rendering options dialog is not part of this program");
-#endif
 }
 
 void CSkerrowView::OnAircraftState()
 {
-#ifdef TOVREK_HAS_AIRCRAFT_STATE_DLG
     auto* environment = dynamic_cast<CBEnvironment*>(m_pCodeBlocks->GetEnvironment());
     if (!environment) return;
     CAircraftStateDlg dialog(nullptr);
@@ -231,9 +213,6 @@ void CSkerrowView::OnAircraftState()
     dialog.DoModal();
     environment->AddInitialAltitude() = dialog.m_bAddInitialAltitude;
     m_pCodeBlocks->SaveCurrentConfiguration();
-#else
-    LogLine("Tovrek: the aircraft state dialog is not part of this program");
-#endif
 }
 
 // ---- option flags ------------------------------------------------------------------------------
@@ -250,21 +229,11 @@ uint32_t CSkerrowView::ConfigCommandFeatures() const
     if (m_pCodeBlocks->GetPlaybackBlock()) features |= kFeatConfigurePlayback;
     // The network block's dialog is shown through the hook the shell installs.
     if (m_pCodeBlocks->GetNetworkBlock() && CBNetwork::s_showDialog) features |= kFeatConfigureNetwork;
-#if __has_include("datablocks/CBDisplayCharts.h")
-    features |= kFeatConfigureCharts;
-#endif
-#if __has_include("datablocks/CBSaveVideo.h")
-    features |= kFeatConfigureVideo;
-#endif
-#ifdef TOVREK_HAS_SIMULATION_CONFIG_DLG
+    if (m_pCodeBlocks->GetDisplayChartsBlock()) features |= kFeatConfigureCharts;
+    if (m_pCodeBlocks->GetSaveVideoBlock()) features |= kFeatConfigureVideo;
     features |= kFeatSimConfigDialog;
-#endif
-#ifdef TOVREK_HAS_RENDER_OPTIONS_DLG
     features |= kFeatRenderDialog;
-#endif
-#ifdef TOVREK_HAS_AIRCRAFT_STATE_DLG
     features |= kFeatAircraftStateDialog;
-#endif
     return features;
 }
 

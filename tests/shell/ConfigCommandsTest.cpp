@@ -28,15 +28,9 @@
 #include "world/CBEnvironment.h"
 #include "world/GlobalState.h"
 #include "world/NetworkBlock.h"
-#if __has_include("shell/RenderOptionsDlg.h")
 #include "shell/RenderOptionsDlg.h"
-#endif
-#if __has_include("shell/AircraftStateDlg.h")
 #include "shell/AircraftStateDlg.h"
-#endif
-#if __has_include("shell/SimulationConfigDlg.h")
 #include "shell/SimulationConfigDlg.h"
-#endif
 
 using testsupport::ScratchDir;
 namespace fs = std::filesystem;
@@ -259,7 +253,6 @@ TEST_F(ConfigCommandsTest, PropertiesApplyEditsAsTypedAndWriteTheProgramFile)
     EXPECT_EQ(Key("Global Configuration File", programFile), chosen);
 }
 
-#if __has_include("shell/RenderOptionsDlg.h")
 TEST_F(ConfigCommandsTest, RenderingTakesBackWhatTheDialogStoredEvenWhenCancelled)
 {
     CSkerrowView& view = View();
@@ -281,9 +274,7 @@ TEST_F(ConfigCommandsTest, RenderingTakesBackWhatTheDialogStoredEvenWhenCancelle
     EXPECT_EQ(view.GetMaxFrameRate(), 45);
     EXPECT_EQ(G.vehicle_smoothing, 0);
 }
-#endif
 
-#if __has_include("shell/AircraftStateDlg.h")
 TEST_F(ConfigCommandsTest, AircraftStateCancelledStillStoresTheFlagAndSavesTheConfiguration)
 {
     CSkerrowView& view = View();
@@ -302,9 +293,7 @@ TEST_F(ConfigCommandsTest, AircraftStateCancelledStillStoresTheFlagAndSavesTheCo
     platform::ProfileClearCache();
     EXPECT_FALSE(platform::ProfileSectionNames(saved).empty());
 }
-#endif
 
-#if __has_include("shell/SimulationConfigDlg.h")
 TEST_F(ConfigCommandsTest, SimulationConfigurationRunsInTheModesFolderAndReturns)
 {
     CSkerrowView& view = View();
@@ -323,7 +312,6 @@ TEST_F(ConfigCommandsTest, SimulationConfigurationRunsInTheModesFolderAndReturns
     EXPECT_EQ(CurrentDir() + "/", view.m_strWorkingDir);
     EXPECT_EQ(CurrentDir(), working);
 }
-#endif
 
 TEST_F(ConfigCommandsTest, FilesThatFailedToReadAreNeverWrittenOver)
 {
