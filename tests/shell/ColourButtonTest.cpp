@@ -24,6 +24,21 @@ void MoveOver(CColorButton& button, QPoint at)
     QCoreApplication::sendEvent(&button, &move);
 }
 
+// Top-left corner of the pure red pixels (the caption's colour in the test), or (-1, -1).
+QPoint RedTextCorner(CColorButton& button)
+{
+    const QImage image = button.grab().toImage();
+    QPoint corner(-1, -1);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 200 || c.green() > 80 || c.blue() > 80) continue;
+            if (corner.x() < 0 || x < corner.x()) corner.setX(x);
+            if (corner.y() < 0 || y < corner.y()) corner.setY(y);
+        }
+    return corner;
+}
+
 }  // namespace
 
 TEST(ColourButton, PaintsTheColourOfItsState)
@@ -86,4 +101,19 @@ TEST(ColourButton, HoverEndsAtTheTimerTickAfterTheCursorLeaves)
     testsupport::PumpEvents(40);
     EXPECT_FALSE(button->IsHovered());
     EXPECT_FALSE(button->HoverTimerActive());
+}
+
+TEST(ColourButton, PressedCaptionMovesOnePixelRightAndDown)
+{
+    testsupport::OffscreenQtApp();
+    QWidget owner;
+    auto* button = new CColorButton(&owner);
+    button->setGeometry(10, 10, 80, 30);
+    button->setText(QStringLiteral("WW"));
+    button->SetColors(0x0000FF, 0xFFFFFF, 0x0000FF, 0xFFFFFF);
+    owner.show();
+    const QPoint up = RedTextCorner(*button);
+    ASSERT_GE(up.x(), 0);
+    button->setDown(true);
+    EXPECT_EQ(RedTextCorner(*button), up + QPoint(1, 1));
 }
