@@ -94,7 +94,7 @@ void HudColourStore(const QColor& colour)
 
 CHudPropertiesDlg::CHudPropertiesDlg(QWidget* parent) : CModelessDialog(parent, "HUD Properties") {}
 
-void CHudPropertiesDlg::BuildControls(QDialog& window)
+void CHudPropertiesDlg::BuildWindow(QDialog& window)
 {
     auto* layout = new QVBoxLayout(&window);
     auto* top = new QHBoxLayout;
@@ -248,7 +248,7 @@ void CHudPropertiesDlg::PaintSwatch()
 
 CSimulationIdDlg::CSimulationIdDlg(QWidget* parent) : CModelessDialog(parent, "Simulation Identification") {}
 
-void CSimulationIdDlg::BuildControls(QDialog& window)
+void CSimulationIdDlg::BuildWindow(QDialog& window)
 {
     auto* layout = new QHBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Sim ID:"), &window));

@@ -49,7 +49,7 @@ public:
     void OnSelectColour();
 
 protected:
-    void BuildControls(QDialog& window) override;
+    void BuildWindow(QDialog& window) override;
     void OnInitDialog() override;
 
 private:
@@ -75,5 +75,5 @@ public:
     explicit CSimulationIdDlg(QWidget* parent = nullptr);
 
 protected:
-    void BuildControls(QDialog& window) override;
+    void BuildWindow(QDialog& window) override;
 };

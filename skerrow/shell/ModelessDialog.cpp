@@ -1,8 +1,9 @@
 #include "shell/ModelessDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 
 #include <climits>
@@ -13,20 +14,17 @@ namespace {
 // The close box runs the owner's close handling instead of QDialog's reject (which only hides).
 class ModelessWindow : public QDialog {
 public:
-    ModelessWindow(QWidget* parent, std::function<void()> closeHandler)
-        : QDialog(parent), m_closeHandler(std::move(closeHandler))
-    {
-    }
+    ModelessWindow(CModelessDialog& owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
 
 protected:
     void closeEvent(QCloseEvent* event) override
     {
         event->accept();
-        if (m_closeHandler) m_closeHandler();
+        m_owner.OnClose();
     }
 
 private:
-    std::function<void()> m_closeHandler;
+    CModelessDialog& m_owner;
 };
 
 }  // namespace
@@ -38,52 +36,63 @@ CModelessDialog::CModelessDialog(QWidget* parent, std::string title)
 
 CModelessDialog::~CModelessDialog()
 {
+    // No hook here: the derived part is gone already.
     delete m_window.data();
 }
 
 bool CModelessDialog::Create()
 {
-    if (m_window) {
+    if (HasWindow()) {
         m_window->show();
         m_window->raise();
         return true;
     }
-    auto* window = new ModelessWindow(m_pParent, [this] { OnClose(); });
-    window->setWindowTitle(QString::fromStdString(m_strTitle));
+    if (!QApplication::instance()) return false;
+    auto* window = new ModelessWindow(*this, m_pParent);
+    window->setModal(false);
+    if (!m_strTitle.empty()) window->setWindowTitle(QString::fromStdString(m_strTitle));
     m_window = window;
-    BuildControls(*window);
+    m_controls.clear();
+    BuildWindow(*window);
     OnInitDialog();
     window->show();
     return true;
 }
 
-bool CModelessDialog::HasWindow() const
-{
-    return !m_window.isNull();
-}
-
-QDialog* CModelessDialog::Window() const
-{
-    return m_window.data();
-}
-
 void CModelessDialog::DestroyWindow()
 {
-    delete m_window.data();
-    m_window.clear();
+    if (HasWindow()) Release(false);
 }
 
 void CModelessDialog::OnClose()
 {
-    if (!m_window) return;
-    OnClosing();
+    if (!HasWindow()) return;
     // This runs inside the window's own event handling, so the window goes at the next turn of
-    // the event loop; from here on the dialog has no window.
+    // the event loop; from here on the dialog has no window, and onClosed may create a new one.
+    Release(true);
+    if (onClosed) onClosed();
+}
+
+QPushButton* CModelessDialog::AddCloseButton(QDialog& window)
+{
+    auto* button = Add(1, new QPushButton(QStringLiteral("Close"), &window));
+    // Return in an edit takes its number, not the dialog away.
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, &window, [this] { OnClose(); });
+    return button;
+}
+
+void CModelessDialog::Release(bool deferred)
+{
+    OnWindowDestroyed();
     QDialog* window = m_window.data();
     m_window.clear();
+    m_controls.clear();
     window->hide();
-    window->deleteLater();
-    if (onClosed) onClosed();
+    if (deferred)
+        window->deleteLater();
+    else
+        delete window;
 }
 
 QSlider* NewTopMinimumSlider(int minimum, int maximum, QWidget* parent)

@@ -13,7 +13,7 @@ CTimeSliderDlg::CTimeSliderDlg(QWidget* parent)
 {
 }
 
-void CTimeSliderDlg::BuildControls(QDialog& window)
+void CTimeSliderDlg::BuildWindow(QDialog& window)
 {
     auto* layout = new QHBoxLayout(&window);
     m_pSlider = new QSlider(Qt::Horizontal, &window);

@@ -12,7 +12,7 @@ public:
     explicit CTimeSliderDlg(QWidget* parent = nullptr);
 
 protected:
-    void BuildControls(QDialog& window) override;
+    void BuildWindow(QDialog& window) override;
     void OnInitDialog() override;
 
 private:

@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "shell/AircraftStateDlg.h"
-#include "support/QtTestApp.h"
+#include "support/OffscreenQtApp.h"
 #include "world/GlobalState.h"
 
 namespace {
@@ -24,7 +24,7 @@ class AircraftStateDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QtTestApp();
+        testsupport::OffscreenQtApp();
         zephro_global_clear();
         zephro_init_defaults();
         init_state_rec& s = G.init_state;

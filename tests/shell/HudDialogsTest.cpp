@@ -14,7 +14,7 @@
 #include "shell/CommandRules.h"
 #include "shell/HudDialogs.h"
 #include "shell/ViewCommands.h"
-#include "support/QtTestApp.h"
+#include "support/OffscreenQtApp.h"
 #include "world/GlobalState.h"
 
 namespace {
@@ -23,7 +23,7 @@ class HudDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QtTestApp();
+        testsupport::OffscreenQtApp();
         zephro_global_clear();
         zephro_init_defaults();
     }

@@ -9,7 +9,7 @@
 
 #include "engine/CodeBlocks.h"
 #include "shell/RenderOptionsDlg.h"
-#include "support/QtTestApp.h"
+#include "support/OffscreenQtApp.h"
 #include "world/GlobalState.h"
 
 namespace {
@@ -18,7 +18,7 @@ class RenderOptionsDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QtTestApp();
+        testsupport::OffscreenQtApp();
         zephro_global_clear();
         zephro_init_defaults();
     }

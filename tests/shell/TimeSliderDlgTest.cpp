@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "shell/TimeSliderDlg.h"
-#include "support/QtTestApp.h"
+#include "support/OffscreenQtApp.h"
 #include "world/GlobalState.h"
 
 TEST(TimeSliderDlg, FollowsAndSetsThePlaybackTime)
 {
-    QtTestApp();
+    testsupport::OffscreenQtApp();
     zephro_global_clear();
     zephro_init_defaults();
     G.play_time_max = 250.5;

@@ -2,10 +2,15 @@
 // The one QApplication of a test process, on the offscreen platform unless a display is set, with
 // numbers read and written in the C locale as the program does.
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include "platform/Locale.h"
 
-inline QApplication& QtTestApp()
+namespace testsupport {
+
+inline QApplication& OffscreenQtApp()
 {
     static int argc = 1;
     static char name[] = "test_shell";
@@ -16,3 +21,16 @@ inline QApplication& QtTestApp()
     platform::UseCNumericLocale();
     return *app;
 }
+
+// Runs the event loop for about ms milliseconds.
+inline void PumpEvents(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    } while (timer.elapsed() < ms);
+}
+
+}  // namespace testsupport
