@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSettings>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,8 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     platform::UseCNumericLocale();
+    // The window placement goes into the scratch folder, not the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
     {
         CSkerrowApp app("tovrek");
@@ -102,7 +105,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         EXPECT_EQ(frame->windowTitle().toStdString(), "Tovrek_Global.ini   ./userfiles/");
 
         CSkerrowView* view = app.View();
-        frame->RunCommand(kCmdStart);
+        frame->RunCommand(ID_START);
         if (!view->IsRunning()) {
             fs::current_path(before);
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
@@ -119,7 +122,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         EXPECT_GT(colours.size(), 20u) << "a frame of sky alone; see " << shot;
         EXPECT_GT(view->Loop().FramesDrawn(), 100);
 
-        frame->RunCommand(kCmdStop);
+        frame->RunCommand(ID_STOP);
         Pump(300);
         EXPECT_FALSE(view->IsRunning());
         const QImage stopped = view->grabFramebuffer();
