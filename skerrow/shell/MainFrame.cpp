@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -297,7 +298,8 @@ CMainFrame::StepResult CMainFrame::RunCreationStep(int step)
         }
         DockingBarPBTime* bar = m_options.timeBar ? m_options.timeBar() : nullptr;
         char text[64];
-        std::snprintf(text, sizeof text, "barPBTime:%lld:", static_cast<long long>(reinterpret_cast<intptr_t>(bar)));
+        std::snprintf(text, sizeof text, "barPBTime:%d:",
+                      static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bar))));
         Trace(text);
         if (!bar) {
             Trace("dckbarPBTime == NULL");

@@ -33,48 +33,6 @@ public:
     explicit CSkerrowView(CMainFrame* frame, QWidget* parent = nullptr);
     ~CSkerrowView() override;
 
-    // Run control.
-    void OnStart();
-    void OnStop();
-    void OnUpdateStart();
-    void SelectMode(int mode);
-
-    // Status line and help.
-    void UpdateModeStatus() override;
-    void UpdateRateStatus();
-    void OnHelpManual();
-    void OnHelpCharts();
-    void ReloadGeometries();
-    void Viewport(int width, int height);
-
-    // Settings files.
-    void ReadProgramSettings();
-    void WriteProgramSettings();
-    // Writes both settings files (at exit and when asked).
-    void SaveSettingsFiles();
-
-    // CViewServices: the render settings the global settings file keeps.
-    int& GetMaxFrameRate() override { return m_loop->GetMaxFrameRate(); }
-    int GetVehicleSmoothing() override { return m_nVehicleSmoothing; }
-    void SetVehicleSmoothing(int v) override { m_nVehicleSmoothing = v > 0 ? 1 : 0; }
-    int GetAntialiasing() override { return m_nAntialiasing; }
-    void SetAntialiasing(int v) override { m_nAntialiasing = v > 0 ? 1 : 0; }
-    std::string& GetTextureDirectory() override;
-    void* GetWindowHandle() override { return static_cast<QWidget*>(this); }
-    void DrawGeometry(int index, void* drawState);
-
-    CCodeBlocks* GetCodeBlocks() const { return m_pCodeBlocks.get(); }
-    CVehicleGeometryManager* GetGeometryManager() const { return m_pGeometryManager.get(); }
-    CMainLoop& Loop() { return *m_loop; }
-    CJoystickDlg& Joystick() { return m_joystick; }
-    CViewInput& Input() { return m_input; }
-    bool IsRunning() const { return m_loop->IsRunning(); }
-    uint64_t CommandMask() const { return m_nCommandMask; }
-    bool GlobalFileReadable() const { return m_bGlobalFileReadable; }
-    bool ProgramFileReadable() const { return m_bProgramFileReadable; }
-
-    // Observer poll timer (25 ms), run or no run, while observer mode is selected.
-    void SetObserverPoll(bool on);
     bool ObserverPollRunning() const { return m_observerTimer.isActive(); }
 
     // Run-time commands of the menus and tool bars (SkerrowViewCommands.cpp). Those that walk
@@ -126,6 +84,49 @@ public:
     // The camera adjustment dialog follows the camera commands (page) and changes (sliders).
     std::function<void(int cameraId)> onCameraSelected;
     std::function<void()> onCameraChanged;
+
+    // Run control.
+    void OnStart();
+    void OnStop();
+    void OnUpdateStart();
+    void SelectMode(int mode);
+
+    // Status line and help.
+    void UpdateModeStatus() override;
+    void UpdateRateStatus();
+    void OnHelpManual();
+    void OnHelpCharts();
+    void ReloadGeometries();
+    void Viewport(int width, int height);
+
+    // Settings files.
+    void ReadProgramSettings();
+    void WriteProgramSettings();
+    // Writes both settings files (at exit and when asked).
+    void SaveSettingsFiles();
+
+    // CViewServices: the render settings the global settings file keeps.
+    int& GetMaxFrameRate() override { return m_loop->GetMaxFrameRate(); }
+    int GetVehicleSmoothing() override { return m_nVehicleSmoothing; }
+    void SetVehicleSmoothing(int v) override { m_nVehicleSmoothing = v > 0 ? 1 : 0; }
+    int GetAntialiasing() override { return m_nAntialiasing; }
+    void SetAntialiasing(int v) override { m_nAntialiasing = v > 0 ? 1 : 0; }
+    std::string& GetTextureDirectory() override;
+    void* GetWindowHandle() override { return static_cast<QWidget*>(this); }
+    void DrawGeometry(int index, void* drawState);
+
+    CCodeBlocks* GetCodeBlocks() const { return m_pCodeBlocks.get(); }
+    CVehicleGeometryManager* GetGeometryManager() const { return m_pGeometryManager.get(); }
+    CMainLoop& Loop() { return *m_loop; }
+    CJoystickDlg& Joystick() { return m_joystick; }
+    CViewInput& Input() { return m_input; }
+    bool IsRunning() const { return m_loop->IsRunning(); }
+    uint64_t CommandMask() const { return m_nCommandMask; }
+    bool GlobalFileReadable() const { return m_bGlobalFileReadable; }
+    bool ProgramFileReadable() const { return m_bProgramFileReadable; }
+
+    // Observer poll timer (25 ms), run or no run, while observer mode is selected.
+    void SetObserverPoll(bool on);
 
     // Run-locked command groups: cleared by START, set again by STOP.
     static constexpr uint64_t kRunLockedBits =

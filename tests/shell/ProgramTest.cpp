@@ -103,6 +103,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         ASSERT_NE(frame, nullptr);
         Pump(500);
         EXPECT_EQ(frame->windowTitle().toStdString(), "Tovrek_Global.ini   ./userfiles/");
+        EXPECT_GE(frame->LastCreationStep(), 6) << "the frame has its bars and status panes";
 
         CSkerrowView* view = app.View();
         frame->RunCommand(ID_START);
