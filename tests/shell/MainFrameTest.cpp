@@ -312,6 +312,16 @@ TEST_F(MainFrameTest, MenuItemsRunTheirCommandsWhenEnabled)
     frame.RunCommand(ID_RECORD);
     EXPECT_EQ(frame.PaneText(2), "");
 
+    // The keys reach the same commands: "^" records in simulation mode.
+    G.run_state = 7;
+    frame.View()->Input().OnChar('^', 1);
+    EXPECT_EQ(frame.PaneText(2), "RECORDING");
+    frame.View()->Input().OnChar('^', 1);
+    EXPECT_EQ(frame.PaneText(2), "");
+    frame.View()->Input().OnChar('h', 1);
+    EXPECT_EQ(G.hud_mode, 0);
+    G.run_state = 4;
+
     // Parts this program lacks stay in their place, disabled: clicking them does nothing.
     for (int id : {ID_VIDEO_CAPTURE, ID_GAUGES, ID_CHARTS, ID_VISIBILITY}) {
         EXPECT_FALSE(frame.CommandAction(id)->isEnabled()) << id;
@@ -340,6 +350,29 @@ TEST_F(MainFrameTest, MenuItemsRunTheirCommandsWhenEnabled)
     ASSERT_NE(G.terrain_heights, nullptr);
     frame.close();
     EXPECT_EQ(G.terrain_heights, nullptr);
+}
+
+TEST_F(MainFrameTest, StartUpErrorsCloseEveryCommandButTheCameraSteps)
+{
+    // No vehicle or airport list here: the start-up reports them and keeps only Properties open.
+    const fs::path empty = scratch.Path() + "/empty";
+    fs::create_directories(empty);
+    fs::current_path(empty);
+    CMainFrame frame(Options(11, 1, nullptr));
+    ASSERT_NE(G.error_bits, 0);
+    G.camera_type = 3;
+    frame.UpdateCommandStates();
+    for (int id : AllRuleIds()) {
+        // Properties and the option flags stay open once their handlers are there.
+        const bool settings = id == ID_PROPERTIES || id == ID_FEET_TO_LONGITUDE ||
+                              id == ID_LOAD_PLAYBACK_AT_STARTUP || id == ID_SAVE_SETTINGS_ON_EXIT;
+        const bool open = id == ID_CAMERA_UP || id == ID_CAMERA_DOWN || id == ID_CAMERA_LEFT ||
+                          id == ID_CAMERA_RIGHT || id == ID_CAMERA_NEARER || id == ID_CAMERA_FARTHER ||
+                          id == ID_RELOAD_CRAFT || (settings && frame.HasHandler(id));
+        EXPECT_EQ(frame.CommandAction(id)->isEnabled(), open) << id;
+    }
+    frame.RunCommand(ID_START);
+    EXPECT_FALSE(frame.View()->IsRunning());
 }
 
 TEST_F(MainFrameTest, CommandsWaitForTheTickWithoutBlockingTheWindow)
