@@ -144,7 +144,7 @@ bool CSkerrowApp::InitInstance()
     TOVREK_TRACE("");
     const bool quietStart = CMessageWindowHistory::Instance().Text().empty();
     m_pFrame = std::make_unique<CMainFrame>();
-    m_pFrame->show();
+    m_pFrame->ActivateFrame();
     if (!quietStart || !CMessageWindowHistory::Instance().Text().empty()) OnMessages();
     DestroySplash();
     return true;

@@ -360,7 +360,6 @@ void CSkerrowView::OnUpdateStart()
         if (m_nTitleRefreshCount > 0) --m_nTitleRefreshCount;
         m_bTitlePending = 0;
     }
-    if (m_pFrame) m_pFrame->SetStartEnabled((m_nCommandMask & 1ull) != 0, m_loop->IsRunning());
     UpdateModeStatus();
 }
 

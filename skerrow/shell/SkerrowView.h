@@ -6,11 +6,14 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "engine/MessageReporter.h"
 #include "engine/ViewServices.h"
+#include "shell/CommandRules.h"
 #include "shell/JoystickDlg.h"
 #include "shell/MainLoop.h"
 #include "shell/ViewInput.h"
@@ -30,6 +33,58 @@ public:
     // frame: where status texts, the title and the commands go (may be null in tests).
     explicit CSkerrowView(CMainFrame* frame, QWidget* parent = nullptr);
     ~CSkerrowView() override;
+
+    bool ObserverPollRunning() const { return m_observerTimer.isActive(); }
+
+    // Run-time commands of the menus and tool bars (SkerrowViewCommands.cpp). Those that walk
+    // the craft list answer false when the tick holds the world lock; the frame runs them again.
+    bool OnHelmview();
+    bool OnTrailview();
+    bool OnOrbitviewFixed();
+    bool OnOrbitviewVarying();
+    bool OnPylonview();
+    bool OnCameraStep(int id);
+    void OnHud();
+    void OnHudCrossHairs();
+    void OnOverlay(int id);
+    bool OnShowTrail(int id);
+    bool OnGenerateTrail(int id);
+    void OnCharts();
+    void OnGauges();
+    void OnDialogToggle(int id);
+    void OnTransport(int id);
+    void OnPlaybackLoop();
+    void OnPlaybackTime();
+    void OnRecord();
+    void OnPauseSimulation();
+    void OnNetwork();
+    void OnModeModel();
+    void OnModeObserver();
+    void OnModePlayback();
+    void OnModeZirOzudback();
+    void OnModeSimulation();
+
+    // What the update rules read: the masks, the blocks' answers and G.
+    void FillCommandState(CommandState& state) const;
+    // The blocks and dialogs the commands need that this program has.
+    uint32_t CommandFeatures() const;
+
+    // A modeless dialog plugs into its toggle command here: the view keeps the object's
+    // window operations and sets or clears the shown bit; the dialog's own close calls
+    // ClearShownDialog.
+    struct DialogHooks {
+        int shownBit = -1;
+        std::function<bool()> hasWindow;
+        std::function<void()> destroy;
+        std::function<void()> create;
+    };
+    void PlugDialog(int id, DialogHooks hooks) { m_dialogs[id] = std::move(hooks); }
+    bool HasDialog(int id) const { return m_dialogs.count(id) != 0; }
+    uint32_t ShownDialogs() const { return m_nShownDialogs; }
+    void ClearShownDialog(int bit) { m_nShownDialogs &= ~(1u << bit); }
+    // The camera adjustment dialog follows the camera commands (page) and changes (sliders).
+    std::function<void(int cameraId)> onCameraSelected;
+    std::function<void()> onCameraChanged;
 
     // Run control.
     void OnStart();
@@ -148,7 +203,10 @@ protected:
 
     // ViewInputHost
     void Command(int id) override;
-    void RefreshCameraDialog() override {}
+    void RefreshCameraDialog() override
+    {
+        if (onCameraChanged) onCameraChanged();
+    }
     void StationNext() override;
     void StationClear() override;
     void GearToggle() override;
@@ -169,6 +227,8 @@ private:
     CJoystickDlg m_joystick;
     CViewInput m_input;
     uint64_t m_nCommandMask = 0;
+    uint32_t m_nShownDialogs = 0;
+    std::map<int, DialogHooks> m_dialogs;
     int m_nVehicleSmoothing = 1;
     int m_nAntialiasing = 0;
     float m_materialColour[4] = {0.1f, 0.1f, 0.1f, 1.0f};

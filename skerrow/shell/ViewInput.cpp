@@ -15,9 +15,9 @@ struct TransportKey {
 };
 
 const TransportKey kTransport[] = {
-    {kVkHome, 7, kCmdPlayBeginning}, {kVkEnd, 1, kCmdPlayEnd},       {kVkPageUp, 9, kCmdPlayForward},
-    {kVkLeft, 4, kCmdPlaySpeedDown}, {kVkRight, 6, kCmdPlaySpeedUp}, {kVkUp, 8, kCmdPlaySlowUp},
-    {kVkDown, 2, kCmdPlaySlowDown},  {-1, 5, kCmdPlayPause},
+    {kVkHome, 7, ID_PB_BEGIN}, {kVkEnd, 1, ID_PB_END},       {kVkPageUp, 9, ID_PB_FORWARD},
+    {kVkLeft, 4, ID_PB_SLOWER}, {kVkRight, 6, ID_PB_FASTER}, {kVkUp, 8, ID_PB_SLOWMO_UP},
+    {kVkDown, 2, ID_PB_SLOWMO_DOWN},  {-1, 5, ID_PB_PAUSE},
 };
 
 float Clamp(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
@@ -78,8 +78,8 @@ bool CViewInput::CameraKey(int ch)
         case '.': case '>': return refreshed(zephro_orbit_right);
         case '+': case '=': return refreshed(zephro_orbit_up);
         case '-': case '_': return refreshed(zephro_orbit_down);
-        case 'c': m_host.Command(kCmdOrbitFixed); return true;
-        case 'C': m_host.Command(kCmdOrbitVarying); return true;
+        case 'c': m_host.Command(ID_ORBITVIEW_FIXED); return true;
+        case 'C': m_host.Command(ID_ORBITVIEW_VARYING); return true;
         default: return false;
         }
     }
@@ -92,7 +92,7 @@ bool CViewInput::CameraKey(int ch)
         case '+': case '=': return refreshed(zephro_tower_up);
         case '-': case '_': return refreshed(zephro_tower_down);
         case 'T': zephro_tower_to_craft(); return true;
-        case 't': m_host.Command(kCmdPylonview); return true;
+        case 't': m_host.Command(ID_PYLONVIEW); return true;
         case 'Z': zephro_tower_zoom_out(); return true;
         case 'z': zephro_tower_zoom_in(); return true;
         default: return false;
@@ -102,7 +102,7 @@ bool CViewInput::CameraKey(int ch)
         switch (ch) {
         case '[': case '{': return refreshed(zephro_chase_nearer);
         case ']': case '}': return refreshed(zephro_chase_farther);
-        case 'w': m_host.Command(kCmdTrailview); return true;
+        case 'w': m_host.Command(ID_TRAILVIEW); return true;
         default: return false;
         }
     }
@@ -147,7 +147,7 @@ bool CViewInput::OnChar(int ch, int repeat)
         } else {
             const bool keyboardThrottle = G.throttle_source != 2;
             switch (ch) {
-            case ' ': m_host.Command(kCmdHelmview); break;
+            case ' ': m_host.Command(ID_HELMVIEW); break;
             case '#': G.charts_flag = !G.charts_flag; break;
             case 'A': if (keyboardThrottle) G.throttle = 1.0f; break;
             case 'a': if (keyboardThrottle) G.throttle = Clamp(G.throttle + 0.05f, 0.0f, 1.0f); break;
@@ -157,20 +157,20 @@ bool CViewInput::OnChar(int ch, int repeat)
             case 'b': G.brake = std::min(1.0f, G.brake + 0.2f); break;
             case 'F': G.flap = std::max(0.0f, G.flap - 0.25f); break;
             case 'f': G.flap = std::min(1.0f, G.flap + 0.25f); break;
-            case 'C': m_host.Command(kCmdOrbitVarying); break;
-            case 'c': m_host.Command(kCmdOrbitFixed); break;
-            case 'I': m_host.Command(kCmdGenerateFlightPath); break;
-            case 'i': m_host.Command(kCmdShowFlightPath); break;
-            case 'M': m_host.Command(kCmdGenerateRibbons); break;
-            case 'm': m_host.Command(kCmdShowRibbons); break;
-            case '^': if (G.mode == 0 || G.mode == 2) m_host.Command(kCmdRecordData); break;
-            case 'e': m_host.Command(kCmdEarthAxes); break;
-            case 'h': m_host.Command(kCmdHud); break;
-            case 'n': m_host.Command(kCmdBodyAxes); break;
-            case 'x': m_host.Command(kCmdStabilityAxes); break;
-            case 'y': m_host.Command(kCmdVelocityVector); break;
-            case 't': m_host.Command(kCmdPylonview); break;
-            case 'w': m_host.Command(kCmdTrailview); break;
+            case 'C': m_host.Command(ID_ORBITVIEW_VARYING); break;
+            case 'c': m_host.Command(ID_ORBITVIEW_FIXED); break;
+            case 'I': m_host.Command(ID_GENERATE_FLIGHT_PATH); break;
+            case 'i': m_host.Command(ID_SHOW_FLIGHT_PATH); break;
+            case 'M': m_host.Command(ID_GENERATE_RIBBONS); break;
+            case 'm': m_host.Command(ID_SHOW_RIBBONS); break;
+            case '^': if (G.mode == 0 || G.mode == 2) m_host.Command(ID_RECORD); break;
+            case 'e': m_host.Command(ID_EARTH_AXES); break;
+            case 'h': m_host.Command(ID_HUD); break;
+            case 'n': m_host.Command(ID_BODY_AXES); break;
+            case 'x': m_host.Command(ID_STABILITY_AXES); break;
+            case 'y': m_host.Command(ID_VELOCITY_VECTOR); break;
+            case 't': m_host.Command(ID_PYLONVIEW); break;
+            case 'w': m_host.Command(ID_TRAILVIEW); break;
             default: break;
             }
         }

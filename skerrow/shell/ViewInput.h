@@ -2,42 +2,11 @@
 // The cockpit keys and the mouse of the view, without widgets: characters move the cameras, set
 // throttle, flap and brake, fire, pick stations and craft and run the view's commands; the mouse
 // flies the stick, drags throttle and rudder, moves the HUD cursor and drags the orbit camera.
-// Key codes are the virtual-key numbers the view translates its key events into.
+// Key codes are the virtual-key numbers the view translates its key events into; commands are
+// run by their menu ids (CommandRules.h).
 #include <cstdint>
 
-// Command ids the keys run through the main frame.
-enum ViewCommand : int {
-    kCmdStart = 32775,
-    kCmdStop = 32792,
-    kCmdModeObserver = 32785,
-    kCmdModeSimulation = 32786,
-    kCmdModeModel = 32787,
-    kCmdModeSimPlayback = 32788,
-    kCmdModePlayback = 32789,
-    kCmdPlayBeginning = 32820,
-    kCmdPlayPause = 32822,
-    kCmdPlayForward = 32823,
-    kCmdPlaySlowUp = 32832,
-    kCmdPlaySlowDown = 32833,
-    kCmdPlaySpeedDown = 32864,
-    kCmdPlaySpeedUp = 32865,
-    kCmdPlayEnd = 32866,
-    kCmdHud = 32842,
-    kCmdVelocityVector = 32844,
-    kCmdShowFlightPath = 32845,
-    kCmdShowRibbons = 32846,
-    kCmdBodyAxes = 32847,
-    kCmdStabilityAxes = 32848,
-    kCmdEarthAxes = 32849,
-    kCmdHelmview = 32855,
-    kCmdOrbitFixed = 32856,
-    kCmdOrbitVarying = 32857,
-    kCmdTrailview = 32858,
-    kCmdPylonview = 32859,
-    kCmdGenerateRibbons = 32889,
-    kCmdGenerateFlightPath = 32890,
-    kCmdRecordData = 32894,
-};
+#include "shell/CommandRules.h"
 
 // Virtual-key numbers the handlers look at.
 enum : int {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
+#include <QSettings>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +133,8 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     platform::UseCNumericLocale();
+    // The window placement goes into the scratch folder, not the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
     {
         CSkerrowApp app("tovrek");
@@ -140,9 +143,10 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         ASSERT_NE(frame, nullptr);
         Pump(500);
         EXPECT_EQ(frame->windowTitle().toStdString(), "Tovrek_Global.ini   ./userfiles/");
+        EXPECT_GE(frame->LastCreationStep(), 6) << "the frame has its bars and status panes";
 
         CSkerrowView* view = app.View();
-        frame->RunCommand(kCmdStart);
+        frame->RunCommand(ID_START);
         if (!view->IsRunning()) {
             fs::current_path(before);
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
@@ -181,7 +185,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         // busy machine draws well under the 30 Hz ceiling).
         EXPECT_GT(view->Loop().FramesDrawn(), 30);
 
-        frame->RunCommand(kCmdStop);
+        frame->RunCommand(ID_STOP);
         Pump(300);
         EXPECT_FALSE(view->IsRunning());
         const QImage stopped = view->grabFramebuffer();

@@ -60,11 +60,11 @@ TEST_F(ViewInputTest, GeneralKeysRunTheirCommands)
         int command;
     };
     const Case cases[] = {
-        {' ', kCmdHelmview},           {'C', kCmdOrbitVarying},    {'c', kCmdOrbitFixed},
-        {'I', kCmdGenerateFlightPath}, {'i', kCmdShowFlightPath},  {'M', kCmdGenerateRibbons},
-        {'m', kCmdShowRibbons},        {'^', kCmdRecordData},      {'e', kCmdEarthAxes},
-        {'h', kCmdHud},                {'n', kCmdBodyAxes},        {'x', kCmdStabilityAxes},
-        {'y', kCmdVelocityVector},     {'t', kCmdPylonview},       {'w', kCmdTrailview},
+        {' ', ID_HELMVIEW},           {'C', ID_ORBITVIEW_VARYING},    {'c', ID_ORBITVIEW_FIXED},
+        {'I', ID_GENERATE_FLIGHT_PATH}, {'i', ID_SHOW_FLIGHT_PATH},  {'M', ID_GENERATE_RIBBONS},
+        {'m', ID_SHOW_RIBBONS},        {'^', ID_RECORD},      {'e', ID_EARTH_AXES},
+        {'h', ID_HUD},                {'n', ID_BODY_AXES},        {'x', ID_STABILITY_AXES},
+        {'y', ID_VELOCITY_VECTOR},     {'t', ID_PYLONVIEW},       {'w', ID_TRAILVIEW},
     };
     for (const Case& c : cases) {
         host.commands.clear();
@@ -124,7 +124,7 @@ TEST_F(ViewInputTest, CameraKeysDependOnTheCamera)
     host.commands.clear();
     Type("c");
     ASSERT_EQ(host.commands.size(), 1u);
-    EXPECT_EQ(host.commands[0], kCmdOrbitFixed);
+    EXPECT_EQ(host.commands[0], ID_ORBITVIEW_FIXED);
 
     G.camera_type = 4;  // Pylonview
     zephro_tower_set_start(0, 0, 1000000);
@@ -185,9 +185,9 @@ TEST_F(ViewInputTest, TransportKeysOnlyInThePlaybackModes)
         int command;
     };
     const Case cases[] = {
-        {kVkHome, kCmdPlayBeginning},       {kVkNumpad0 + 7, kCmdPlayBeginning}, {kVkEnd, kCmdPlayEnd},
-        {kVkPageUp, kCmdPlayForward},       {kVkLeft, kCmdPlaySpeedDown},        {kVkRight, kCmdPlaySpeedUp},
-        {kVkUp, kCmdPlaySlowUp},            {kVkDown, kCmdPlaySlowDown},         {kVkNumpad0 + 5, kCmdPlayPause},
+        {kVkHome, ID_PB_BEGIN},       {kVkNumpad0 + 7, ID_PB_BEGIN}, {kVkEnd, ID_PB_END},
+        {kVkPageUp, ID_PB_FORWARD},       {kVkLeft, ID_PB_SLOWER},        {kVkRight, ID_PB_FASTER},
+        {kVkUp, ID_PB_SLOWMO_UP},            {kVkDown, ID_PB_SLOWMO_DOWN},         {kVkNumpad0 + 5, ID_PB_PAUSE},
     };
     for (const Case& c : cases) EXPECT_EQ(TransportCommandForKey(c.vk), c.command) << c.vk;
     EXPECT_EQ(TransportCommandForKey('A'), 0);
@@ -197,7 +197,7 @@ TEST_F(ViewInputTest, TransportKeysOnlyInThePlaybackModes)
     G.mode = 5;
     input.OnKeyDown(kVkLeft);
     ASSERT_EQ(host.commands.size(), 1u);
-    EXPECT_EQ(host.commands[0], kCmdPlaySpeedDown);
+    EXPECT_EQ(host.commands[0], ID_PB_SLOWER);
 }
 
 TEST_F(ViewInputTest, MouseMapping)

@@ -1,0 +1,285 @@
+// The view's run-time commands: cameras, indicators, the modeless dialogs, playback transport,
+// recording, pause, gauges, networking and the mode items, with what their update rules read.
+// The block headers come before any Qt header: Qt's "slots" keyword macro would break them.
+#include "datablocks/CBPlayBack.h"
+#include "datablocks/CBRecordData.h"
+
+#include <mutex>
+
+#include "engine/CodeBlocks.h"
+#include "shell/MainFrame.h"
+#include "shell/SkerrowView.h"
+#include "shell/ViewCommands.h"
+#include "world/GlobalState.h"
+#include "world/NetworkBlock.h"
+#include "world/Trails.h"
+
+namespace {
+
+bool SceneDialog(int id)
+{
+    return id == ID_VISIBILITY || id == ID_TERRAIN_DETAIL || id == ID_EXAGGERATION || id == ID_LIGHTING ||
+           id == ID_CLIP_NEAR || id == ID_OBJECT_SCALE;
+}
+
+}  // namespace
+
+// ---- cameras -----------------------------------------------------------------------------------
+
+bool CSkerrowView::OnHelmview()
+{
+    if (!SelectCameraCommand(ID_HELMVIEW)) return false;
+    if (onCameraSelected) onCameraSelected(ID_HELMVIEW);
+    if (m_pFrame) m_pFrame->UpdateCameraButtons(ID_HELMVIEW);
+    return true;
+}
+
+bool CSkerrowView::OnTrailview()
+{
+    if (!SelectCameraCommand(ID_TRAILVIEW)) return false;
+    if (onCameraSelected) onCameraSelected(ID_TRAILVIEW);
+    if (m_pFrame) m_pFrame->UpdateCameraButtons(ID_TRAILVIEW);
+    return true;
+}
+
+bool CSkerrowView::OnOrbitviewFixed()
+{
+    if (!SelectCameraCommand(ID_ORBITVIEW_FIXED)) return false;
+    if (onCameraSelected) onCameraSelected(ID_ORBITVIEW_FIXED);
+    if (m_pFrame) m_pFrame->UpdateCameraButtons(ID_ORBITVIEW_FIXED);
+    return true;
+}
+
+bool CSkerrowView::OnOrbitviewVarying()
+{
+    if (!SelectCameraCommand(ID_ORBITVIEW_VARYING)) return false;
+    if (onCameraSelected) onCameraSelected(ID_ORBITVIEW_VARYING);
+    if (m_pFrame) m_pFrame->UpdateCameraButtons(ID_ORBITVIEW_VARYING);
+    return true;
+}
+
+bool CSkerrowView::OnPylonview()
+{
+    if (!SelectCameraCommand(ID_PYLONVIEW)) return false;
+    if (onCameraSelected) onCameraSelected(ID_PYLONVIEW);
+    if (m_pFrame) m_pFrame->UpdateCameraButtons(ID_PYLONVIEW);
+    return true;
+}
+
+bool CSkerrowView::OnCameraStep(int id)
+{
+    if (!CameraStepCommand(id)) return false;
+    if (onCameraChanged) onCameraChanged();
+    return true;
+}
+
+// ---- indicators --------------------------------------------------------------------------------
+
+void CSkerrowView::OnHud()
+{
+    ToggleHud();
+    if (m_pFrame) m_pFrame->SetIndicatorButton(ID_HUD, G.hud_mode == 2);
+}
+
+void CSkerrowView::OnHudCrossHairs()
+{
+    ToggleHudCrossHairs();
+    if (m_pFrame) m_pFrame->SetIndicatorButton(ID_HUD_CROSS_HAIRS, G.hud_cross_hairs != 0);
+}
+
+void CSkerrowView::OnOverlay(int id)
+{
+    ToggleOverlay(id);
+    int flag = 0;
+    switch (id) {
+    case ID_BODY_AXES: flag = G.body_axes; break;
+    case ID_STABILITY_AXES: flag = G.stability_axes; break;
+    case ID_EARTH_AXES: flag = G.earth_axes; break;
+    case ID_VELOCITY_VECTOR: flag = G.velocity_vector; break;
+    default: break;
+    }
+    if (m_pFrame) m_pFrame->SetIndicatorButton(id, flag);
+}
+
+namespace {
+
+void ShowTrailButtons(CMainFrame* frame, bool path)
+{
+    if (!frame) return;
+    if (path) {
+        frame->SetIndicatorButton(ID_SHOW_FLIGHT_PATH, path_shown);
+        frame->SetIndicatorButton(ID_GENERATE_FLIGHT_PATH, path_hold == 0);
+    } else {
+        frame->SetIndicatorButton(ID_SHOW_RIBBONS, ribbons_shown);
+        frame->SetIndicatorButton(ID_GENERATE_RIBBONS, ribbons_hold == 0);
+    }
+}
+
+}  // namespace
+
+bool CSkerrowView::OnShowTrail(int id)
+{
+    if (!TrailShowToggle(id)) return false;
+    ShowTrailButtons(m_pFrame, id == ID_SHOW_FLIGHT_PATH);
+    return true;
+}
+
+bool CSkerrowView::OnGenerateTrail(int id)
+{
+    if (!TrailGenerateToggle(id)) return false;
+    ShowTrailButtons(m_pFrame, id == ID_GENERATE_FLIGHT_PATH);
+    return true;
+}
+
+void CSkerrowView::OnCharts()
+{
+    if (!(CommandFeatures() & kFeatCharts)) return;
+    if (m_pCodeBlocks->ShowCharts(1)) m_nShownDialogs |= 1u << kShownCharts;
+    else m_nShownDialogs &= ~(1u << kShownCharts);
+    if (m_pFrame) m_pFrame->SetIndicatorButton(ID_CHARTS, (m_nShownDialogs >> kShownCharts) & 1u);
+}
+
+void CSkerrowView::OnGauges()
+{
+    if (!(CommandFeatures() & kFeatGauges)) return;
+    if (m_pCodeBlocks->ShowGauges()) m_nShownDialogs |= 1u << kShownGauges;
+    else m_nShownDialogs &= ~(1u << kShownGauges);
+}
+
+// ---- modeless dialogs --------------------------------------------------------------------------
+
+void CSkerrowView::OnDialogToggle(int id)
+{
+    auto it = m_dialogs.find(id);
+    if (it == m_dialogs.end() || it->second.shownBit < 0) return;
+    const DialogHooks& d = it->second;
+    ToggleDialog(
+        m_nShownDialogs, d.shownBit, [&d] { return d.hasWindow && d.hasWindow(); },
+        [&d] {
+            if (d.destroy) d.destroy();
+        },
+        [&d] {
+            if (d.create) d.create();
+        });
+}
+
+// ---- playback, recording, pause ----------------------------------------------------------------
+
+void CSkerrowView::OnTransport(int id)
+{
+    const int code = TransportCode(id);
+    if (code < 0 || !(G.mode == 4 || G.mode == 5) || !(CommandFeatures() & kFeatPlayback)) return;
+    m_pCodeBlocks->PlaybackCommand(code);
+    UpdateModeStatus();
+}
+
+void CSkerrowView::OnPlaybackLoop() { TogglePlaybackLoop(); }
+
+void CSkerrowView::OnPlaybackTime()
+{
+    if (!(CommandFeatures() & kFeatPlayback)) return;
+    if (m_pCodeBlocks->IsPlaybackTimeVisible()) {
+        m_pCodeBlocks->ShowPlaybackTime(0);
+        m_nShownDialogs &= ~(1u << kShownPlaybackTime);
+    } else {
+        m_pCodeBlocks->ShowPlaybackTime(1);
+        m_nShownDialogs |= 1u << kShownPlaybackTime;
+    }
+}
+
+void CSkerrowView::OnRecord()
+{
+    if (!(CommandFeatures() & kFeatRecord)) return;
+    if (!m_pCodeBlocks->IsRecording()) {
+        SetStatus(2, "RECORDING");
+        m_pCodeBlocks->SetRecording(1);
+    } else {
+        SetStatus(2, "");
+        m_pCodeBlocks->SetRecording(0);
+    }
+}
+
+void CSkerrowView::OnPauseSimulation()
+{
+    std::atomic<int>& paused = m_pCodeBlocks->GetPaused();
+    paused.store(paused.load() ? 0 : 1);
+}
+
+// ---- networking and modes ----------------------------------------------------------------------
+
+void CSkerrowView::OnNetwork()
+{
+    if (!(CommandFeatures() & kFeatNetwork)) return;
+    if (m_pCodeBlocks->IsNetworking()) {
+        if (G.mode == 1) G.mode = 2;
+        m_pCodeBlocks->SetNetworking(0);
+        G.networking = 0;
+    } else {
+        m_pCodeBlocks->SetNetworking(1);
+        if (m_pCodeBlocks->IsNetworking()) G.networking = 1;
+    }
+}
+
+void CSkerrowView::OnModeModel()
+{
+    if (m_pFrame) m_pFrame->SetModelingMode();
+    else G.mode = 3;
+    m_pCodeBlocks->SelectMode(G.mode);
+}
+
+void CSkerrowView::OnModeObserver()
+{
+    if (m_pFrame) m_pFrame->SetObserverMode();
+    else G.mode = 1;
+    m_pCodeBlocks->SelectMode(G.mode);
+}
+
+void CSkerrowView::OnModePlayback()
+{
+    if (m_pFrame) m_pFrame->SetPlaybackMode();
+    else G.mode = 5;
+    m_pCodeBlocks->SelectMode(G.mode);
+}
+
+void CSkerrowView::OnModeZirOzudback()
+{
+    if (m_pFrame) m_pFrame->SetZirOzudbackMode();
+    else G.mode = 4;
+    m_pCodeBlocks->SelectMode(G.mode);
+}
+
+void CSkerrowView::OnModeSimulation()
+{
+    if (m_pFrame) m_pFrame->SetSimulationMode();
+    else G.mode = 2;
+    m_pCodeBlocks->SelectMode(G.mode);
+}
+
+// ---- what the rules read -----------------------------------------------------------------------
+
+uint32_t CSkerrowView::CommandFeatures() const
+{
+    uint32_t features = 0;
+    if (dynamic_cast<CBPlayBack*>(m_pCodeBlocks->GetPlaybackBlock())) features |= kFeatPlayback;
+    if (dynamic_cast<CBRecordData*>(m_pCodeBlocks->GetRecordDataBlock())) features |= kFeatRecord;
+    if (dynamic_cast<CBNetwork*>(m_pCodeBlocks->GetNetworkBlock())) features |= kFeatNetwork;
+    // The "Save Video Block", the "Display Charts" block and the gauges window are not part of
+    // this program yet: their commands stay disabled.
+    if (HasDialog(ID_ADJUST_CAMERAS)) features |= kFeatCameraDialog;
+    for (const auto& entry : m_dialogs)
+        if (SceneDialog(entry.first)) features |= kFeatSceneDialogs;
+    if (HasDialog(ID_HUD_PROPERTIES) || HasDialog(ID_SIMULATION_ID)) features |= kFeatHudDialogs;
+    return features;
+}
+
+void CSkerrowView::FillCommandState(CommandState& state) const
+{
+    FillCommandStateFromGlobals(state);
+    state.commandMask = m_nCommandMask;
+    state.shownDialogs = m_nShownDialogs;
+    state.running = IsRunning() ? 1 : 0;
+    const uint32_t features = CommandFeatures();
+    if (features & kFeatRecord) state.recording = m_pCodeBlocks->IsRecording();
+    if (features & kFeatGauges) state.gaugesVisible = m_pCodeBlocks->AreGaugesVisible();
+    state.paused = m_pCodeBlocks->GetPaused().load();
+}
