@@ -181,31 +181,6 @@ bool IsDialogCommand(int id)
     }
 }
 
-// The configuration commands' feature bits: the view answers for the dialogs and blocks it has
-// when it knows them; until then a command counts as built in once its handler is registered.
-template <class View>
-uint32_t ConfigFeatures(const View& view, const CMainFrame& frame)
-{
-    if constexpr (requires { view.ConfigCommandFeatures(); }) {
-        (void)frame;
-        return view.ConfigCommandFeatures();
-    } else {
-        (void)view;
-        struct Pair { uint32_t feature; int id; };
-        constexpr Pair pairs[] = {
-            {kFeatSettingsFiles, ID_GLOBAL_OPEN},           {kFeatPropertiesDialog, ID_PROPERTIES},
-            {kFeatSimConfigDialog, ID_CONFIGURE_SIMULATION}, {kFeatJoystickDialog, ID_CONFIGURE_JOYSTICK},
-            {kFeatRenderDialog, ID_CONFIGURE_RENDERING},     {kFeatAircraftStateDialog, ID_AIRCRAFT_STATE},
-            {kFeatConfigurePlayback, ID_CONFIGURE_PLAYBACK}, {kFeatConfigureCharts, ID_CONFIGURE_CHARTS},
-            {kFeatConfigureVideo, ID_CONFIGURE_VIDEO},       {kFeatConfigureNetwork, ID_CONFIGURE_NETWORKING},
-        };
-        uint32_t features = 0;
-        for (const Pair& p : pairs)
-            if (frame.HasHandler(p.id)) features |= p.feature;
-        return features;
-    }
-}
-
 void Trace(const std::string& text) { TOVREK_TRACE(text.c_str()); }
 
 }  // namespace
@@ -619,7 +594,7 @@ void CMainFrame::RegisterViewCommands()
 uint32_t CMainFrame::CommandFeatures() const
 {
     if (!m_pView) return 0;
-    return m_pView->CommandFeatures() | ConfigFeatures(*m_pView, *this);
+    return m_pView->CommandFeatures() | m_pView->ConfigCommandFeatures();
 }
 
 uint32_t CMainFrame::ShownBars() const

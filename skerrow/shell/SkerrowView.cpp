@@ -1,4 +1,6 @@
 #include "shell/SkerrowView.h"
+#include "shell/ViewDialogs.h"
+#include "shell/CommandRules.h"
 
 #include <GL/gl.h>
 
@@ -124,6 +126,7 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     InitGLDefaults();
 
     m_pCodeBlocks = std::make_unique<CCodeBlocks>(this);
+    m_pDialogs = std::make_unique<CViewDialogs>(*this);
     m_pLoopManager = std::make_unique<CodeBlocksLoop>(*m_pCodeBlocks);
     m_loop = std::make_unique<CMainLoop>(*m_pLoopManager, *this);
     m_loop->CalibrateTimers();
@@ -172,10 +175,8 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     G.terrain_color_set = 1;
     WriteProgramSettings();
 
-    if (G.error_bits != 0) {
-        m_nCommandMask = 1ull << 19;
-    } else {
-        m_nCommandMask = ~0ull;
+    m_nCommandMask = CommandMaskAfterConstruction(G.error_bits);
+    if (G.error_bits == 0) {
         G.run_state = 4;
         m_input.ClearState();
         path_hold = 1;
@@ -218,6 +219,7 @@ CSkerrowView::~CSkerrowView()
         app->DestroyMessageWindow();
     }
     m_loop.reset();
+    m_pDialogs.reset();
     makeCurrent();
     m_pCodeBlocks.reset();
     m_pGeometryManager.reset();
@@ -386,7 +388,8 @@ void CSkerrowView::PrepareStart()
 
 void CSkerrowView::RunStarted()
 {
-    m_nCommandMask &= ~kRunLockedBits;
+    m_nCommandMask = CommandMaskAtStart(m_nCommandMask);
+    if (m_pDialogs) m_pDialogs->RunStarted();
     UpdateModeStatus();
     if (m_pFrame) m_pFrame->SetRunButtons(true);
 }
@@ -394,7 +397,8 @@ void CSkerrowView::RunStarted()
 void CSkerrowView::RunStopped()
 {
     for (int pane = 2; pane <= 5; ++pane) SetStatus(pane, "");
-    m_nCommandMask |= kRunLockedBits;
+    m_nCommandMask = CommandMaskAtStop(m_nCommandMask);
+    if (m_pDialogs) m_pDialogs->RunStopped();
     ChangeDirectory(m_strWorkingDir);
     if (m_pFrame) m_pFrame->SetRunButtons(false);
 }

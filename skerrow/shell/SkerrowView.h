@@ -22,6 +22,7 @@
 class CCodeBlocks;
 class CMainFrame;
 class CVehicleGeometryManager;
+class CViewDialogs;
 
 class CSkerrowView : public QOpenGLWidget,
                      public CMessageReporter,
@@ -142,6 +143,7 @@ public:
     void* GetWindowHandle() override { return static_cast<QWidget*>(this); }
     void DrawGeometry(int index, void* drawState);
 
+    CViewDialogs* Dialogs() const { return m_pDialogs.get(); }
     CCodeBlocks* GetCodeBlocks() const { return m_pCodeBlocks.get(); }
     CVehicleGeometryManager* GetGeometryManager() const { return m_pGeometryManager.get(); }
     CMainLoop& Loop() { return *m_loop; }
@@ -154,11 +156,6 @@ public:
 
     // Observer poll timer (25 ms), run or no run, while observer mode is selected.
     void SetObserverPoll(bool on);
-
-    // Run-locked command groups: cleared by START, set again by STOP.
-    static constexpr uint64_t kRunLockedBits =
-        (1ull << 19) | (1ull << 20) | (1ull << 23) | (1ull << 25) | (1ull << 26) | (1ull << 27) | (1ull << 28) |
-        (1ull << 30) | (1ull << 31) | (0xFFull << 32);
 
     // The program configuration file and the paths it keeps; the fields below are its own.
     CProgramSettings m_programSettings;
@@ -221,6 +218,7 @@ private:
 
     CMainFrame* m_pFrame;
     std::unique_ptr<CCodeBlocks> m_pCodeBlocks;
+    std::unique_ptr<CViewDialogs> m_pDialogs;
     std::unique_ptr<CVehicleGeometryManager> m_pGeometryManager;
     std::unique_ptr<LoopManager> m_pLoopManager;
     std::unique_ptr<CMainLoop> m_loop;

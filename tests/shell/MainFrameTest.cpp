@@ -27,6 +27,7 @@
 #include "shell/CraftMenuModel.h"
 #include "shell/DockingBarPBTime.h"
 #include "shell/MainFrame.h"
+#include "shell/ViewDialogs.h"
 #include "shell/SkerrowView.h"
 #include "support/ScratchDir.h"
 #include "world/EntityDatabase.h"
@@ -323,23 +324,28 @@ TEST_F(MainFrameTest, MenuItemsRunTheirCommandsWhenEnabled)
     G.run_state = 4;
 
     // Parts this program lacks stay in their place, disabled: clicking them does nothing.
-    for (int id : {ID_VIDEO_CAPTURE, ID_GAUGES, ID_CHARTS, ID_VISIBILITY}) {
+    for (int id : {ID_VIDEO_CAPTURE, ID_GAUGES, ID_CHARTS}) {
         EXPECT_FALSE(frame.CommandAction(id)->isEnabled()) << id;
         frame.RunCommand(id);
     }
     EXPECT_EQ(frame.View()->ShownDialogs(), 0u);
 
-    // A dialog plugged into its command toggles with its shown bit.
-    bool window = false;
-    frame.View()->PlugDialog(ID_LIGHTING, {kShownLighting, [&] { return window; }, [&] { window = false; },
-                                           [&] { window = true; }});
-    frame.RunCommand(ID_LIGHTING);
-    EXPECT_TRUE(window);
-    EXPECT_TRUE(frame.CommandAction(ID_LIGHTING)->isChecked());
-    window = false;  // the user closed it
-    frame.View()->ClearShownDialog(kShownLighting);
+    // The view's modeless dialogs toggle with their shown bits; the user's close clears the mark.
+    CViewDialogs& dialogs = *frame.View()->Dialogs();
     frame.UpdateCommandStates();
-    EXPECT_FALSE(frame.CommandAction(ID_LIGHTING)->isChecked());
+    ASSERT_TRUE(frame.CommandAction(ID_TERRAIN_DETAIL)->isEnabled());
+    frame.RunCommand(ID_TERRAIN_DETAIL);
+    EXPECT_TRUE(dialogs.TerrainDetail().HasWindow());
+    EXPECT_TRUE(frame.CommandAction(ID_TERRAIN_DETAIL)->isChecked());
+    dialogs.TerrainDetail().OnClose();
+    frame.UpdateCommandStates();
+    EXPECT_FALSE(frame.CommandAction(ID_TERRAIN_DETAIL)->isChecked());
+    EXPECT_EQ(frame.View()->ShownDialogs(), 0u);
+    frame.RunCommand(ID_ADJUST_CAMERAS);
+    EXPECT_TRUE(dialogs.PositionAdjust().HasWindow());
+    frame.RunCommand(ID_ADJUST_CAMERAS);
+    EXPECT_FALSE(dialogs.PositionAdjust().HasWindow());
+    EXPECT_EQ(frame.View()->ShownDialogs(), 0u);
 
     // Menu prompts reach pane 0.
     QStatusTipEvent tip(QStringLiteral("Continuous loop."));
