@@ -68,9 +68,9 @@ class CPlaybackRow {
 public:
     CPlaybackRow() = default;
     explicit CPlaybackRow(int userItems);
-    // A row in a shared block: 2 x slots doubles from data on, zero-filled by the caller.
-    CPlaybackRow(std::shared_ptr<double> block, double* data, size_t slots)
-        : Values(data, slots), Deltas(data + slots, slots), m_block(std::move(block))
+    // A row in a shared block: 2 x count doubles from data on, zero-filled by the caller.
+    CPlaybackRow(std::shared_ptr<double> block, double* data, size_t count)
+        : Values(data, count), Deltas(data + count, count), m_block(std::move(block))
     {
     }
     CPlaybackRow(const CPlaybackRow&) = default;

@@ -17,6 +17,7 @@
 #include "shell/CommandRules.h"
 #include "shell/JoystickWidget.h"
 #include "shell/MainFrame.h"
+#include "datablocks/CBPlayBack.h"
 #include "shell/PropertiesDlg.h"
 #include "shell/ShellSeams.h"
 #include "shell/SkerrowView.h"
@@ -226,7 +227,8 @@ void CSkerrowView::OnSaveSettingsOnExit() { G.save_settings_on_exit = G.save_set
 uint32_t CSkerrowView::ConfigCommandFeatures() const
 {
     uint32_t features = kFeatSettingsFiles | kFeatPropertiesDialog | kFeatJoystickDialog;
-    if (m_pCodeBlocks->GetPlaybackBlock()) features |= kFeatConfigurePlayback;
+    // The playback block's dialog is shown through the hook the shell installs.
+    if (m_pCodeBlocks->GetPlaybackBlock() && CBPlayBack::s_pfnConfigureDialog) features |= kFeatConfigurePlayback;
     // The network block's dialog is shown through the hook the shell installs.
     if (m_pCodeBlocks->GetNetworkBlock() && CBNetwork::s_showDialog) features |= kFeatConfigureNetwork;
     if (m_pCodeBlocks->GetDisplayChartsBlock()) features |= kFeatConfigureCharts;
