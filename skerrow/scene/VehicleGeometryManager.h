@@ -12,6 +12,7 @@
 #include "engine/MessageReporter.h"
 #include "scene/CraftIdCodes.h"
 #include "scene/CraftUtility.h"
+#include "scene/Overlays.h"
 #include "scene/TextureSetGL.h"
 
 struct craft;
@@ -58,7 +59,7 @@ public:
     static int LevelForDistance(double feet);
 
     // The per-craft overlays (velocity vector, body and stability axes), drawn after the caption.
-    std::function<void(craft&)> craftOverlays;
+    std::function<void(craft&)> craftOverlays = zephro_craft_overlays;
 
 private:
     void Publish();

@@ -5,6 +5,7 @@
 #include "engine/CodeBlocks.h"
 #include "engine/MessageReporter.h"
 #include "platform/Paths.h"
+#include "scene/Overlays.h"
 #include "scene/Ports.h"
 #include "scene/Terrain.h"
 #include "scene/TerrainDraw.h"
@@ -34,8 +35,12 @@ void ShellHudUpdate() {}
 void ShellHudDraw() {}
 void ShellExplosionsStep() {}
 void ShellExplosionsDraw() {}
-void ShellTrailsDraw() {}
-void ShellEarthAxesDraw() {}
+void ShellTrailsDraw()
+{
+    zephro_path_draw();
+    zephro_ribbons_draw();
+}
+void ShellEarthAxesDraw() { zephro_draw_earth_axes(); }
 void ShellGroundService() {}
 void ShellStationNext() {}
 void ShellStationClear() {}

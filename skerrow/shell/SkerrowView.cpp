@@ -25,6 +25,7 @@
 #include "engine/Trace.h"
 #include "platform/Paths.h"
 #include "scene/Cameras.h"
+#include "scene/Overlays.h"
 #include "scene/Ports.h"
 #include "scene/SceneTransforms.h"
 #include "scene/Terrain.h"
@@ -145,6 +146,7 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     m_pCodeBlocks->SetHooks(hooks);
     m_pCodeBlocks->SetViewServices(this);
     zephro_camera_install_hooks();
+    zephro_overlays_install();
     if (CSkerrowApp* app = theApp()) app->ShowSplash();
 
     zephro_global_clear();

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "scene/Cameras.h"
+#include "scene/Overlays.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 #include "world/Trails.h"
@@ -95,10 +96,10 @@ void ToggleHudCrossHairs() { G.hud_cross_hairs = ~G.hud_cross_hairs; }
 void ToggleOverlay(int id)
 {
     switch (id) {
-    case ID_BODY_AXES: G.body_axes = !G.body_axes; break;
-    case ID_STABILITY_AXES: G.stability_axes = !G.stability_axes; break;
-    case ID_EARTH_AXES: G.earth_axes = !G.earth_axes; break;
-    case ID_VELOCITY_VECTOR: G.velocity_vector = !G.velocity_vector; break;
+    case ID_BODY_AXES: zephro_toggle_body_axes(); break;
+    case ID_STABILITY_AXES: zephro_toggle_stability_axes(); break;
+    case ID_EARTH_AXES: zephro_toggle_earth_axes(); break;
+    case ID_VELOCITY_VECTOR: zephro_toggle_velocity_vector(); break;
     default: break;
     }
 }
