@@ -6,6 +6,7 @@
 #include "world/CBBasicAircraft.h"
 #include "world/CBBasicFCS.h"
 #include "world/CBEnvironment.h"
+#include "world/Collisions.h"
 #include "world/NetworkBlock.h"
 
 namespace {
@@ -63,11 +64,12 @@ CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollis
 
 CCollisionManager* CreateCollisionManager(CSkerrowView* view)
 {
+    // The vehicle geometry reaches the collision tests through the hooks its manager installs.
     (void)view;
-    return nullptr;
+    return new CCollisionManager();
 }
 
-void DeleteCollisionManager(CCollisionManager* collisions) { (void)collisions; }
+void DeleteCollisionManager(CCollisionManager* collisions) { delete collisions; }
 
 void SetSaveVideoCaptureRect(CCodeBlock* saveVideo, const int rect[4])
 {

@@ -15,6 +15,7 @@
 #include "engine/MessageReporter.h"
 #include "platform/Paths.h"
 #include "platform/WorldUnits.h"
+#include "world/Collisions.h"
 #include "world/Craft.h"
 #include "world/EntityDatabase.h"
 #include "world/ErrorCatalogue.h"
@@ -180,6 +181,7 @@ void zephro_terrain_init()
     EntityDatabaseHooks().terrain_page_in = [](int32_t east, int32_t north) {
         zephro_terrain_page_in(static_cast<uint32_t>(east), static_cast<uint32_t>(north));
     };
+    CollisionHooksTable().terrain_height = zephro_terrain_height;
     zephro_terrain_alloc();
     ports_reset_tiles();
     g_scroll_have_last = false;

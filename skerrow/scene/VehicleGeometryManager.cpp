@@ -8,6 +8,7 @@
 
 #include "platform/Paths.h"
 #include "platform/WorldUnits.h"
+#include "scene/CollisionGeometry.h"
 #include "scene/DrawStateGL.h"
 #include "scene/EntityCaption.h"
 #include "scene/SceneTransforms.h"
@@ -50,6 +51,7 @@ CVehicleGeometryManager::CVehicleGeometryManager()
     g_manager = this;
     EntityDatabaseHooks().geometry_radius = GeometryRadius;
     InstallNetworkCaptionHooks();
+    InstallCollisionGeometry(this);
 }
 
 float CVehicleGeometryManager::RadiusOf(const craft_type_rec* type) const
@@ -62,6 +64,7 @@ float CVehicleGeometryManager::RadiusOf(const craft_type_rec* type) const
 CVehicleGeometryManager::~CVehicleGeometryManager()
 {
     if (g_manager == this) g_manager = nullptr;
+    ForgetCollisionGeometry(this);
     if (!m_craftTypes.empty() && G.craft_types == m_craftTypes.data()) {
         G.craft_types = nullptr;
         G.n_craft_types = 0;
@@ -102,6 +105,7 @@ bool CVehicleGeometryManager::ReadLine(FILE* file, std::string& line)
 
 void CVehicleGeometryManager::Load(const std::string&, int reread)
 {
+    CollisionGeometryChanged();
     if (reread) {
         for (auto& g : m_geometries) {
             if (!g->Load(1)) Report(2, 3, 0, "Problems encountered while rereading the craft file: \n" + g->GetPath(), "");

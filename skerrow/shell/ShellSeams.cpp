@@ -5,11 +5,13 @@
 #include "engine/CodeBlocks.h"
 #include "engine/MessageReporter.h"
 #include "platform/Paths.h"
+#include "scene/ExplosionDraw.h"
 #include "scene/Overlays.h"
 #include "scene/Ports.h"
 #include "scene/Terrain.h"
 #include "scene/TerrainDraw.h"
 #include "shell/SkerrowView.h"
+#include "world/Collisions.h"
 #include "world/GlobalState.h"
 
 bool ShellLoadSettings(CCodeBlocks& blocks, CSkerrowView& view, const std::string& path, int remember)
@@ -33,8 +35,8 @@ void ShellTerrainDraw() { zephro_terrain_draw(); }
 void ShellPortsDraw() { ports_draw(); }
 void ShellHudUpdate() {}
 void ShellHudDraw() {}
-void ShellExplosionsStep() {}
-void ShellExplosionsDraw() {}
+void ShellExplosionsStep() { zephro_explosions_step(); }
+void ShellExplosionsDraw() { zephro_explosions_draw(); }
 void ShellTrailsDraw()
 {
     zephro_path_draw();

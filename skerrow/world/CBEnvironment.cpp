@@ -797,6 +797,11 @@ void CBEnvironment::UpdateCraft()
     env_dynamics_rec& s = rec->dynamics.env;
     G.sim_clock = platform::WrapToInt32(m_dTime * 1000.0);
 
+    // Where the craft was, for a crash that has to find where the last step met the ground.
+    rec->prev_pos[0] = rec->Ipos_X;
+    rec->prev_pos[1] = rec->Ipos_Y;
+    rec->prev_pos[2] = rec->Ipos_Z;
+    rec->prev_ground_height = rec->ground_height;
     rec->Ipos_X = s.pos[0];
     rec->Ipos_Y = s.pos[1];
     rec->Ipos_Z = s.pos[2];
@@ -839,6 +844,12 @@ void CBEnvironment::UpdateCraft()
 
     if (rec->status & kStatusExploding) {
         m_bFrozen = 1;
+        // The crash put the craft where it met the ground: it stays there, not at the point the
+        // integration had reached below the ground.
+        s.pos[0] = rec->Ipos_X;
+        s.pos[1] = rec->Ipos_Y;
+        s.pos[2] = rec->Ipos_Z;
+        for (double& f : s.pos_frac) f = 0.0;
         return;
     }
     // The collision tests may have moved the published state; integration goes on from there.

@@ -1,0 +1,172 @@
+#include "scene/ExplosionDraw.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/SceneTransforms.h"
+#include "world/Collisions.h"
+#include "world/Craft.h"
+#include "world/GlobalState.h"
+
+const int32_t kFlashRadius[64] = {
+    0, 10, 20, 29, 39, 49, 58, 67, 77, 86, 94, 103, 111, 119, 127, 134,
+    141, 148, 155, 161, 166, 172, 176, 181, 185, 188, 191, 194, 196, 198, 199, 200,
+    200, 200, 199, 198, 196, 194, 191, 188, 185, 181, 176, 172, 166, 161, 155, 148,
+    141, 134, 127, 119, 111, 103, 94, 86, 77, 67, 58, 49, 39, 29, 20, 10};
+
+const int32_t kFlashHeight[64] = {
+    200, 200, 200, 199, 198, 197, 196, 194, 193, 191, 188, 186, 183, 181, 178, 174,
+    171, 167, 164, 160, 156, 152, 147, 143, 139, 134, 129, 125, 120, 115, 110, 105,
+    100, 95, 90, 85, 80, 75, 71, 66, 61, 57, 53, 48, 44, 40, 36, 33,
+    29, 26, 22, 19, 17, 14, 12, 9, 0, 0, 0, 0, 0, 0, 0, 0};
+
+const int32_t kFireRise[32] = {
+    0, 8, 15, 22, 28, 34, 39, 44, 48, 52, 55, 58, 60, 62, 63, 64,
+    64, 64, 63, 62, 60, 58, 55, 52, 48, 44, 39, 34, 28, 22, 15, 8};
+
+const int32_t kFireRise2[40] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 15, 22, 28, 34, 39, 44,
+    48, 52, 55, 58, 60, 62, 63, 64, 64, 64, 63, 62, 60, 58, 55, 52,
+    48, 44, 39, 34, 28, 22, 15, 8};
+
+namespace {
+
+// Explosion origin relative to the viewed craft.
+struct Origin {
+    int64_t a, b, z;
+};
+
+void OctagonCorner(int64_t a, int64_t b, int64_t r, int k, int64_t out[2])
+{
+    const int64_t d = 3 * r / 4;
+    static const int kx[8] = {2, 1, 0, -1, -2, -1, 0, 1};
+    static const int ky[8] = {0, 1, 2, 1, 0, -1, -2, -1};
+    auto step = [&](int s) { return s == 2 ? r : s == -2 ? -r : s == 1 ? d : s == -1 ? -d : 0; };
+    out[0] = a + step(kx[k]);
+    out[1] = b + step(ky[k]);
+}
+
+// Eight quads between the octagon of radius r0 at height h0 and that of radius r1 at height h1.
+void Band(const Origin& o, int64_t r0, int64_t h0, int64_t r1, int64_t h1)
+{
+    glBegin(GL_QUADS);
+    for (int k = 0; k < 8; ++k) {
+        int64_t p0[2], p1[2], q0[2], q1[2];
+        OctagonCorner(o.a, o.b, r0, k, p0);
+        OctagonCorner(o.a, o.b, r0, (k + 1) % 8, p1);
+        OctagonCorner(o.a, o.b, r1, (k + 1) % 8, q1);
+        OctagonCorner(o.a, o.b, r1, k, q0);
+        glVertex3i(static_cast<GLint>(p0[0]), static_cast<GLint>(p0[1]), static_cast<GLint>(h0));
+        glVertex3i(static_cast<GLint>(p1[0]), static_cast<GLint>(p1[1]), static_cast<GLint>(h0));
+        glVertex3i(static_cast<GLint>(q1[0]), static_cast<GLint>(q1[1]), static_cast<GLint>(h1));
+        glVertex3i(static_cast<GLint>(q0[0]), static_cast<GLint>(q0[1]), static_cast<GLint>(h1));
+    }
+    glEnd();
+}
+
+void Fire(const craft& c, const Origin& o, int kind)
+{
+    G.triangle_count += 64;
+    const explosion_rec& e = c.explosion;
+    const int64_t size = e.size;
+    const int32_t f = e.frame;
+    int64_t r0 = kind == 0 ? 0 : 2 * size;
+    int64_t rise = 0;
+    if (kind == 0) rise = f >= 0 && f < 32 ? size * kFireRise[f] / 256 : 0;
+    else rise = f >= 0 && f < 40 ? size * kFireRise2[f] / 48 : 0;
+    const float w = c.surface == 2 ? 1.0f : 0.0f;
+    glColor4f(w, w, w, 1.0f);
+    int64_t h = o.z;
+    for (int i = 0; i < 4; ++i) {
+        const int64_t t = kind == 0 ? (i + 1) * size + size / 2 : (i + 9) * size / 4;
+        const bool shown = c.surface != 2 || 31 - 4 * i - f / 64 >= 0;
+        if (shown) Band(o, r0, h, t, h + rise);
+        r0 = t;
+        h += rise;
+    }
+}
+
+void CrossedQuads(const Origin& o, int64_t r0, int64_t h0, int64_t r1, int64_t h1)
+{
+    glBegin(GL_QUADS);
+    glVertex3i(static_cast<GLint>(o.a - r0), static_cast<GLint>(o.b), static_cast<GLint>(h0));
+    glVertex3i(static_cast<GLint>(o.a + r0), static_cast<GLint>(o.b), static_cast<GLint>(h0));
+    glVertex3i(static_cast<GLint>(o.a + r1), static_cast<GLint>(o.b), static_cast<GLint>(h1));
+    glVertex3i(static_cast<GLint>(o.a - r1), static_cast<GLint>(o.b), static_cast<GLint>(h1));
+    glVertex3i(static_cast<GLint>(o.a), static_cast<GLint>(o.b - r0), static_cast<GLint>(h0));
+    glVertex3i(static_cast<GLint>(o.a), static_cast<GLint>(o.b + r0), static_cast<GLint>(h0));
+    glVertex3i(static_cast<GLint>(o.a), static_cast<GLint>(o.b + r1), static_cast<GLint>(h1));
+    glVertex3i(static_cast<GLint>(o.a), static_cast<GLint>(o.b - r1), static_cast<GLint>(h1));
+    glEnd();
+}
+
+void Smoke(const craft& c, const Origin& o)
+{
+    const explosion_rec& e = c.explosion;
+    const int64_t s = e.size;
+    const int64_t q = e.smoke_step;
+    const int64_t f = e.frame;
+    const int64_t since = std::max<int64_t>(0, f - e.fire_out_frame);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    int64_t inner = s;
+    int64_t innerHeight = o.z + since * q;
+    int64_t t = s / 32;
+    const int64_t last = std::min<int64_t>(f / 32, 31);
+    for (int64_t i = since / 32; i <= last; ++i) {
+        G.triangle_count += 4;
+        t += s / 32;
+        const int64_t age = f / 32 - i;
+        const int64_t outer = s + t + 16 * ((age ^ (age + 1)) & 31);
+        const int64_t outerHeight = o.z + ((32 * i) | (f & 31)) * q;
+        CrossedQuads(o, inner, innerHeight, outer, outerHeight);
+        inner = outer;
+        innerHeight = outerHeight;
+    }
+}
+
+void Flash(const craft& c, const Origin& o, int64_t base)
+{
+    G.triangle_count += 128;
+    const explosion_rec& e = c.explosion;
+    const int64_t S = e.radius;
+    const int phase = e.frame & 7;
+    glColor4f(5.0f, 4.0f, 4.0f, 1.0f);
+    int64_t r0 = 0;
+    int64_t h0 = base + 200 * S / 2048;
+    for (int i = 0; i < 8; ++i) {
+        const int64_t r1 = S * kFlashRadius[phase + 8 * i] / 2048;
+        const int64_t h1 = base + S * kFlashHeight[phase + 8 * i] / 2048;
+        Band(o, r0, h0, r1, h1);
+        r0 = r1;
+        h0 = h1;
+    }
+}
+
+}  // namespace
+
+void zephro_explosions_draw()
+{
+    const int32_t effects = G.explosion_effects;
+    const craft* viewed = G.view_craft;
+    if (effects == 0 || !viewed) return;
+    zephro_gl_identity();
+    glMultMatrixf(G.view_matrix);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    for (const craft* c = G.craft_list; c; c = c->next) {
+        if (!(c->status & kStatusExploding) || !(c->status & (kStatusLocal | kStatusFromStation))) continue;
+        const explosion_rec& e = c->explosion;
+        const Origin o{static_cast<int64_t>(std::trunc((static_cast<double>(e.x) - viewed->Ipos_X) * viewed->coslat)),
+                       static_cast<int64_t>(e.y) - viewed->Ipos_Y, static_cast<int64_t>(e.z) - viewed->Ipos_Z};
+        if (effects & (kExplosionBlast | kExplosionFlash | kExplosionSmoke)) {
+            if (e.effects & kExplosionBlast) Fire(*c, o, 0);
+            if (e.effects & kExplosionFlash) Fire(*c, o, 1);
+            if (e.effects & kExplosionSmoke) Smoke(*c, o);
+        }
+        if ((effects & kExplosionFire) && (e.effects & kExplosionFire)) G.triangle_count += 12;
+        if ((effects & kExplosionDebris) && (e.effects & kExplosionDebris))
+            Flash(*c, o, static_cast<int64_t>(e.smoke_top) - viewed->Ipos_Z);
+    }
+    zephro_gl_texture_on();
+}

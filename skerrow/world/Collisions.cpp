@@ -1,0 +1,502 @@
+#include "world/Collisions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/WorldUnits.h"
+#include "world/CBEnvironment.h"
+#include "world/EntityDatabase.h"
+#include "world/ErrorCatalogue.h"
+#include "world/GlobalState.h"
+#include "world/RemoteCraft.h"
+
+namespace {
+
+constexpr double kUnitsPerFoot = 26.91521512;
+constexpr double kFeetPerUnit = 0.037153706;
+constexpr double kGravity = 32.174;
+constexpr double kUpSpeedScale = 0.0011547742;
+constexpr int kKindStore = 0x1000;
+// Colour-table entries an explosion passes through: orange, white, black.
+constexpr int32_t kExplosionColors[3] = {18, 16, 17};
+
+int NoShape(const craft*, collision_shape*) { return 0; }
+void NoGround(craft*) {}
+
+CollisionHooks DefaultHooks()
+{
+    CollisionHooks h{};
+    h.shape = NoShape;
+    h.terrain_height = NoGround;
+    h.airport_surface = NoGround;
+    return h;
+}
+
+CollisionHooks g_hooks = DefaultHooks();
+CCollisionManager* g_current = nullptr;
+
+int32_t ClampUnits(double v) { return platform::WrapToInt32(v); }
+
+bool IsLocal(const craft* c) { return (c->status & kStatusLocal) != 0; }
+bool IsStationCraft(const craft* c) { return (c->status & (kStatusLocal | kStatusFromStation)) != 0; }
+bool IsExploding(const craft* c) { return (c->status & kStatusExploding) != 0; }
+
+// A record that may take part in craft-to-craft collisions at all.
+bool Collidable(const craft* c)
+{
+    const int kind = craft_kind(c->status);
+    if (IsExploding(c) || (kind & kKindStore)) return false;
+    if (kind == 0x3000 || kind == 0x6000 || kind == 0x8000) return false;
+    return static_cast<int64_t>(G.sim_clock) - c->created_at >= 5000;
+}
+
+double HeightAboveGroundFt(const craft* c)
+{
+    return (static_cast<double>(c->Ipos_Z) - c->ground_height) * kFeetPerUnit;
+}
+
+void KeepAboveGround(craft* c)
+{
+    if (c->Ipos_Z < c->ground_height) c->Ipos_Z = c->ground_height;
+}
+
+// Body velocity (feet per second) of a record: the published body velocity of the own craft,
+// else the world velocity turned into body axes.
+void BodyVelocity(const craft* c, double v[3])
+{
+    if (c == G.own_craft) {
+        for (int i = 0; i < 3; ++i) v[i] = c->dynamics.env.state_pub[i];
+        return;
+    }
+    const double ve[3] = {c->vel[0] * c->coslat * kFeetPerUnit, c->vel[1] * kFeetPerUnit, c->vel[2] * kFeetPerUnit};
+    for (int r = 0; r < 3; ++r) v[r] = c->axes[r][0] * ve[0] + c->axes[r][1] * ve[1] + c->axes[r][2] * ve[2];
+}
+
+void BodyRates(const craft* c, double w[3])
+{
+    for (int i = 0; i < 3; ++i) w[i] = c == G.own_craft ? c->dynamics.env.state_pub[6 + i] : c->ang_rate[i];
+}
+
+void ClearGroundReaction(craft* c)
+{
+    for (float& v : c->contact_state) v = 0.0f;
+    if (c == G.own_craft)
+        for (int i = 0; i < 3; ++i) c->dynamics.env.ground_force[i] = c->dynamics.env.ground_moment[i] = 0.0f;
+}
+
+bool ComponentOn(const craft* c, int id)
+{
+    if (id < 0 || id > 63) return false;
+    if (id >= 7 && id <= 9) return false;  // bits 0x380 never touch the ground
+    return id < 32 ? ((c->system_bits >> id) & 1u) != 0 : ((c->system_bits2 >> (id - 32)) & 1u) != 0;
+}
+
+void ExplosionProximity(craft* c)
+{
+    for (craft* e = G.craft_list; e; e = e->next) {
+        if (!IsExploding(e) || !IsStationCraft(e)) continue;
+        const int64_t s = e->explosion.size;
+        const double dy = std::fabs(static_cast<double>(e->Ipos_Y) - c->Ipos_Y);
+        const double dx = std::fabs((static_cast<double>(e->Ipos_X) - c->Ipos_X) * c->coslat);
+        const double dz = std::fabs(static_cast<double>(e->Ipos_Z) - c->Ipos_Z);
+        const double near = static_cast<double>(s * 27 / 8);
+        if (dy <= near && dx <= near && c->surface != 6) c->surface = 5;
+        const double inside = static_cast<double>(s * 6 / 8);
+        if ((e->explosion.effects & kExplosionFire) && dx <= inside && dy <= inside && dz <= inside) c->surface = 6;
+    }
+}
+
+// Gentle contact: ground-reaction accelerations from the contact points under the ground.
+// Returns false when the contact turns out hard enough to crash the craft.
+bool GroundReaction(craft* c, const collision_shape& shape)
+{
+    const double m[3] = {c->axes[0][2], c->axes[1][2], c->axes[2][2]};
+    double h = HeightAboveGroundFt(c);
+
+    bool touching = false;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double p[3] = {shape.box[(corner & 1) ? 1 : 0], shape.box[(corner & 2) ? 3 : 2],
+                             shape.box[(corner & 4) ? 5 : 4]};
+        if (h + p[0] * m[0] + p[1] * m[1] + p[2] * m[2] < 0.0) touching = true;
+    }
+    if (!touching) return true;
+
+    if (c->ground_start) {
+        c->Ipos_Z = ClampUnits(std::trunc(c->ground_height - m[2] * shape.box[4] * kUnitsPerFoot));
+        c->ground_start = 0;
+        h = HeightAboveGroundFt(c);
+    }
+
+    const double o = std::hypot(c->vel[0] * c->coslat, c->vel[1]) * kFeetPerUnit;
+    G.stick_yaw = static_cast<float>(G.stick_yaw * (1.0 - std::min(o, 100.0) / 200.0));
+
+    double factor;
+    if (c->surface == 3 || c->surface == 4) factor = o < 10.0 ? -0.6 * o * 0.1 : -0.6;
+    else factor = o < 25.0 ? -o * 0.04 : -1.0;
+    const double M = c->weight / kGravity;
+    const double N0 = M * (kGravity - c->acc[2] * kFeetPerUnit);
+    const double k = o != 0.0 ? factor * N0 / o : factor * N0;
+
+    double v[3];
+    BodyVelocity(c, v);
+    const double vm = v[0] * m[0] + v[1] * m[1] + v[2] * m[2];
+    const double vt[3] = {v[0] - m[0] * vm, v[1] - m[1] * vm, v[2] - m[2] * vm};
+    const bool rising = c->vel[2] > 0.0f;
+    const bool hardGround = c->surface == 1 || c->surface == 3 || c->surface == 4;
+
+    double force[3] = {0, 0, 0}, torque[3] = {0, 0, 0}, maxTorque[64] = {};
+    double deepest = 0.0;
+    int contacts = 0;
+    bool mainGear = false;
+    if (shape.points) {
+        for (const collision_shape::point& pt : *shape.points) {
+            if (!ComponentOn(c, pt.component)) continue;
+            double r[3] = {pt.x - shape.eye[0], pt.y - shape.eye[1], pt.z - shape.eye[2]};
+            const double z = r[0] * m[0] + r[1] * m[1] + r[2] * m[2] + h;
+            if (z >= 0.0) continue;
+            deepest = std::min(deepest, z);
+            if (rising) continue;
+            ++contacts;
+            double fr[3] = {k * vt[0], k * vt[1], k * vt[2]};
+            double normal = shape.radius != 0.0f ? N0 * 0.5 * (h - z) / shape.radius : 0.0;
+            const uint32_t bit = 1u << (pt.component & 31);
+            if (hardGround && pt.component < 32 && (bit & 0x3800u)) {
+                if (z > -2.5) normal = N0 * z * -0.4;
+                fr[1] = fr[2] = 0.0;
+                if (bit & 0x800u) {
+                    if (o < 200.0) r[2] *= o * 0.005;
+                    if (r[1] != 0.0) fr[0] += G.stick_yaw * shape.inertia[2] / r[1];
+                }
+                if (bit & 0x3000u) {
+                    mainGear = true;
+                    c->gear_on_ground = 1;
+                }
+            }
+            const double f[3] = {normal * m[0] + fr[0], normal * m[1] + fr[1], normal * m[2] + fr[2]};
+            const double t[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0]};
+            for (int i = 0; i < 3; ++i) {
+                force[i] += f[i];
+                torque[i] += t[i];
+            }
+            maxTorque[pt.component] = std::max(maxTorque[pt.component], std::fabs(t[0]));
+        }
+    }
+    if (mainGear) {
+        force[1] += 4.0 * k * G.brake * vt[1];
+        force[2] += 4.0 * k * G.brake * vt[2];
+    }
+    if (contacts == 0) return true;
+    if (c->surface == 2) return false;
+
+    const double sinkFt = c->vel[2] * kFeetPerUnit;
+    if (sinkFt < -150.0 && (c->store_weight != 0.0f || c->fuel_weight != 0.0f)) return false;
+
+    c->Ipos_Z = ClampUnits(static_cast<double>(c->Ipos_Z) - deepest * kUnitsPerFoot);
+    const double nv[3] = {vt[0], vt[1], vt[2]};
+    c->vel[2] = 0.0f;
+
+    double acc[3], ang[3];
+    const double mass = contacts * M;
+    for (int i = 0; i < 3; ++i) acc[i] = (mass != 0.0 ? force[i] / mass : 0.0) + kGravity * m[i];
+    const double isum = (static_cast<double>(shape.inertia[0]) + shape.inertia[1] + shape.inertia[2]) * c->weight * contacts;
+    const double angScale = isum != 0.0 ? shape.base_weight * 3.0 / isum : 0.0;
+    for (int i = 0; i < 3; ++i) ang[i] = torque[i] * angScale;
+    if (o < 50.0 && shape.radius != 0.0f) {
+        const double q = 1.0 - (h - deepest) / shape.radius;
+        const double L = -(q * q) * (1.0 - o * 0.02);
+        double w[3];
+        BodyRates(c, w);
+        for (int i = 0; i < 3; ++i) ang[i] += L * w[i];
+    }
+    for (int id = 0; id < 32; ++id)
+        if (maxTorque[id] != 0.0 && maxTorque[id] > kComponentStrength[id] * M * kGravity) c->release |= 1u << id;
+
+    for (int i = 0; i < 3; ++i) {
+        c->contact_state[i] = static_cast<float>(acc[i]);
+        c->contact_state[3 + i] = static_cast<float>(ang[i]);
+    }
+    if (c == G.own_craft) {
+        env_dynamics_rec& s = c->dynamics.env;
+        for (int i = 0; i < 3; ++i) {
+            s.ground_force[i] = static_cast<float>(acc[i]);
+            s.ground_moment[i] = static_cast<float>(ang[i]);
+            s.state_pub[i] = static_cast<float>(nv[i]);
+        }
+    }
+    return true;
+}
+
+void CollisionResponse(CCollisionManager* self, craft* a, craft* b, std::vector<craft*>& gone)
+{
+    if (!(a->status & kStatusPathOn)) EntityDatabaseHooks().path_reset_all();
+    a->damage |= 0x2;
+    G.crash_event = 3;
+    a->status = static_cast<int16_t>(a->status | 0x100);
+    bool aGone = false;
+    if (craft_kind(a->status) != 0) {
+        gone.push_back(a);
+        zephro_dbm_delete(a);
+        aGone = true;
+    }
+    if (b && craft_kind(b->status) != 0) {
+        gone.push_back(b);
+        zephro_dbm_delete(b);
+    }
+    if (aGone) return;
+    if (HeightAboveGroundFt(a) < 200.0) self->Crash(a);
+    else zephro_sound("explode_short");
+}
+
+// Closest approach of two records within the last collision interval, in positions / 32.
+bool Touching(const craft* a, const craft* b)
+{
+    const double R = std::trunc(static_cast<double>(a->radius) + b->radius);
+    const int32_t pa[3] = {a->Ipos_X, a->Ipos_Y, a->Ipos_Z};
+    const int32_t pb[3] = {b->Ipos_X, b->Ipos_Y, b->Ipos_Z};
+    for (int i = 0; i < 3; ++i) {
+        const double p1 = pa[i] >> 5, p2 = pb[i] >> 5;
+        const double q1 = p1 - a->collision_interval_s * a->vel[i] / 32.0;
+        const double q2 = p2 - b->collision_interval_s * b->vel[i] / 32.0;
+        const double nearest = std::min({std::fabs(p1 - p2), std::fabs(p1 - q2), std::fabs(q1 - p2), std::fabs(q1 - q2)});
+        if (!(nearest < R)) return false;
+    }
+    double d[3], w[3], dw = 0, ww = 0;
+    for (int i = 0; i < 3; ++i) {
+        d[i] = (static_cast<double>(pa[i]) - pb[i]) / 32.0;
+        w[i] = (static_cast<double>(b->vel[i]) - a->vel[i]) / 32.0;
+        dw += d[i] * w[i];
+        ww += w[i] * w[i];
+    }
+    const double t = ww > 0.0 ? std::clamp(-dw / ww, 0.0, 1.0) : 0.0;
+    double len2 = 0;
+    for (int i = 0; i < 3; ++i) len2 += (d[i] + w[i] * t) * (d[i] + w[i] * t);
+    return std::sqrt(len2) < R;
+}
+
+bool Gone(const std::vector<craft*>& gone, const craft* c)
+{
+    return std::find(gone.begin(), gone.end(), c) != gone.end();
+}
+
+void CheckCraftHook(CCollisionManager* m)
+{
+    if (!m) m = CCollisionManager::Current();
+    if (m) m->CheckCraftCollisions();
+}
+
+void CheckGroundHook(CCollisionManager* m)
+{
+    if (!m) m = CCollisionManager::Current();
+    if (m) m->CheckGroundCollisions();
+}
+
+void NoCollisions(CCollisionManager*) {}
+void NoExplosion(craft*) {}
+
+}  // namespace
+
+const int kComponentStrength[64] = {10, 10, 10, 10, 15, 15, 15, 150, 150, 150, 10, 15, 30, 30,
+                                    10, 10, 10, 75, 75, 10, 30, 30, 30, 30, 30, 50, 50};
+
+CollisionHooks& CollisionHooksTable() { return g_hooks; }
+void zephro_collision_reset_hooks() { g_hooks = DefaultHooks(); }
+
+CCollisionManager::CCollisionManager()
+{
+    g_current = this;
+    CBEnvironmentHooks().check_craft_collisions = CheckCraftHook;
+    CBEnvironmentHooks().check_ground_collisions = CheckGroundHook;
+    EntityDatabaseHooks().explosion_start = zephro_explosion_start;
+    NetworkRemoteHooks().collision_tests = [] {
+        if (CCollisionManager* m = CCollisionManager::Current()) {
+            m->CheckCraftCollisions();
+            m->CheckGroundCollisions();
+        }
+    };
+}
+
+CCollisionManager::~CCollisionManager()
+{
+    if (g_current != this) return;
+    g_current = nullptr;
+    CBEnvironmentHooks().check_craft_collisions = NoCollisions;
+    CBEnvironmentHooks().check_ground_collisions = NoCollisions;
+    EntityDatabaseHooks().explosion_start = NoExplosion;
+    NetworkRemoteHooks().collision_tests = nullptr;
+}
+
+CCollisionManager* CCollisionManager::Current() { return g_current; }
+
+void CCollisionManager::CheckCraftCollisions()
+{
+    if (G.mode == 4 || G.mode == 5) return;
+    std::vector<craft*> list;
+    for (craft* c = G.craft_list; c; c = c->next) list.push_back(c);
+    std::vector<craft*> gone;
+    for (craft* a : list) {
+        if (Gone(gone, a) || !IsLocal(a) || !Collidable(a)) continue;
+        if (a->surface == 6) {
+            CollisionResponse(this, a, nullptr, gone);
+            continue;
+        }
+        for (craft* b : list) {
+            if (b == a || Gone(gone, b) || !IsStationCraft(b) || !Collidable(b)) continue;
+            if (craft_kind(a->status) != 0 && craft_kind(b->status) != 0) continue;
+            if (!Touching(a, b)) continue;
+            CollisionResponse(this, a, b, gone);
+            break;
+        }
+    }
+}
+
+void CCollisionManager::CheckGroundCollisions()
+{
+    std::vector<craft*> list;
+    for (craft* c = G.craft_list; c; c = c->next)
+        if ((c->status & kStatusAlive) && IsLocal(c)) list.push_back(c);
+    for (craft* c : list) {
+        c->surface = 0;
+        ClearGroundReaction(c);
+        c->gear_on_ground = 0;
+        c->ground_height = -9999;
+
+        g_hooks.airport_surface(c);
+        const int32_t airportHeight = c->ground_height;
+        const uint8_t airportSlopes[2] = {c->state_pair[0], c->state_pair[1]};
+        g_hooks.terrain_height(c);
+        if (airportHeight > c->ground_height) {
+            c->ground_height = airportHeight;
+            c->state_pair[0] = airportSlopes[0];
+            c->state_pair[1] = airportSlopes[1];
+        }
+
+        if (c->surface == 3 && !G.init_state.use && c->ground_start) c->Ipos_Z = c->ground_height;
+        if (c->surface != 2) ExplosionProximity(c);
+
+        if (G.mode == 3 || (craft_kind(c->status) & kKindStore)) {
+            KeepAboveGround(c);
+            continue;
+        }
+
+        collision_shape shape;
+        if (!g_hooks.shape(c, &shape)) shape.radius = c->radius;
+        if (shape.radius > HeightAboveGroundFt(c)) {
+            const double s = c->vel[2] * kUpSpeedScale;
+            const bool crash = (s < G.touchdown_limit && c->store_weight != 0.0f) ||
+                               (s < G.crash_sink_limit && c->fuel_weight != 0.0f) || c->surface == 2;
+            if (crash || !GroundReaction(c, shape)) {
+                Crash(c);
+                continue;
+            }
+        }
+        KeepAboveGround(c);
+    }
+}
+
+void CCollisionManager::Crash(craft* rec) { zephro_explosion_start(rec); }
+
+void zephro_explosion_start(craft* rec)
+{
+    if (!rec) return;
+    rec->status = static_cast<int16_t>((rec->status & ~kStatusAlive) | kStatusExploding);
+    if (rec == G.view_craft) {
+        if (!G.eye.external) EntityDatabaseHooks().chase_place(rec);
+        G.eye.external = 1;
+    }
+    rec->thrust = 0;
+
+    if (craft_kind(rec->status) & kKindStore) {
+        rec->surface = 1;
+    } else {
+        // Back along the last step to where it met the ground; never beyond either end of it, so
+        // a craft that was not descending (or has no previous step) stays where it is.
+        const double above = static_cast<double>(rec->prev_pos[2]) - rec->prev_ground_height;
+        const double denom = above + rec->ground_height - static_cast<double>(rec->Ipos_Z);
+        double f = above > 0.0 && denom > 0.0 ? above / denom : 1.0;
+        if (!std::isfinite(f)) f = 1.0;
+        f = std::clamp(f, 0.0, 1.0);
+        const int32_t p[3] = {rec->prev_pos[0], rec->prev_pos[1], rec->prev_pos[2]};
+        int32_t* now[3] = {&rec->Ipos_X, &rec->Ipos_Y, &rec->Ipos_Z};
+        for (int i = 0; i < 3; ++i)
+            *now[i] = ClampUnits(std::trunc(p[i] + f * (static_cast<double>(*now[i]) - p[i])));
+    }
+
+    rec->ground_height = rec->Ipos_Z;
+    for (int i = 0; i < 3; ++i) rec->vel[i] = rec->acc[i] = 0.0f;
+    for (float& v : rec->initial_state) v = 0.0f;
+    G.crash_event = 3;
+
+    explosion_rec& e = rec->explosion;
+    e.frame = 0;
+    e.fire_out_frame = 0;
+    e.x = rec->Ipos_X;
+    e.y = rec->Ipos_Y;
+    e.z = rec->Ipos_Z;
+    e.growth = 32;
+    const double load = std::max(0.0, static_cast<double>(rec->store_weight) + 0.5 * rec->fuel_weight);
+    e.scale = static_cast<float>(100 + static_cast<int32_t>(std::trunc(5.0 * std::sqrt(load))));
+    if (rec->surface == 2) {
+        zephro_sound("splash2");
+        e.fire_time = 0.0f;
+    } else {
+        zephro_sound("explosion497");
+        double fire = std::trunc(std::max(0.0f, rec->fuel_weight));
+        if (rec->surface == 1) fire += 2.0 * e.scale;
+        e.fire_time = static_cast<float>(fire);
+    }
+    e.radius = ClampUnits(std::trunc(e.growth * static_cast<double>(e.scale)));
+    e.size = static_cast<int32_t>(static_cast<int64_t>(e.radius) * 200 / 16384);
+    e.smoke_top = e.z;
+    e.color_index = kExplosionColors[0];
+    e.smoke_alpha = 30;
+    e.effects = rec->surface == 2 ? (kExplosionBlast | kExplosionFlash)
+                                  : (kExplosionBlast | kExplosionDebris);
+    if (e.fire_time != 0.0f) e.effects |= kExplosionSmoke | kExplosionFire;
+}
+
+void zephro_explosions_step()
+{
+    G.explosion_effects = 0;
+    for (craft* c = G.craft_list; c; c = c->next) {
+        if (!IsExploding(c) || !IsStationCraft(c)) continue;
+        explosion_rec& e = c->explosion;
+        const int32_t n = e.frame;
+        const int32_t a = n + 1;
+        if (e.effects & kExplosionFire) {
+            e.fire_time = static_cast<float>(e.fire_time - G.frame_msec * 0.001);
+            if (e.fire_time <= 0.0f) {
+                e.fire_time = 0.0f;
+                if (a % 32 == 0) e.effects &= ~kExplosionFire;
+            }
+            e.fire_out_frame = a;
+        } else if (static_cast<int64_t>(a) - e.fire_out_frame >= 1024) {
+            e.effects &= ~kExplosionSmoke;
+        }
+
+        if (n >= 29) {
+            e.growth += 2;
+            e.radius = ClampUnits(std::trunc(e.growth * static_cast<double>(e.scale)));
+            if (c->surface == 2) {
+                e.size = static_cast<int32_t>(static_cast<int64_t>(e.radius) * 200 / 8192);
+                if (n == 2047) {
+                    c->status = static_cast<int16_t>(c->status & ~kStatusExploding);
+                    e.effects &= ~kExplosionBlast;
+                }
+            }
+            if (n == 39) e.effects &= ~kExplosionFlash;
+            if (n == 991) e.effects &= ~kExplosionDebris;
+        } else {
+            e.growth += 32 - a;
+            e.radius = ClampUnits(std::trunc(e.scale * static_cast<double>(e.growth)));
+            e.size = static_cast<int32_t>(static_cast<int64_t>(e.radius) * 200 / 8192);
+            if (n == 6) e.color_index = kExplosionColors[1];
+            if (n == 7) e.color_index = kExplosionColors[2];
+        }
+        e.smoke_step = std::max(e.size / 16, 120);
+        e.smoke_top = ClampUnits(static_cast<double>(n) * e.smoke_step + c->Ipos_Z);
+        e.smoke_alpha = 30 - ((a >> 5) & 31);
+        e.frame = a;
+        G.explosion_effects |= e.effects;
+    }
+}

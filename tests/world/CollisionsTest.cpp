@@ -1,0 +1,307 @@
+// Craft against craft, craft against the ground, crashes and the explosion that follows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "support/FlightRun.h"
+#include "world/Collisions.h"
+#include "world/EntityDatabase.h"
+#include "world/GlobalState.h"
+
+namespace {
+
+constexpr double kUnitsPerFoot = 26.91521512;
+constexpr double kUpSpeedScale = 0.0011547742;
+constexpr int32_t kX = 100 * 9830400, kY = 120 * 9830400;
+
+// Flat ground at g_groundFt: land, or water when it is at sea level.
+double g_groundFt = 0.0;
+void FlatGround(craft* rec)
+{
+    rec->ground_height = static_cast<int32_t>(g_groundFt * kUnitsPerFoot);
+    if (rec->surface == 0) rec->surface = g_groundFt == 0.0 ? 2 : 1;
+}
+void Runway(craft* rec)
+{
+    rec->ground_height = static_cast<int32_t>(g_groundFt * kUnitsPerFoot);
+    rec->surface = 3;
+}
+
+// A small craft: radius 20 ft, a nose point (component 0) and two main wheels (component 12).
+std::vector<collision_shape::point> g_points = {{0, 10, -5, 0}, {-4, 0, -6, 12}, {4, 0, -6, 12}};
+int SmallCraft(const craft*, collision_shape* out)
+{
+    out->radius = 20.0f;
+    const float box[6] = {-5, 5, -10, 10, -6, 3};
+    for (int i = 0; i < 6; ++i) out->box[i] = box[i];
+    out->base_weight = 10000.0f;
+    out->inertia[0] = out->inertia[1] = out->inertia[2] = 1000.0f;
+    out->points = &g_points;
+    return 1;
+}
+
+class CollisionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FlightRun::PrepareGlobals();
+        zephro_collision_reset_hooks();
+        CollisionHooksTable().terrain_height = FlatGround;
+        g_groundFt = 100.0;
+        G.sim_clock = 60000;
+    }
+    void TearDown() override { zephro_collision_reset_hooks(); }
+
+    // A level local craft of kind 0 at heightFt, created 10 s ago.
+    craft* Add(double eastFt, double heightFt)
+    {
+        craft* c = zephro_dbm_add(1);
+        c->status = static_cast<int16_t>(kStatusLocal | kStatusAlive);
+        c->created_at = G.sim_clock - 10000;
+        c->Ipos_X = kX + static_cast<int32_t>(eastFt * 32);
+        c->Ipos_Y = kY;
+        c->Ipos_Z = static_cast<int32_t>(heightFt * kUnitsPerFoot);
+        c->coslat = 1.0f;
+        c->radius = 30.0f;
+        c->weight = 10000.0f;
+        c->collision_interval_s = 0.1f;
+        c->system_bits = 0xffffffffu;
+        for (int i = 0; i < 3; ++i) c->axes[i][i] = 1.0f;
+        return c;
+    }
+
+    std::lock_guard<std::recursive_mutex> lock{WorldLock()};
+    CCollisionManager manager;
+};
+
+TEST_F(CollisionsTest, CraftToCraftRule)
+{
+    struct Case {
+        const char* what;
+        double apart;     // centre distance in R (the sum of the radii)
+        int ageMs;
+        int mode;
+        double heightFt;  // above the ground
+        bool collide, crash;
+    } cases[] = {
+        {"0.9 R apart", 0.9, 10000, 2, 1000, true, false},
+        {"1.1 R apart", 1.1, 10000, 2, 1000, false, false},
+        {"created 4.9 s ago", 0.9, 4900, 2, 1000, false, false},
+        {"simulation with playback", 0.9, 10000, 4, 1000, false, false},
+        {"playback", 0.9, 10000, 5, 1000, false, false},
+        {"low: the survivor crashes", 0.9, 10000, 2, 150, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        zephro_dbm_delete_local();
+        G.mode = k.mode;
+        G.crash_event = 0;
+        craft* a = Add(0, 100 + k.heightFt);
+        craft* b = Add(k.apart * 60.0, 100 + k.heightFt);
+        a->created_at = G.sim_clock - k.ageMs;
+        a->ground_height = b->ground_height = static_cast<int32_t>(100 * kUnitsPerFoot);
+        manager.CheckCraftCollisions();
+        // The newer record (the head of the list) is tested first and takes the blow.
+        EXPECT_EQ((b->status & 0x100) != 0, k.collide);
+        EXPECT_EQ((b->damage & 0x2) != 0, k.collide);
+        EXPECT_EQ(G.crash_event, k.collide ? 3 : 0);
+        EXPECT_EQ((b->status & kStatusExploding) != 0, k.crash);
+        EXPECT_EQ(a->status & kStatusExploding, 0);
+    }
+}
+
+TEST_F(CollisionsTest, AStoreThatHitsACraftIsRemoved)
+{
+    craft* a = Add(0, 1100);
+    craft* store = Add(30, 1100);
+    store->status = static_cast<int16_t>(store->status | 0x2000);
+    manager.CheckCraftCollisions();
+    EXPECT_EQ(G.crash_event, 3);
+    bool aListed = false;
+    for (craft* c = G.craft_list; c; c = c->next) {
+        EXPECT_NE(c, store);
+        aListed = aListed || c == a;
+    }
+    EXPECT_TRUE(aListed);
+    EXPECT_NE(a->status & kStatusAlive, 0);
+}
+
+TEST_F(CollisionsTest, SinkRateAndSurfaceDecideBetweenLandingAndCrash)
+{
+    struct Case {
+        const char* what;
+        double s;  // up speed in the units of the touchdown limits
+        float stores, fuel;
+        bool water;
+        bool crash;
+    } cases[] = {
+        {"-4.9, nothing aboard", -4.9, 0, 0, false, false},
+        {"-5.1 with stores", -5.1, 500, 0, false, true},
+        {"-0.5 with stores", -0.5, 500, 0, false, false},
+        {"-15.1 with fuel", -15.1, 0, 2000, false, true},
+        {"gentle on water", -0.1, 0, 0, true, true},
+    };
+    CollisionHooksTable().shape = SmallCraft;
+    CollisionHooksTable().airport_surface = Runway;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        zephro_dbm_delete_local();
+        g_groundFt = k.water ? 0.0 : 100.0;
+        CollisionHooksTable().airport_surface = k.water ? [](craft*) {} : Runway;
+        craft* c = Add(0, g_groundFt + 4.0);
+        c->store_weight = k.stores;
+        c->fuel_weight = k.fuel;
+        c->vel[2] = static_cast<float>(k.s / kUpSpeedScale);
+        c->prev_pos[0] = c->Ipos_X;
+        c->prev_pos[1] = c->Ipos_Y;
+        c->prev_pos[2] = c->Ipos_Z + 200;
+        c->prev_ground_height = static_cast<int32_t>(g_groundFt * kUnitsPerFoot);
+        manager.CheckGroundCollisions();
+        EXPECT_EQ((c->status & kStatusExploding) != 0, k.crash);
+        EXPECT_EQ((c->status & kStatusAlive) == 0, k.crash);
+        if (k.crash) {
+            EXPECT_EQ(c->Ipos_Z, c->ground_height);
+            EXPECT_EQ(c->explosion.effects, k.water ? 0x3 : (k.fuel != 0 ? 0x1d : 0x11));
+            EXPECT_EQ(c->explosion.fire_time, k.water ? 0.0f : std::trunc(k.fuel));
+        } else {
+            // Standing on its wheels: pushed up out of the ground, the sink removed, gear down.
+            EXPECT_EQ(c->surface, 3);
+            EXPECT_EQ(c->vel[2], 0.0f);
+            EXPECT_GE(c->Ipos_Z, static_cast<int32_t>((g_groundFt + 6.0) * kUnitsPerFoot) - 1);
+            EXPECT_EQ(c->gear_on_ground, 1);
+            EXPECT_GT(c->contact_state[2], 0.0f);
+        }
+    }
+}
+
+TEST_F(CollisionsTest, ExplosionLifeOnWater)
+{
+    g_groundFt = 0.0;
+    craft* c = Add(0, -1);
+    c->vel[2] = -10.0f;
+    manager.CheckGroundCollisions();
+    ASSERT_NE(c->status & kStatusExploding, 0);
+    EXPECT_EQ(c->surface, 2);
+    for (int frame = 0; frame < 2048; ++frame) {
+        zephro_explosions_step();
+        if (frame == 5) {
+            EXPECT_EQ(G.explosion_effects, 0x3);
+        }
+        if (frame == 40) {
+            EXPECT_EQ(G.explosion_effects, 0x1);
+        }
+    }
+    EXPECT_EQ(c->status & kStatusExploding, 0);
+    EXPECT_EQ(c->explosion.effects, 0);
+    zephro_explosions_step();
+    EXPECT_EQ(G.explosion_effects, 0);
+    zephro_dbm_update();
+    for (craft* r = G.craft_list; r; r = r->next) EXPECT_NE(r, c);
+}
+
+TEST_F(CollisionsTest, FireBurnsOutThenTheSmokeClears)
+{
+    craft* c = Add(0, 99);
+    c->fuel_weight = 1.0f;
+    c->store_weight = 1.0f;
+    c->vel[2] = static_cast<float>(-6.0 / kUpSpeedScale);
+    manager.CheckGroundCollisions();
+    ASSERT_NE(c->status & kStatusExploding, 0);
+    // Land: one pound of fuel plus twice the scale (100 + 5 sqrt(1.5) -> 106) in seconds.
+    EXPECT_EQ(c->explosion.fire_time, 1.0f + 212.0f);
+    G.frame_msec = 10000;
+    int fireOut = -1, smokeOut = -1;
+    for (int frame = 0; frame < 4000 && smokeOut < 0; ++frame) {
+        zephro_explosions_step();
+        if (fireOut < 0 && !(c->explosion.effects & kExplosionFire)) fireOut = c->explosion.frame;
+        if (fireOut >= 0 && !(c->explosion.effects & kExplosionSmoke)) smokeOut = c->explosion.frame;
+    }
+    EXPECT_EQ(fireOut, 32);
+    EXPECT_EQ(smokeOut, 32 + 1024);
+    EXPECT_NE(c->status & kStatusExploding, 0);  // on land the explosion stays
+}
+
+TEST_F(CollisionsTest, NearAndInsideAFire)
+{
+    craft* burning = Add(0, 100);
+    burning->fuel_weight = 50.0f;
+    manager.Crash(burning);
+    ASSERT_NE(burning->explosion.effects & kExplosionFire, 0);
+    const int32_t size = burning->explosion.size;
+    craft* near = Add(size * 3.0 / 32, 100 + size * 2.0 / kUnitsPerFoot);
+    craft* inside = Add(size * 0.5 / 32, 100);
+    near->radius = inside->radius = 0.0f;  // too small to strike each other
+    manager.CheckGroundCollisions();
+    EXPECT_EQ(near->surface, 5);
+    EXPECT_EQ(inside->surface, 6);
+    // Inside the fire: struck as by another craft, and low enough to crash.
+    manager.CheckCraftCollisions();
+    EXPECT_NE(inside->status & kStatusExploding, 0);
+    EXPECT_EQ(near->status & kStatusExploding, 0);
+}
+
+// A craft in stepped-time flight that dives into the ground crashes where its last step met it,
+// and the run keeps it there.
+TEST(CollisionsFlightTest, DiveIntoTheGroundCrashesAndExplodes)
+{
+    FlightRun::PrepareGlobals();
+    zephro_collision_reset_hooks();
+    CollisionHooksTable().terrain_height = FlatGround;
+    g_groundFt = 1000.0;
+    G.init_state.use = 1;
+    G.init_state.altitude = 1400.0f;
+    G.init_state.u = 800.0f;
+    G.init_state.theta = -60.0f;
+    G.init_state.engine = 0.5f;
+    {
+        FlightRun run;
+        ASSERT_TRUE(run.Start());
+        craft* own = G.own_craft;
+        ASSERT_NE(own, nullptr);
+        ASSERT_TRUE(run.Fly(2.0));
+        ASSERT_EQ(G.own_craft, own);
+        EXPECT_NE(own->status & kStatusExploding, 0);
+        EXPECT_EQ(own->status & kStatusAlive, 0);
+        EXPECT_NEAR(own->Ipos_Z, 1000.0 * kUnitsPerFoot, 2.0);
+        EXPECT_EQ(own->ground_height, own->Ipos_Z);
+        EXPECT_EQ(G.crash_event, 3);
+        EXPECT_NE(own->explosion.effects & (kExplosionBlast | kExplosionFire), 0);
+        const int32_t x = own->Ipos_X, z = own->Ipos_Z;
+        ASSERT_TRUE(run.Fly(1.0));
+        EXPECT_EQ(own->Ipos_X, x);
+        EXPECT_EQ(own->Ipos_Z, z);
+    }
+    zephro_collision_reset_hooks();
+}
+
+TEST(CollisionsFlightTest, ASlowDescentStopsOnTheGround)
+{
+    FlightRun::PrepareGlobals();
+    zephro_collision_reset_hooks();
+    CollisionHooksTable().terrain_height = FlatGround;
+    CollisionHooksTable().shape = SmallCraft;
+    g_groundFt = 1000.0;
+    G.init_state.use = 1;
+    G.init_state.altitude = 1005.0f;
+    G.init_state.u = 0.0f;
+    G.init_state.engine = 0.0f;
+    {
+        FlightRun run;
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.Fly(3.0));
+        craft* own = G.own_craft;
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own->status & kStatusAlive, 0);
+        EXPECT_EQ(own->status & kStatusExploding, 0);
+        own->system_bits |= 0x1000u;  // main wheels
+        ASSERT_TRUE(run.Fly(2.0));
+        EXPECT_NE(own->status & kStatusAlive, 0);
+        // Standing on its wheels, six feet under the reference point.
+        EXPECT_NEAR(run.Output("AltAGL"), 6.0, 2.0);
+    }
+    zephro_collision_reset_hooks();
+}
+
+}  // namespace
