@@ -60,7 +60,11 @@ CMappingTree::CMappingTree(QWidget* parent) : QTreeWidget(parent)
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
+    // A dragged column is copied: its source item never moves.
+    setDefaultDropAction(Qt::CopyAction);
 }
+
+Qt::DropActions CMappingTree::supportedDropActions() const { return Qt::CopyAction; }
 
 QMimeData* CMappingTree::mimeData(const QList<QTreeWidgetItem*>& items) const
 {
@@ -78,15 +82,20 @@ QMimeData* CMappingTree::mimeData(const QList<QTreeWidgetItem*>& items) const
 
 void CMappingTree::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasFormat(QString::fromLatin1(kMimeColumn))) event->acceptProposedAction();
-    else event->ignore();
+    if (event->mimeData()->hasFormat(QString::fromLatin1(kMimeColumn))) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void CMappingTree::dragMoveEvent(QDragMoveEvent* event)
 {
     if (event->mimeData()->hasFormat(QString::fromLatin1(kMimeColumn))) {
         setCurrentItem(itemAt(event->position().toPoint()));
-        event->acceptProposedAction();
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
     } else {
         event->ignore();
     }
