@@ -31,6 +31,7 @@
 #include "scene/Terrain.h"
 #include "scene/VehicleGeometryManager.h"
 #include "shell/MainFrame.h"
+#include "shell/PlaybackConfigDlg.h"
 #include "shell/ShellSeams.h"
 #include "shell/SkerrowApp.h"
 #include "world/EntityDatabase.h"
@@ -145,6 +146,7 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     };
     m_pCodeBlocks->SetHooks(hooks);
     m_pCodeBlocks->SetViewServices(this);
+    InstallPlaybackConfigDialog();
     zephro_camera_install_hooks();
     zephro_overlays_install();
     if (CSkerrowApp* app = theApp()) app->ShowSplash();
