@@ -23,6 +23,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PropertiesDlg.h"
 #include "shell/SkerrowView.h"
+#include "support/OffscreenQtApp.h"
 #include "support/FakeUiPort.h"
 #include "support/ScratchDir.h"
 #include "world/CBEnvironment.h"
@@ -55,11 +56,7 @@ class ConfigCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "test_shell";
-        static char* argv[] = {name, nullptr};
-        if (!qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) new QApplication(argc, argv);
+        testsupport::OffscreenQtApp();
         m_before = CurrentDir();
         root = dir.Path() + "/";
         for (const char* folder : {"start", "craft", "ports", "model", "textures", "userfiles", "other"})

@@ -15,33 +15,19 @@
 
 #include "shell/DockingBarPBTime.h"
 #include "shell/PersistentFrame.h"
+#include "support/OffscreenQtApp.h"
 
 namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
-        QCoreApplication::setOrganizationName("TovrekTest");
-        QCoreApplication::setApplicationName("FrameWidgetsTest");
-        return a;
-    }();
-    return *app;
+    QApplication& app = testsupport::OffscreenQtApp();
+    QCoreApplication::setOrganizationName("TovrekTest");
+    QCoreApplication::setApplicationName("FrameWidgetsTest");
+    return app;
 }
 
-void Wait(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
+void Wait(int ms) { testsupport::PumpEvents(ms); }
 
 // Every test gets its own settings folder.
 class QtFixture : public ::testing::Test {

@@ -29,6 +29,7 @@
 #include "shell/MainFrame.h"
 #include "shell/ViewDialogs.h"
 #include "shell/SkerrowView.h"
+#include "support/OffscreenQtApp.h"
 #include "support/ScratchDir.h"
 #include "world/EntityDatabase.h"
 #include "scene/Ports.h"
@@ -41,28 +42,13 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
-        QCoreApplication::setOrganizationName("TovrekTest");
-        QCoreApplication::setApplicationName("MainFrameTest");
-        return a;
-    }();
-    return *app;
+    QApplication& app = testsupport::OffscreenQtApp();
+    QCoreApplication::setOrganizationName("TovrekTest");
+    QCoreApplication::setApplicationName("MainFrameTest");
+    return app;
 }
 
-void Pump(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
+void Pump(int ms) { testsupport::PumpEvents(ms); }
 
 template <class Done>
 bool PumpUntil(Done done, int ms = 2000)

@@ -23,6 +23,7 @@
 #include "platform/ProfileFile.h"
 #include "shell/FileSelectionDlg.h"
 #include "shell/SimulationConfigDlg.h"
+#include "support/OffscreenQtApp.h"
 #include "support/ManagerSettingsFixture.h"
 #include "support/RecordingBlock.h"
 #include "world/GlobalState.h"
@@ -33,11 +34,7 @@ namespace {
 
 bool EnsureApp()
 {
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    testsupport::OffscreenQtApp();
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ProfileFile.h"
 #include "shell/DockingBarPBTime.h"
 #include "shell/SkerrowApp.h"
+#include "support/OffscreenQtApp.h"
 #include "support/FakeUiPort.h"
 #include "support/ScratchDir.h"
 #include "world/EntityDatabase.h"
@@ -29,14 +30,7 @@
 
 namespace {
 
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
+void EnsureApplication() { testsupport::OffscreenQtApp(); }
 
 // The application object's real bar factory behind a scripted port, so that no report can open
 // a modal box in a test.
