@@ -5,6 +5,7 @@
 #include "engine/CodeBlocks.h"
 #include "engine/MessageReporter.h"
 #include "platform/Paths.h"
+#include "scene/Hud.h"
 #include "scene/Ports.h"
 #include "scene/Terrain.h"
 #include "scene/TerrainDraw.h"
@@ -30,8 +31,8 @@ void ShellReloadConfiguration(CCodeBlocks& blocks, int reset) { blocks.ReloadCon
 
 void ShellTerrainDraw() { zephro_terrain_draw(); }
 void ShellPortsDraw() { ports_draw(); }
-void ShellHudUpdate() {}
-void ShellHudDraw() {}
+void ShellHudUpdate() { zephro_hud_update(); }
+void ShellHudDraw() { zephro_hud_draw(); }
 void ShellExplosionsStep() {}
 void ShellExplosionsDraw() {}
 void ShellTrailsDraw() {}
