@@ -6,6 +6,7 @@
 #include "engine/MessageReporter.h"
 #include "platform/Paths.h"
 #include "scene/ExplosionDraw.h"
+#include "scene/Hud.h"
 #include "scene/Overlays.h"
 #include "scene/Ports.h"
 #include "scene/Terrain.h"
@@ -33,8 +34,8 @@ void ShellReloadConfiguration(CCodeBlocks& blocks, int reset) { blocks.ReloadCon
 
 void ShellTerrainDraw() { zephro_terrain_draw(); }
 void ShellPortsDraw() { ports_draw(); }
-void ShellHudUpdate() {}
-void ShellHudDraw() {}
+void ShellHudUpdate() { zephro_hud_update(); }
+void ShellHudDraw() { zephro_hud_draw(); }
 void ShellExplosionsStep() { zephro_explosions_step(); }
 void ShellExplosionsDraw() { zephro_explosions_draw(); }
 void ShellTrailsDraw()

@@ -220,6 +220,8 @@ struct craft {
     CEntityCaption* caption;
     hud_data_rec hud_values;
     double hud_entries[4];
+    char hud_entry_text[4][32];  // the four HUD user values as the HUD shows them
+    int32_t in_view;             // inside the aiming frustum of the viewed craft's last search
     double surfaces[15];
     double play_time;
 };

@@ -305,7 +305,32 @@ struct global_state {
     int32_t n_user_data;
     int32_t weapon_mode;
     int32_t hud_mode;            // 2 shown, 0 hidden
-    // -- head-up display work area --
+    // -- head-up display work area (written by the HUD update, read by the HUD drawing) --
+    int32_t hud_parts;           // 0x1 main symbology, 0x2 and 0x4 further allowances
+    char hud_station_text[8];
+    char hud_alt_text[7];
+    char hud_g_text[8];
+    char hud_speed_text[8];
+    char hud_vs_text[7];
+    char hud_mach_text[8];
+    char hud_closure_text[8];
+    char hud_clock_text[8];
+    char hud_alpha_text[8], hud_beta_text[8];
+    char hud_range_text[8];
+    int32_t hud_agl;             // height shown, feet
+    int32_t hud_alpha_shown, hud_beta_shown;
+    int32_t hud_fpm_visible, hud_fpm_x, hud_fpm_y;
+    int32_t hud_target_visible, hud_target_x, hud_target_y;
+    float hud_target_screen[2];
+    int32_t hud_pipper_x, hud_pipper_y;
+    float hud_pipper_screen[2];
+    int32_t hud_shoot;
+    int32_t hud_range_tick[4];
+    int32_t hud_bank_visible, hud_bank_pointer[6];
+    int32_t hud_ladder_pitch;    // 16-bit angle units
+    int32_t hud_heading_offset;  // 16-bit angle units
+    int32_t hud_release_cue_y;
+    int32_t hud_span[2];         // window x of the HUD points (-2000, 0) and (2000, 0)
     float hud_cue_time;
     int32_t hud_marker_x, hud_marker_y;
     gun_round_rec rounds[64];
