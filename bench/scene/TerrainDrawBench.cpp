@@ -16,6 +16,7 @@
 #include "scene/TerrainDraw.h"
 #include "world/EntityDatabase.h"
 #include "world/Trigonometry.h"
+#include "support/FreshWorld.h"
 
 namespace {
 
@@ -58,10 +59,7 @@ void TerrainFrame(benchmark::State& state)
         state.SkipWithError(gl.Why().c_str());
         return;
     }
-    zephro_global_clear();
-    zephro_init_defaults();
-    zephro_dbm_reset_hooks();
-    zephro_dbm_init();
+    testsupport::FreshWorld();
     G.terrain_lod = 3;
     G.blending = 5;
     G.visibility = static_cast<int32_t>(state.range(0));

@@ -4,6 +4,7 @@
 
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "support/FreshWorld.h"
 
 namespace {
 
@@ -26,10 +27,7 @@ td_image PeerImage(int craftid)
 // A world holding the own craft and 64 craft of another station.
 void SetUpWorld()
 {
-    zephro_global_clear();
-    zephro_init_defaults();
-    zephro_dbm_reset_hooks();
-    zephro_dbm_init();
+    testsupport::FreshWorld();
     G.craft_types = g_table;
     G.n_craft_types = 2;
     G.run_state = 7;

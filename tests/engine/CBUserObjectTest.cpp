@@ -14,6 +14,7 @@
 #include "world/Craft.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "support/FreshWorld.h"
 
 namespace {
 
@@ -69,10 +70,7 @@ class UserObjectBlock : public ::testing::Test {
 protected:
     UserObjectBlock() : manager(nullptr, &source), block(&manager, &manager.GetClock())
     {
-        zephro_global_clear();
-        zephro_init_defaults();
-        zephro_dbm_reset_hooks();
-        zephro_dbm_init();
+        testsupport::FreshWorld();
         for (craft_type_rec& t : types) craft_type_defaults(t);
         table[0] = &types[0];
         table[1] = &types[1];

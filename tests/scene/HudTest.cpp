@@ -8,6 +8,7 @@
 #include "scene/SceneTransforms.h"
 #include "support/OffscreenGL.h"
 #include "world/EntityDatabase.h"
+#include "support/FreshWorld.h"
 
 namespace {
 
@@ -85,10 +86,7 @@ class HudTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zephro_global_clear();
-        zephro_init_defaults();
-        zephro_dbm_reset_hooks();
-        zephro_dbm_init();
+        testsupport::FreshWorld();
         craft_type_defaults(pilot_);
         pilot_.pilot_point[1] = 10.0f;
         pilot_.pilot_point[2] = 3.0f;

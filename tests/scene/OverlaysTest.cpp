@@ -14,6 +14,7 @@
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 #include "world/Trails.h"
+#include "support/FreshWorld.h"
 
 namespace {
 
@@ -111,10 +112,7 @@ class OverlaysTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zephro_global_clear();
-        zephro_init_defaults();
-        zephro_dbm_reset_hooks();
-        zephro_dbm_init();
+        testsupport::FreshWorld();
         earth_axes_on = body_axes_on = stability_axes_on = velocity_vector_on = 0;
         path_shown = ribbons_shown = 0;
         viewed_ = zephro_dbm_add(1);

@@ -10,6 +10,7 @@
 #include "support/OffscreenGL.h"
 #include "world/EntityDatabase.h"
 #include "world/Trigonometry.h"
+#include "support/FreshWorld.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ class PortsDrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zephro_global_clear();
-        zephro_init_defaults();
-        zephro_dbm_reset_hooks();
-        zephro_dbm_init();
+        testsupport::FreshWorld();
         craft_type_defaults(type_);
         table_[0] = &type_;
         G.craft_types = table_;

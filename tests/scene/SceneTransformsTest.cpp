@@ -7,6 +7,7 @@
 #include "scene/SceneTransforms.h"
 #include "world/EntityDatabase.h"
 #include "world/Trigonometry.h"
+#include "support/FreshWorld.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ class SceneTransformsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zephro_global_clear();
-        zephro_init_defaults();
-        zephro_dbm_reset_hooks();
-        zephro_dbm_init();
+        testsupport::FreshWorld();
         craft_type_defaults(type_);
         type_.pilot_point[0] = 1.5f;
         type_.pilot_point[1] = 12.0f;

@@ -10,6 +10,7 @@
 #include "support/FakeClockSource.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "support/FreshWorld.h"
 
 namespace {
 
@@ -73,10 +74,7 @@ class MainLoopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zephro_global_clear();
-        zephro_init_defaults();
-        zephro_dbm_reset_hooks();
-        zephro_dbm_init();
+        testsupport::FreshWorld();
         G.run_state = 4;
         clock.ms = 1000;
         loop.SetUseWorker(false);

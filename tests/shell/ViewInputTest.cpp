@@ -8,6 +8,7 @@
 #include "shell/ViewInput.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "support/FreshWorld.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ class ViewInputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zephro_global_clear();
-        zephro_init_defaults();
-        zephro_dbm_reset_hooks();
-        zephro_dbm_init();
+        testsupport::FreshWorld();
         G.run_state = 7;
         G.mode = 2;
         G.view_width = 800;

@@ -5,17 +5,15 @@
 #include "world/CBEnvironment.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "support/FreshWorld.h"
 
 struct FlightRun {
     // Sets up G for a run in simulation mode with the joystick as the input device, so the
     // stick fields of G are what the test writes into them.
     static void PrepareGlobals()
     {
-        zephro_global_clear();
-        zephro_init_defaults();
-        zephro_dbm_reset_hooks();
         CBEnvironmentResetHooks();
-        zephro_dbm_init();
+        testsupport::FreshWorld();
         G.mode = 2;
         G.run_state = 4;
         G.input_device = 2;

@@ -9,6 +9,7 @@
 #include "engine/MessageReporter.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "support/FreshWorld.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ class EntityDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zephro_global_clear();
-        zephro_init_defaults();
-        zephro_dbm_reset_hooks();
-        zephro_dbm_init();
+        testsupport::FreshWorld();
         CMessageWindowHistory::Instance().Clear();
         g_released.clear();
         for (craft_type_rec& t : types_) craft_type_defaults(t);
