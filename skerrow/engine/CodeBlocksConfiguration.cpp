@@ -100,31 +100,33 @@ void CCodeBlocks::AdoptChosenFile(int mode, const std::string& chosen)
     m_modeFiles[m] = chosen;
 }
 
+// The Open or Save As dialog of a mode that has a file of its own; the chosen file becomes the
+// mode's file. False when the mode has none, there is no screen or the user cancelled.
+bool CCodeBlocks::ChooseModeFile(int mode, bool save)
+{
+    if (!HasOwnFile(mode)) return false;
+    UiPort* ui = GetUiPort();
+    if (!ui) return false;
+    const std::string start = m_modeDirectories[static_cast<size_t>(mode)] + FilePattern(mode);
+    const std::string filter = PortFilter(DialogFilter(mode));
+    const std::string chosen =
+        save ? ui->SaveFileDialog("Save As", start, filter) : ui->OpenFileDialog("Open", start, filter);
+    if (chosen.empty()) return false;
+    AdoptChosenFile(mode, chosen);
+    return true;
+}
+
 void CCodeBlocks::OpenConfiguration(int mode)
 {
     CCodeBlocksModeScope scope(*this, mode);
-    if (!HasOwnFile(mode)) return;
-    UiPort* ui = GetUiPort();
-    if (!ui) return;
-    const size_t m = static_cast<size_t>(mode);
-    const std::string chosen =
-        ui->OpenFileDialog("Open", m_modeDirectories[m] + FilePattern(mode), PortFilter(DialogFilter(mode)));
-    if (chosen.empty()) return;
-    AdoptChosenFile(mode, chosen);
+    if (!ChooseModeFile(mode, false)) return;
     LoadConfiguration(mode, 1);
 }
 
 void CCodeBlocks::SaveConfigurationAs(int mode, int flag)
 {
     CCodeBlocksModeScope scope(*this, mode);
-    if (!HasOwnFile(mode)) return;
-    UiPort* ui = GetUiPort();
-    if (!ui) return;
-    const size_t m = static_cast<size_t>(mode);
-    const std::string chosen =
-        ui->SaveFileDialog("Save As", m_modeDirectories[m] + FilePattern(mode), PortFilter(DialogFilter(mode)));
-    if (chosen.empty()) return;
-    AdoptChosenFile(mode, chosen);
+    if (!ChooseModeFile(mode, true)) return;
     SaveConfiguration(mode, flag);
 }
 
