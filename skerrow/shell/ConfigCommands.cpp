@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/CodeBlocks.h"
+#include "manager/CodeBlocks.h"
 #include "engine/UiPort.h"
 #include "platform/Paths.h"
 #include "shell/CommandRules.h"
-#include "shell/JoystickWidget.h"
+#include "shell/dialogs/JoystickWidget.h"
 #include "shell/MainFrame.h"
 #include "datablocks/CBPlayBack.h"
-#include "shell/PropertiesDlg.h"
+#include "shell/dialogs/PropertiesDlg.h"
 #include "shell/ShellSeams.h"
 #include "shell/SkerrowView.h"
 #include "shell/ViewCommands.h"
@@ -26,9 +26,9 @@
 #include "world/GlobalState.h"
 #include "world/NetworkBlock.h"
 
-#include "shell/RenderOptionsDlg.h"
-#include "shell/AircraftStateDlg.h"
-#include "shell/SimulationConfigDlg.h"
+#include "shell/dialogs/RenderOptionsDlg.h"
+#include "shell/dialogs/AircraftStateDlg.h"
+#include "shell/dialogs/SimulationConfigDlg.h"
 
 namespace {
 

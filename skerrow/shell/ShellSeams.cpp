@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/CodeBlocks.h"
+#include "manager/CodeBlocks.h"
 #include "engine/MessageReporter.h"
 #include "platform/Paths.h"
 #include "scene/ExplosionDraw.h"

@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/CodeBlocks.h"
+#include "manager/CodeBlocks.h"
 #include "engine/Trace.h"
 #include "platform/Paths.h"
 #include "scene/Cameras.h"
@@ -31,7 +31,7 @@
 #include "scene/Terrain.h"
 #include "scene/VehicleGeometryManager.h"
 #include "shell/MainFrame.h"
-#include "shell/PlaybackConfigDlg.h"
+#include "shell/dialogs/PlaybackConfigDlg.h"
 #include "shell/ShellSeams.h"
 #include "shell/SkerrowApp.h"
 #include "world/EntityDatabase.h"

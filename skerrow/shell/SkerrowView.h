@@ -14,7 +14,7 @@
 #include "engine/MessageReporter.h"
 #include "engine/ViewServices.h"
 #include "shell/CommandRules.h"
-#include "shell/JoystickDlg.h"
+#include "shell/dialogs/JoystickDlg.h"
 #include "shell/MainLoop.h"
 #include "shell/ViewInput.h"
 #include "world/ProgramSettings.h"

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "engine/CodeBlocks.h"
+#include "manager/CodeBlocks.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowView.h"
 #include "shell/ViewCommands.h"

@@ -5,10 +5,10 @@
 // toggle table and connects the camera dialog to the camera commands.
 #include <memory>
 
-#include "shell/HudDialogs.h"
-#include "shell/PositionAdjustDlg.h"
-#include "shell/SceneDialogs.h"
-#include "shell/TimeSliderDlg.h"
+#include "shell/dialogs/HudDialogs.h"
+#include "shell/dialogs/PositionAdjustDlg.h"
+#include "shell/dialogs/SceneDialogs.h"
+#include "shell/dialogs/TimeSliderDlg.h"
 
 class CSkerrowView;
 

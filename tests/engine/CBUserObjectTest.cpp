@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CodeBlocks.h"
+#include "manager/CodeBlocks.h"
 #include "support/FakeClockSource.h"
 #include "support/FakeUiPort.h"
 #include "support/OffscreenGL.h"

@@ -9,7 +9,7 @@
 
 #include "engine/CBUserC.h"
 #include "engine/CBUserObject.h"
-#include "engine/CodeBlocks.h"
+#include "manager/CodeBlocks.h"
 #include "support/FakeClockSource.h"
 #include "support/FakeUiPort.h"
 #include "support/ScratchDir.h"

@@ -15,13 +15,13 @@
 #include <memory>
 #include <string>
 
-#include "engine/CodeBlocks.h"
+#include "manager/CodeBlocks.h"
 #include "platform/ProfileFile.h"
 #include "scene/VehicleGeometryManager.h"
 #include "shell/CommandRules.h"
 #include "shell/ConfigCommands.h"
 #include "shell/MainFrame.h"
-#include "shell/PropertiesDlg.h"
+#include "shell/dialogs/PropertiesDlg.h"
 #include "shell/SkerrowView.h"
 #include "support/OffscreenQtApp.h"
 #include "support/FakeUiPort.h"
@@ -29,9 +29,9 @@
 #include "world/CBEnvironment.h"
 #include "world/GlobalState.h"
 #include "world/NetworkBlock.h"
-#include "shell/RenderOptionsDlg.h"
-#include "shell/AircraftStateDlg.h"
-#include "shell/SimulationConfigDlg.h"
+#include "shell/dialogs/RenderOptionsDlg.h"
+#include "shell/dialogs/AircraftStateDlg.h"
+#include "shell/dialogs/SimulationConfigDlg.h"
 
 using testsupport::ScratchDir;
 namespace fs = std::filesystem;

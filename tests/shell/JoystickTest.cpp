@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "shell/JoystickDlg.h"
+#include "shell/dialogs/JoystickDlg.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 

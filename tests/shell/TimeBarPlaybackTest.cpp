@@ -3,7 +3,7 @@
 // pass while the demo plays on another thread, as the tick does.
 // The data-block headers come before any Qt header: they use "slots" as a plain name.
 #include "datablocks/CBPlayBack.h"
-#include "engine/CodeBlocks.h"
+#include "manager/CodeBlocks.h"
 
 #include <QApplication>
 #include <QLineEdit>

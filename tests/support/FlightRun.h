@@ -1,7 +1,7 @@
 #pragma once
 // A simulation run of the default blocks (Environment, Basic FCS, Basic Aircraft) in stepped time,
 // without a window: the tick advances 5 ms at a time and a frame pass follows every 20 ms.
-#include "engine/CodeBlocks.h"
+#include "manager/CodeBlocks.h"
 #include "world/CBEnvironment.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"

@@ -9,7 +9,7 @@
 #include <climits>
 #include <string>
 
-#include "engine/CodeBlocks.h"
+#include "manager/CodeBlocks.h"
 #include "platform/ProfileFile.h"
 #include "support/FakeUiPort.h"
 #include "support/ScratchDir.h"

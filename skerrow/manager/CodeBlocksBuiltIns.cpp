@@ -1,0 +1,84 @@
+#include "manager/CodeBlocksBuiltIns.h"
+
+#include "datablocks/CBPlayBack.h"
+#include "datablocks/CBRecordData.h"
+#include "engine/CodeBlock.h"
+#include "world/CBBasicAircraft.h"
+#include "world/CBBasicFCS.h"
+#include "world/CBEnvironment.h"
+#include "world/Collisions.h"
+#include "world/NetworkBlock.h"
+
+namespace {
+
+// Holds a built-in block's place, identity and signal names until the block's own class lands.
+class CBuiltInStandIn : public CCodeBlock {
+public:
+    CBuiltInStandIn(CCodeBlocks* owner, CSimClock* clock, const char* label, int type, const char* inputs,
+                    const char* outputs, int pausable)
+        : CCodeBlock(owner, clock)
+    {
+        SetLabel(label);
+        SetType(type);
+        m_strInputNames = inputs;
+        m_strOutputNames = outputs;
+        m_bPausable = pausable;
+        ParseSignalNames();
+    }
+
+    // Nothing to load: always ready to run.
+    int IsReady() override { return 1; }
+
+    int m_captureRect[4] = {0, 0, 0, 0};
+};
+
+}  // namespace
+
+CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollisionManager* collisions,
+                               CSimClock* clock)
+{
+    switch (which) {
+    case BuiltInBlock::Environment:
+        return new CBEnvironment(collisions, clock);
+    case BuiltInBlock::RecordData:
+        return new CBRecordData(clock);
+    case BuiltInBlock::SaveVideo:
+        return new CBuiltInStandIn(manager, clock, "Save Video Block", 7, "", "", 0);
+    case BuiltInBlock::Network:
+        return new CBNetwork(manager, clock);
+    case BuiltInBlock::DisplayCharts:
+        return new CBuiltInStandIn(nullptr, clock, "Display Charts", 3, "", "", 1);
+    case BuiltInBlock::PlayBack:
+        return new CBPlayBack(collisions, clock);
+    case BuiltInBlock::BasicAircraft:
+        return new CBBasicAircraft(clock);
+    case BuiltInBlock::BasicFcs:
+        return new CBBasicFCS(clock);
+    case BuiltInBlock::ModelAircraft:
+        return new CBuiltInStandIn(nullptr, clock, "Model Aircraft", 4, "", "", 1);
+    case BuiltInBlock::Gauges:
+        return new CBuiltInStandIn(nullptr, clock, "Gauges", 9, "", "", 1);
+    }
+    return nullptr;
+}
+
+CCollisionManager* CreateCollisionManager(CSkerrowView* view)
+{
+    // The vehicle geometry reaches the collision tests through the hooks its manager installs.
+    (void)view;
+    return new CCollisionManager();
+}
+
+void DeleteCollisionManager(CCollisionManager* collisions) { delete collisions; }
+
+void SetSaveVideoCaptureRect(CCodeBlock* saveVideo, const int rect[4])
+{
+    if (auto* block = dynamic_cast<CBuiltInStandIn*>(saveVideo))
+        for (int i = 0; i < 4; ++i) block->m_captureRect[i] = rect[i];
+}
+
+void GetSaveVideoCaptureRect(CCodeBlock* saveVideo, int rect[4])
+{
+    if (auto* block = dynamic_cast<CBuiltInStandIn*>(saveVideo))
+        for (int i = 0; i < 4; ++i) rect[i] = block->m_captureRect[i];
+}

@@ -1,0 +1,195 @@
+// Plug-in libraries: the list "modelcap.txt" in the model directory names them, one per line;
+// each yields either descriptor blocks (CBUserC) or one interface-object block (CBUserObject).
+#include <sys/stat.h>
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/CBUserC.h"
+#include "engine/CBUserObject.h"
+#include "manager/CodeBlocks.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/Paths.h"
+#include "world/GlobalState.h"
+
+namespace {
+
+const double kInterfaceVersion = TOVREK_PLUGIN_INTERFACE_VERSION;
+
+bool CanStat(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The first word of a list line: leading white space skipped, up to the next white space.
+std::string FirstWord(const char* line)
+{
+    const char* p = line;
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const char* end = p;
+    while (*end && !std::isspace(static_cast<unsigned char>(*end))) ++end;
+    return std::string(p, end);
+}
+
+// A name list of a description; a null one is reported and read as empty.
+std::string NameList(const CMessageReporter& reporter, const char* list, const char* what, int index,
+                     const std::string& path)
+{
+    if (list) return list;
+    reporter.Report(2, 3, 0,
+                    "CCodeBlocks:: description " + std::to_string(index) + " has no " + what +
+                        " list; it is read as empty. DLL:",
+                    path);
+    return {};
+}
+
+}  // namespace
+
+int CCodeBlocks::LoadPlugins()
+{
+    m_pluginObjectBlocks.clear();
+    m_pluginFunctionBlocks.clear();
+
+    const std::string listPath =
+        platform::ResolveExistingPath(platform::JoinPath(G.model_dir, "modelcap.txt"));
+    if (!CanStat(listPath)) {
+        Report(2, 3, 0, listPath, "");
+        return 0;
+    }
+    FILE* list = std::fopen(listPath.c_str(), "r");
+    if (!list) {
+        Report(2, 3, 0, listPath, "");
+        return 0;
+    }
+
+    if (G.plugins_enabled) {
+        // Lines are read in pieces of at most 255 characters; each piece counts as a line.
+        char line[256];
+        while (std::fgets(line, sizeof line, list)) {
+            const std::string path = platform::JoinPath(G.model_dir, FirstWord(line));
+            const std::string native = platform::ResolveExistingPath(platform::NativeLibraryName(path));
+            if (!CanStat(native)) {
+                Report(2, 3, 0, "MODEL: Could not find:", native);
+                continue;
+            }
+            LoadPlugin(native);
+        }
+    }
+    std::fclose(list);
+
+    if (G.plugins_enabled) {
+        int ordinal = 0;
+        for (auto* blocks : {&m_pluginFunctionBlocks, &m_pluginObjectBlocks}) {
+            for (CCodeBlock* block : *blocks) {
+                block->SetPluginOrdinal(++ordinal);
+                AppendBlock(block);
+            }
+        }
+        if (ordinal == 0) LogLine("No plug-in blocks were loaded from " + listPath);
+    }
+    return 1;
+}
+
+int CCodeBlocks::LoadPlugin(const std::string& path)
+{
+    std::string native = platform::NativeLibraryName(path);
+    // A bare name would be searched on the system's library path: it names a file here.
+    if (native.find('/') == std::string::npos) native = "./" + native;
+
+    platform::DynamicLibrary library;
+    if (!library.Open(native)) {
+        Report(2, 3, 0, native, "");
+        LogLine("  " + library.LastError());
+        return 0;
+    }
+    char resolved[PATH_MAX];
+    LogLine("Loaded plug-in library " + std::string(::realpath(native.c_str(), resolved) ? resolved : native.c_str()));
+
+    auto* version = static_cast<const double*>(library.Symbol("cbVersion"));
+    auto* user = static_cast<CUserBlockInterface*>(library.Symbol("cbUser"));
+
+    if (version && user && *version != kInterfaceVersion) {
+        std::ostringstream text;
+        text << "CCodeBlocks:: The following DLL returns version #" << *version
+             << " for its cbVersion. The version used in this copy of Tovrek is #" << kInterfaceVersion
+             << ".\n Please recompile with the correct version of ZivaZizevUziz.\n DLL:" << native;
+        Report(2, 3, 0, text.str(), "");
+        return 0;
+    }
+
+    if (user) {
+        auto* block = new CBUserObject(this, &m_clock);
+        m_pluginObjectBlocks.push_back(block);
+        block->SetUserStruct(user);
+        block->SetOwner(this);
+        block->SetType(11);
+        block->SetLabel(user->label);
+        if (!user->inputs.empty()) block->m_strInputNames = user->inputs;
+        if (!user->outputs.empty()) block->m_strOutputNames = user->outputs;
+        // A rate beyond int (or NaN) would be undefined to convert: such a block is never due.
+        const double rate = std::trunc(user->rate);
+        if (rate >= INT_MIN && rate <= INT_MAX) {
+            block->SetRate(static_cast<int>(rate));
+        } else {
+            block->SetRate(0);
+            LogLine("Plug-in block " + user->label + " has no usable rate; it is never due. DLL: " + native);
+        }
+        block->m_pfnInit = nullptr;
+        block->m_pfnStep = nullptr;
+        block->m_pfnExit = nullptr;
+        block->ParseSignalNames();
+        block->SetHidden(0);
+        block->EnableInMode(0, 7);
+        block->SetDataReady(1);
+        block->SetConfigured(1);
+        return 1;
+    }
+
+    if (version) {
+        Report(2, 3, 0, "CCodeBlocks:: could not read the following DLL:\n", native);
+        return 0;
+    }
+
+    auto* count = static_cast<const int*>(library.Symbol("nBlocks"));
+    if (!count || *count < 1) {
+        Report(2, 3, 0, "nBlocks", native);
+        return 0;
+    }
+    auto* table = static_cast<CBlockDescriptor* const*>(library.Symbol("pCBlockx"));
+    if (!table) {
+        Report(2, 3, 0, "pCBlockx", native);
+        return 0;
+    }
+    auto exitFunction = reinterpret_cast<CBlockExitFunction>(library.Symbol("CBExit"));
+
+    for (int i = 0; i < *count; ++i) {
+        const CBlockDescriptor* d = table[i];
+        // A block without a description or a label could never be connected or configured.
+        if (!d || !d->pLabel) {
+            Report(2, 3, 0,
+                   "CCodeBlocks:: description " + std::to_string(i) + (d ? " has no label" : " is missing") +
+                       "; it gives no block. DLL:",
+                   native);
+            continue;
+        }
+        auto* block = new CBUserC(&m_clock);
+        m_pluginFunctionBlocks.push_back(block);
+        block->SetType(d->nType);
+        block->SetLabel(d->pLabel);
+        block->m_strInputNames = NameList(*this, d->pInputs, "input", i, native);
+        block->m_strOutputNames = NameList(*this, d->pOutputs, "output", i, native);
+        block->m_strParameterNames = NameList(*this, d->pParameters, "parameter", i, native);
+        block->SetRate(d->nRate);
+        block->m_pfnInit = d->pInit;
+        block->m_pfnStep = d->pStep;
+        block->m_pfnExit = exitFunction;
+        block->SetUserStruct(nullptr);
+        block->ParseSignalNames();
+    }
+    return 1;
+}
