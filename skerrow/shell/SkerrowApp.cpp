@@ -51,7 +51,13 @@ CMessageWindowDlg::CMessageWindowDlg() : m_pEdit(new QPlainTextEdit(this))
 {
     setWindowTitle(QStringLiteral("Tovrek Messages"));
     m_pEdit->setReadOnly(true);
+    // Arial 10 on a near-white ground; fontconfig stands in a metric twin where Arial is missing.
+    m_pEdit->setFont(QFont(QStringLiteral("Arial"), 10));
+    QPalette palette = m_pEdit->palette();
+    palette.setColor(QPalette::Base, QColor(250, 250, 250));
+    m_pEdit->setPalette(palette);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pEdit);
     resize(560, 320);
 }
@@ -143,6 +149,14 @@ bool CSkerrowApp::InitInstance()
 {
     TOVREK_TRACE("");
     const bool quietStart = CMessageWindowHistory::Instance().Text().empty();
+    // Without an OpenGL context the view cannot even be shown: say so and end cleanly.
+    const std::string failure = CSkerrowView::OpenGLFailure();
+    if (!failure.empty()) {
+        LogLine("Tovrek: " + failure + ": no OpenGL rendering context for the view");
+        DestroySplash();
+        MessageBox(failure, kMbOk | kMbIconExclamation);
+        return false;
+    }
     m_pFrame = std::make_unique<CMainFrame>();
     m_pFrame->ActivateFrame();
     if (!quietStart || !CMessageWindowHistory::Instance().Text().empty()) OnMessages();
