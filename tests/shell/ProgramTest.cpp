@@ -68,6 +68,27 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// The program's process on a private copy of the demo data (it writes its log and settings where it
+// runs), with its window placement kept in the scratch folder, not the user's settings.
+struct DemoDataRun {
+    DemoDataRun() : data(scratch.Path() + "/data"), before(fs::current_path())
+    {
+        fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
+        fs::current_path(data);
+        platform::UseCNumericLocale();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
+    }
+    ~DemoDataRun() { fs::current_path(before); }
+
+    testsupport::ScratchDir scratch;
+    fs::path data;
+    fs::path before;
+    int argc = 1;
+    char name[7] = "tovrek";
+    char* argv[2] = {name, nullptr};
+    QApplication application{argc, argv};
+};
+
 // What the demo flight shows, told apart by the demo data's own colours: the sky of its terrain
 // palette, the runway's asphalt and paint, the green and brown hills, and the lit grey metal of the
 // craft. Wide tolerances: lighting and interpolation vary a little between renderers.
@@ -120,24 +141,12 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         return;
     }
 
-    // A private copy of the demo data: the program writes its log and settings where it runs.
-    testsupport::ScratchDir scratch;
-    const fs::path data = scratch.Path() + "/data";
-    fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
+    DemoDataRun demo;
+    const fs::path& data = demo.data;
     {
         std::ofstream modelcap(data / "models" / "modelcap.txt");
         modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
     }
-    const fs::path before = fs::current_path();
-    fs::current_path(data);
-
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    platform::UseCNumericLocale();
-    // The window placement goes into the scratch folder, not the user's settings.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
     {
         CSkerrowApp app("tovrek");
@@ -152,7 +161,6 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         EXPECT_EQ(view->UserStructure().GetFieldCount(), 9) << "the view describes its user structure";
         frame->RunCommand(ID_START);
         if (!view->IsRunning()) {
-            fs::current_path(before);
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
                                     std::to_string(G.run_state) + ")";
             if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
@@ -202,7 +210,6 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     }
     const std::string log = ReadFile((data / "LogFile.txt").string());
     EXPECT_NE(log.find("demo_jet.txt"), std::string::npos);
-    fs::current_path(before);
 }
 
 // Without OpenGL the window system cannot show the view: the program says which step failed and
@@ -218,16 +225,7 @@ TEST(ProgramTest, WithoutOpenGLSaysSoAndEnds)
         return;
     }
     if (!std::getenv("QT_XCB_GL_INTEGRATION")) GTEST_SKIP() << "runs only without OpenGL";
-    testsupport::ScratchDir scratch;
-    const fs::path data = scratch.Path() + "/data";
-    fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
-    const fs::path before = fs::current_path();
-    fs::current_path(data);
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
+    DemoDataRun demo;
     std::vector<std::string> boxes;
     // The user answers every box with its default button.
     QTimer answer;
@@ -245,8 +243,7 @@ TEST(ProgramTest, WithoutOpenGLSaysSoAndEnds)
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "ChoosePixelFormat failed");
-    EXPECT_NE(ReadFile((data / "LogFile.txt").string()).find("ChoosePixelFormat failed"), std::string::npos);
-    fs::current_path(before);
+    EXPECT_NE(ReadFile((demo.data / "LogFile.txt").string()).find("ChoosePixelFormat failed"), std::string::npos);
 }
 
 }  // namespace
