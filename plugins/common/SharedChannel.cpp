@@ -196,7 +196,7 @@ bool CSharedChannel::CreateMapping()
 }
 
 // The partner's mapping: wait until its creator has finished (it holds the exclusive lock while it
-// creates), then check it holds the whole channel.
+// creates), then check it holds the whole channel: a copy past its end would fault.
 bool CSharedChannel::OpenMapping()
 {
     if (!LockFileWithin(m_hMapping, LOCK_SH, kSharedOpenWaitMs)) {
@@ -205,10 +205,10 @@ bool CSharedChannel::OpenMapping()
         return false;
     }
     const off_t size = FileSize(m_hMapping);
-    if (size < static_cast<off_t>(m_nMappingSize)) {
+    if (size < static_cast<off_t>(m_nByteCount)) {
         ReportError(m_strMapName, "CreateFileMapping",
                     "the partner's mapping holds " + std::to_string(size) + " bytes, the channel needs " +
-                        std::to_string(m_nMappingSize));
+                        std::to_string(m_nByteCount));
         CloseIfOpen(m_hMapping);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "SharedMemory.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,8 +183,9 @@ TEST_F(SharedChannels, BadIndexesAndElementsAreIgnored)
     SharedClearAll();
 }
 
-// A channel larger than one page maps all of it (no write past the view); counts outside 1 to the
-// largest channel are refused with a report.
+// A channel larger than one page maps all of it (no write past the view); a live partner's
+// mapping too small for the channel is refused, not copied past; counts outside 1 to the largest
+// channel are refused with a report.
 TEST_F(SharedChannels, ChannelSizes)
 {
     TOVREK_WITH_PRIVATE_SHARED_MEMORY();
@@ -194,6 +196,23 @@ TEST_F(SharedChannels, ChannelSizes)
     const std::vector<double> shared = Doubles(ObjectPath("SharedMap4"));
     ASSERT_EQ(shared.size(), 1024u);
     EXPECT_EQ(shared[599], 42.0);
+
+    // A partner living on a mapping of two doubles.
+    const int partnerMap = ::open(ObjectPath("SharedMap8").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(partnerMap, 0);
+    ASSERT_EQ(::ftruncate(partnerMap, 16), 0);
+    ASSERT_EQ(::flock(partnerMap, LOCK_SH), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(SharedCreate(8, 3), 1);
+    EXPECT_EQ(LinesWith(testing::internal::GetCapturedStderr(),
+                        "SharedMap8: CreateFileMapping - the partner's mapping holds 16 bytes, the channel needs 24"),
+              1);
+    SharedWrite(1);
+    ASSERT_EQ(SharedCreate(8, 2), 2);
+    SharedSet(2, 1, 6.0);
+    SharedWrite(2);
+    EXPECT_EQ(Doubles(ObjectPath("SharedMap8")), (std::vector<double>{0.0, 6.0}));
+    ::close(partnerMap);
 
     for (int count : {0, -3, kSharedMaxDoubles + 1}) {
         testing::internal::CaptureStderr();
