@@ -33,7 +33,11 @@ protected:
         InstallShellServices();
         network().GetDialog().SetFile(dir.File("Tovrek.ini"));
     }
-    ~NetworkConfigWindow() override { ResetProgramHooks(); }
+    ~NetworkConfigWindow() override
+    {
+        program = {};
+        ResetProgramHooks();
+    }
 
     CBNetwork& network() { return *static_cast<CBNetwork*>(program.blocks->GetNetworkBlock()); }
 
