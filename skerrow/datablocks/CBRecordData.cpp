@@ -142,7 +142,6 @@ bool CBRecordData::WriteFile()
                "Nothing was recorded: no input of the block \"" + GetLabel() +
                    "\" is connected. Connect the signals to record in Configure > Simulation.",
                "");
-        m_samples.clear();
         return false;
     }
     char cwd[1025] = "";

@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "engine/MessageReporter.h"
@@ -166,21 +164,6 @@ int16_t SampleHeight(const uint8_t* heights, int level, int cols, int rows, uint
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
 }
 
-// A tile that is not there is flat ground at sea level, drawn as such; the log says so once per
-// file, and only for the first few, since flying off the edge of a terrain set misses many.
-void NoteMissingTile(const std::string& path)
-{
-    constexpr size_t kMaxListed = 20;
-    static std::mutex mutex;
-    static std::set<std::string> noted;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (noted.size() > kMaxListed || !noted.insert(path).second) return;
-    if (noted.size() <= kMaxListed)
-        LogLine("Terrain tile " + path + " is missing; the ground there is drawn flat at sea level.");
-    else
-        LogLine("More terrain tiles are missing; they are not listed.");
-}
-
 }  // namespace
 
 const int32_t (&terrain_level_table)[6][6][7] = kLevelTable.v;
@@ -270,8 +253,6 @@ void zephro_terrain_load_tile(int tile_x, int tile_y)
     if (missing && errno != ENOENT && errno != ENOTDIR) {
         ReportSystemError(errno);
         zephro_misc(27, "Tovrek", path.c_str(), nullptr);
-    } else if (missing) {
-        NoteMissingTile(path);
     }
 
     // A tile read short or with an error is zeroed whole, never left holding the previous
