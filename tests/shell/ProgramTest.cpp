@@ -4,21 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QTimer>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,66 +22,17 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
-#include "support/ScratchDir.h"
+#include "support/DemoProgram.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Pump(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using testsupport::Pump;
+using testsupport::RunUnderXvfb;
 
-// Runs this one test again in a child under xvfb-run; its exit status is the verdict.
-int RunUnderXvfb(const std::string& filter)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        // Mesa and Xlib keep allocations until the process ends; they are not this program's.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const std::string filterArg = "--gtest_filter=" + filter;
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The program's process on a private copy of the demo data (it writes its log and settings where it
-// runs), with its window placement kept in the scratch folder, not the user's settings.
-struct DemoDataRun {
-    DemoDataRun() : data(scratch.Path() + "/data"), before(fs::current_path())
-    {
-        fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
-        fs::current_path(data);
-        platform::UseCNumericLocale();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
-    }
-    ~DemoDataRun() { fs::current_path(before); }
-
-    testsupport::ScratchDir scratch;
-    fs::path data;
-    fs::path before;
-    int argc = 1;
-    char name[7] = "tovrek";
-    char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
-};
+std::string ReadFile(const std::string& path) { return testsupport::ReadText(path); }
 
 // What the demo flight shows, told apart by the demo data's own colours: the sky of its terrain
 // palette, the runway's asphalt and paint, the green and brown hills, and the lit grey metal of the
@@ -141,12 +86,15 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         return;
     }
 
-    DemoDataRun demo;
-    const fs::path& data = demo.data;
-    {
-        std::ofstream modelcap(data / "models" / "modelcap.txt");
-        modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
-    }
+    // A private copy of the demo data: the program writes its log and settings where it runs.
+    testsupport::DemoCopy demo;
+    const fs::path data = demo.Data();
+
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    platform::UseCNumericLocale();
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
     {
         CSkerrowApp app("tovrek");
@@ -226,7 +174,11 @@ TEST(ProgramTest, WithoutOpenGLSaysSoAndEnds)
         return;
     }
     if (!std::getenv("QT_XCB_GL_INTEGRATION")) GTEST_SKIP() << "runs only without OpenGL";
-    DemoDataRun demo;
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
     std::vector<std::string> boxes;
     // The user answers every box with its default button.
     QTimer answer;
@@ -244,7 +196,7 @@ TEST(ProgramTest, WithoutOpenGLSaysSoAndEnds)
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "ChoosePixelFormat failed");
-    EXPECT_NE(ReadFile((demo.data / "LogFile.txt").string()).find("ChoosePixelFormat failed"), std::string::npos);
+    EXPECT_NE(ReadFile((demo.Data() / "LogFile.txt").string()).find("ChoosePixelFormat failed"), std::string::npos);
 }
 
 }  // namespace
