@@ -143,8 +143,8 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         EXPECT_GT(craftInside, 150) << "no craft near the middle of the view; see " << shot;
         EXPECT_GT(craftInside, 2 * (craftAll - craftInside)) << "craft-grey all over the frame; see " << shot;
         // The loop kept drawing all along; how fast is the benchmarks' business (a sanitizer build on a
-        // busy machine draws well under the 30 Hz ceiling).
-        EXPECT_GT(view->Loop().FramesDrawn(), 30);
+        // busy two-core machine draws only a few frames a second).
+        EXPECT_GT(view->Loop().FramesDrawn(), 10);
 
         frame->RunCommand(ID_STOP);
         Pump(300);
