@@ -82,6 +82,28 @@ protected:
     // Makes the database tell this block when its craft record leaves the world.
     static void InstallReleaseHook();
 
+    // The pieces of a run start and a frame that the "Model Aircraft" block shares.
+    // Hooks checked, AddOwnCraft, and the craft it made listed as this run's.
+    void StartOwnCraft();
+    // Trail flags for a new own craft; returns the selected airport.
+    ports_menu_entry PrepareOwnCraft();
+    // Adds the own craft and places it at the airport or the initial state; false when the
+    // database has no record left.
+    bool PlaceOwnCraft(const ports_menu_entry& port);
+    // Clears the gun rounds, applies the display options and re-arms the trails.
+    void ArmOwnCraft();
+    // Copies the integration state into the record's published fields.
+    void PublishState(craft* rec);
+    // Gear, gun rounds and released components.
+    void StepCraftSystems(craft* rec);
+    // Moves the external camera with the viewed craft; nothing without one.
+    void StepExternalCamera();
+    // Collision tests; then the integration state goes on from the published one, or stays where
+    // a crash put it.
+    void CollideAndResume();
+    // The integration state taken from the published one.
+    void ResumeFromPublished(craft* rec);
+
     int m_bAddInitialAltitude = 1;
     int m_bResetFuel = 1;
     int m_bFrozen = 0;

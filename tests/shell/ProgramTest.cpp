@@ -1,11 +1,13 @@
 // The real program on a copy of the demo data under a virtual X server: START, ten seconds of
-// flight, a screenshot, STOP to white, and the run in "LogFile.txt". Without a display the test
-// runs itself again under xvfb-run.
+// flight, a screenshot, STOP to white, and the run in "LogFile.txt"; the modeling mode holding the
+// craft in view, and the gauges window following a flight. Without a display each test runs
+// itself again under xvfb-run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
 
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +29,7 @@
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "support/ScratchDir.h"
+#include "world/Craft.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +50,8 @@ int RunUnderXvfb(const std::string& filter)
     if (child == 0) {
         // Mesa and Xlib keep allocations until the process ends; they are not this program's.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        // An offscreen platform chosen by earlier tests of this process has no GL for the view.
+        unsetenv("QT_QPA_PLATFORM");
         const std::string self = fs::read_symlink("/proc/self/exe").string();
         const std::string filterArg = "--gtest_filter=" + filter;
         execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),
@@ -103,38 +109,70 @@ int Count(const QImage& image, Kind kind, int x0, int y0, int x1, int y1)
     return n;
 }
 
+// Without a display, runs test `name` again in a child under xvfb-run and records its verdict;
+// skip receives why the child skipped, if it did. False when there is a display to run on here.
+bool RanUnderXvfb(const std::string& name, std::string& skip)
+{
+    if (std::getenv("DISPLAY")) return false;
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        skip = "no xvfb-run";
+        return true;
+    }
+    const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/" + name + "-skipped.txt";
+    std::remove(skipFile.c_str());
+    setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
+    const int result = RunUnderXvfb(name);
+    EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
+    if (result == 0) skip = ReadFile(skipFile);
+    return true;
+}
+
+// The program's application on a private copy of the demo data: it writes its log and settings
+// where it runs, and its window placement goes into the scratch folder, not the user's settings.
+struct ProgramOnDemoData {
+    ProgramOnDemoData() : data(scratch.Path() + "/data"), before(fs::current_path())
+    {
+        fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
+        {
+            std::ofstream modelcap(data / "models" / "modelcap.txt");
+            modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
+        }
+        fs::current_path(data);
+        application = std::make_unique<QApplication>(argc, argv);
+        platform::UseCNumericLocale();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
+    }
+    ~ProgramOnDemoData() { fs::current_path(before); }
+
+    testsupport::ScratchDir scratch;
+    const fs::path data;
+    const fs::path before;
+    int argc = 1;
+    char name[8] = "tovrek";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> application;
+};
+
+// Rests the mouse, which flies the craft, at a fraction of the view's size; the centre is the
+// stick's neutral point.
+void MoveMouse(CSkerrowView* view, double fx, double fy)
+{
+    const QPointF at(view->width() * fx, view->height() * fy);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+}
+
 TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
 {
-    if (!std::getenv("DISPLAY")) {
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-        const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight-skipped.txt";
-        std::remove(skipFile.c_str());
-        setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
-        const int result = RunUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
-        EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
-        const std::string skipped = ReadFile(skipFile);
-        if (result == 0 && !skipped.empty()) GTEST_SKIP() << skipped;
+    std::string skip;
+    if (RanUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite", skip)) {
+        if (!skip.empty()) GTEST_SKIP() << skip;
         return;
     }
 
-    // A private copy of the demo data: the program writes its log and settings where it runs.
-    testsupport::ScratchDir scratch;
-    const fs::path data = scratch.Path() + "/data";
-    fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
-    {
-        std::ofstream modelcap(data / "models" / "modelcap.txt");
-        modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
-    }
-    const fs::path before = fs::current_path();
-    fs::current_path(data);
-
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    platform::UseCNumericLocale();
-    // The window placement goes into the scratch folder, not the user's settings.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
+    ProgramOnDemoData program;
+    const fs::path& data = program.data;
+    const fs::path& before = program.before;
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
     {
         CSkerrowApp app("tovrek");
@@ -154,11 +192,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
             if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
             GTEST_SKIP() << why;
         }
-        // The mouse flies the craft: rest it at the centre of the view, the stick's neutral point.
-        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
-        QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(view, &rest);
+        MoveMouse(view, 0.5, 0.5);
         Pump(10000);
         const QImage flight = view->grabFramebuffer();
         flight.save(QString::fromStdString(shot));
@@ -199,6 +233,87 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     const std::string log = ReadFile((data / "LogFile.txt").string());
     EXPECT_NE(log.find("demo_jet.txt"), std::string::npos);
     fs::current_path(before);
+}
+
+// The number beside gauge id in the open gauges window, or "?" when there is none.
+std::string GaugeNumber(int id)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowTitle() != "Simulation Gauges" || !top->isVisible()) continue;
+        if (auto* label = top->findChild<QLabel*>(QString::number(id))) return label->text().toStdString();
+    }
+    return "?";
+}
+
+TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
+{
+    std::string skip;
+    if (RanUnderXvfb("ProgramTest.ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight", skip)) {
+        if (!skip.empty()) GTEST_SKIP() << skip;
+        return;
+    }
+
+    ProgramOnDemoData program;
+    const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-modeling.png";
+    CSkerrowApp app("tovrek");
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CSkerrowView* view = app.View();
+    Pump(300);
+
+    // Modeling: the craft is placed and held in front of the orbit camera.
+    frame->RunCommand(ID_MODE_MODEL);
+    EXPECT_EQ(frame->PaneText(1).toStdString(), "Modeling");
+    frame->RunCommand(ID_START);
+    ASSERT_TRUE(view->IsRunning()) << "START in modeling mode began no run (G.run_state " << G.run_state << ")";
+    ASSERT_NE(G.own_craft, nullptr);
+    const int32_t placed[3] = {G.own_craft->Ipos_X, G.own_craft->Ipos_Y, G.own_craft->Ipos_Z};
+    MoveMouse(view, 0.8, 0.8);
+    Pump(3000);
+    ASSERT_NE(G.own_craft, nullptr);
+    EXPECT_EQ(G.own_craft->Ipos_X, placed[0]);
+    EXPECT_EQ(G.own_craft->Ipos_Y, placed[1]);
+    EXPECT_EQ(G.own_craft->Ipos_Z, placed[2]);
+    const QImage model = view->grabFramebuffer();
+    model.save(QString::fromStdString(shot));
+    const int w = model.width(), h = model.height();
+    EXPECT_GT(Count(model, IsSky, 0, 0, w, h / 10), w * (h / 10) * 9 / 10) << "no sky; see " << shot;
+    const int x0 = w / 2 - w / 5, x1 = w / 2 + w / 5, y0 = h / 2 - h / 5, y1 = h / 2 + h / 5;
+    const int craftInside = Count(model, IsCraftMetal, x0, y0, x1, y1);
+    EXPECT_GT(craftInside, 150) << "no craft near the middle of the view; see " << shot;
+    EXPECT_GT(craftInside, 2 * (Count(model, IsCraftMetal, 0, 0, w, h) - craftInside)) << "see " << shot;
+    frame->RunCommand(ID_STOP);
+    Pump(200);
+    ASSERT_FALSE(view->IsRunning());
+
+    // A flight with the gauges open: the stick commands move with the mouse.
+    frame->RunCommand(ID_MODE_SIMULATION);
+    frame->RunCommand(ID_GAUGES);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->CommandAction(ID_GAUGES)->isChecked());
+    EXPECT_EQ(GaugeNumber(1147), "0");
+    frame->RunCommand(ID_START);
+    ASSERT_TRUE(view->IsRunning());
+    MoveMouse(view, 0.5, 0.5);
+    Pump(1000);
+    const std::string pitchCentred = GaugeNumber(1147), rollCentred = GaugeNumber(1148);
+    MoveMouse(view, 0.8, 0.2);
+    Pump(1000);
+    const std::string pitchMoved = GaugeNumber(1147), rollMoved = GaugeNumber(1148);
+    EXPECT_NE(pitchMoved, pitchCentred);
+    EXPECT_NE(rollMoved, rollCentred);
+    EXPECT_NE(GaugeNumber(1145), "0") << "the throttle is shown";
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowTitle() == "Simulation Gauges" && top->isVisible())
+            top->grab().save(QString::fromStdString(std::string(TOVREK_BINARY_DIR) + "/tovrek-gauges.png"));
+
+    frame->RunCommand(ID_STOP);
+    Pump(200);
+    for (int id = 1145; id <= 1151; ++id) EXPECT_EQ(GaugeNumber(id), "0") << id;
+    frame->RunCommand(ID_GAUGES);
+    EXPECT_EQ(GaugeNumber(1147), "?") << "the command closes the window";
+    frame->close();
 }
 
 }  // namespace
