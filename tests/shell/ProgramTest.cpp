@@ -235,6 +235,24 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     fs::current_path(before);
 }
 
+// Pumps events until done() or ms have passed; done() at the end.
+template <class Done>
+bool PumpUntil(Done done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// Pumps until the view has drawn `frames` more frames: a sanitizer build on a busy machine draws
+// a few frames a second, so waits are counted in frames, with a generous bound in time.
+bool PumpFrames(CSkerrowView* view, int frames)
+{
+    const int target = view->Loop().FramesDrawn() + frames;
+    return PumpUntil([&] { return view->Loop().FramesDrawn() >= target; }, 60000);
+}
+
 // The number beside gauge id in the open gauges window, or "?" when there is none.
 std::string GaugeNumber(int id)
 {
@@ -270,15 +288,25 @@ TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
     ASSERT_NE(G.own_craft, nullptr);
     const int32_t placed[3] = {G.own_craft->Ipos_X, G.own_craft->Ipos_Y, G.own_craft->Ipos_Z};
     MoveMouse(view, 0.8, 0.8);
-    Pump(3000);
+    EXPECT_TRUE(PumpFrames(view, 60));
     ASSERT_NE(G.own_craft, nullptr);
     EXPECT_EQ(G.own_craft->Ipos_X, placed[0]);
     EXPECT_EQ(G.own_craft->Ipos_Y, placed[1]);
     EXPECT_EQ(G.own_craft->Ipos_Z, placed[2]);
-    const QImage model = view->grabFramebuffer();
+    // On a heavily loaded machine the sanitizer build's read-back has been seen to return the
+    // run's first frame (drawn before the sky colour is set); a frame drawn since is read again.
+    QImage model;
+    const auto skyInTop = [&] {
+        return Count(model, IsSky, 0, 0, model.width(), model.height() / 10) >
+               model.width() * (model.height() / 10) * 9 / 10;
+    };
+    for (int attempt = 0; attempt < 3 && (model.isNull() || !skyInTop()); ++attempt) {
+        PumpFrames(view, 2);
+        model = view->grabFramebuffer();
+    }
     model.save(QString::fromStdString(shot));
     const int w = model.width(), h = model.height();
-    EXPECT_GT(Count(model, IsSky, 0, 0, w, h / 10), w * (h / 10) * 9 / 10) << "no sky; see " << shot;
+    EXPECT_TRUE(skyInTop()) << "no sky; see " << shot;
     const int x0 = w / 2 - w / 5, x1 = w / 2 + w / 5, y0 = h / 2 - h / 5, y1 = h / 2 + h / 5;
     const int craftInside = Count(model, IsCraftMetal, x0, y0, x1, y1);
     EXPECT_GT(craftInside, 150) << "no craft near the middle of the view; see " << shot;
@@ -296,13 +324,13 @@ TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
     frame->RunCommand(ID_START);
     ASSERT_TRUE(view->IsRunning());
     MoveMouse(view, 0.5, 0.5);
-    Pump(1000);
+    EXPECT_TRUE(PumpFrames(view, 20));
     const std::string pitchCentred = GaugeNumber(1147), rollCentred = GaugeNumber(1148);
     MoveMouse(view, 0.8, 0.2);
-    Pump(1000);
-    const std::string pitchMoved = GaugeNumber(1147), rollMoved = GaugeNumber(1148);
-    EXPECT_NE(pitchMoved, pitchCentred);
-    EXPECT_NE(rollMoved, rollCentred);
+    EXPECT_TRUE(PumpUntil([&] { return GaugeNumber(1147) != pitchCentred && GaugeNumber(1148) != rollCentred; },
+                          30000))
+        << "pitch " << pitchCentred << " -> " << GaugeNumber(1147) << ", roll " << rollCentred << " -> "
+        << GaugeNumber(1148);
     EXPECT_NE(GaugeNumber(1145), "0") << "the throttle is shown";
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->windowTitle() == "Simulation Gauges" && top->isVisible())
