@@ -38,7 +38,9 @@ protected:
     }
     void TearDown() override
     {
+        // The camera and collision slots this file replaces go back to the program's own.
         CBEnvironmentResetHooks();
+        InstallProgramHooks();
         G.run_state = 4;
         zephro_dbm_delete_local();
     }
