@@ -14,6 +14,7 @@
 
 #include "engine/CodeBlock.h"
 #include "manager/CodeBlocks.h"
+#include "manager/ProgramAssembly.h"
 #include "support/FakeClockSource.h"
 #include "support/FakeUiPort.h"
 #include "support/PluginModelDir.h"
@@ -50,16 +51,11 @@ std::vector<double> Slice(const std::vector<double>& values, size_t first, size_
                                           : std::vector<double>{};
 }
 
-// One library's block in a manager of its own, enabled alone in the simulation mode, whose folder
-// (the run's current folder, where the channels' files go) is a scratch folder.
+// One library's block in the program's own assembly, enabled alone in the simulation mode, whose
+// folder (the run's current folder, where the channels' files go) is a scratch folder.
 class LinkBlocks : public ::testing::Test {
 protected:
-    LinkBlocks() : manager(nullptr, &source)
-    {
-        CCodeBlocksHooks hooks;
-        hooks.uiMode = [] { return 2; };
-        manager.SetHooks(hooks);
-    }
+    LinkBlocks() { manager.GetHooks().uiMode = [] { return 2; }; }
     ~LinkBlocks() override { manager.Stop(); }
 
     // Loads the library, enables its block alone and gives its inputs 1, 2, 3, ... as values.
@@ -110,7 +106,8 @@ protected:
     FakeUiPort::Installed installed{port};
     FakeClockSource source;
     testsupport::PluginModelDir dir;
-    CCodeBlocks manager;
+    ProgramParts program = AssembleProgram(nullptr, &source);
+    CCodeBlocks& manager = *program.blocks;
     CCodeBlock* block = nullptr;
 };
 

@@ -9,17 +9,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QSettings>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,7 +22,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
-#include "support/ScratchDir.h"
+#include "support/DemoProgram.h"
 #include "world/Craft.h"
 #include "world/GlobalState.h"
 
@@ -36,40 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Pump(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using testsupport::Pump;
+using testsupport::RunUnderXvfb;
 
-// Runs this one test again in a child under xvfb-run; its exit status is the verdict.
-int RunUnderXvfb(const std::string& filter)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        // Mesa and Xlib keep allocations until the process ends; they are not this program's.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        // An offscreen platform chosen by earlier tests of this process has no GL for the view.
-        unsetenv("QT_QPA_PLATFORM");
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const std::string filterArg = "--gtest_filter=" + filter;
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadFile(const std::string& path) { return testsupport::ReadText(path); }
 
 // What the demo flight shows, told apart by the demo data's own colours: the sky of its terrain
 // palette, the runway's asphalt and paint, the green and brown hills, and the lit grey metal of the
@@ -109,70 +73,29 @@ int Count(const QImage& image, Kind kind, int x0, int y0, int x1, int y1)
     return n;
 }
 
-// Without a display, runs test `name` again in a child under xvfb-run and records its verdict;
-// skip receives why the child skipped, if it did. False when there is a display to run on here.
-bool RanUnderXvfb(const std::string& name, std::string& skip)
-{
-    if (std::getenv("DISPLAY")) return false;
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
-        skip = "no xvfb-run";
-        return true;
-    }
-    const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/" + name + "-skipped.txt";
-    std::remove(skipFile.c_str());
-    setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
-    const int result = RunUnderXvfb(name);
-    EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
-    if (result == 0) skip = ReadFile(skipFile);
-    return true;
-}
-
-// The program's application on a private copy of the demo data: it writes its log and settings
-// where it runs, and its window placement goes into the scratch folder, not the user's settings.
-struct ProgramOnDemoData {
-    ProgramOnDemoData() : data(scratch.Path() + "/data"), before(fs::current_path())
-    {
-        fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
-        {
-            std::ofstream modelcap(data / "models" / "modelcap.txt");
-            modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
-        }
-        fs::current_path(data);
-        application = std::make_unique<QApplication>(argc, argv);
-        platform::UseCNumericLocale();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
-    }
-    ~ProgramOnDemoData() { fs::current_path(before); }
-
-    testsupport::ScratchDir scratch;
-    const fs::path data;
-    const fs::path before;
-    int argc = 1;
-    char name[8] = "tovrek";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> application;
-};
-
-// Rests the mouse, which flies the craft, at a fraction of the view's size; the centre is the
-// stick's neutral point.
-void MoveMouse(CSkerrowView* view, double fx, double fy)
-{
-    const QPointF at(view->width() * fx, view->height() * fy);
-    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &move);
-}
-
 TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
 {
-    std::string skip;
-    if (RanUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite", skip)) {
-        if (!skip.empty()) GTEST_SKIP() << skip;
+    if (!std::getenv("DISPLAY")) {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+        const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight-skipped.txt";
+        std::remove(skipFile.c_str());
+        setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
+        const int result = RunUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
+        EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
+        const std::string skipped = ReadFile(skipFile);
+        if (result == 0 && !skipped.empty()) GTEST_SKIP() << skipped;
         return;
     }
 
-    ProgramOnDemoData program;
-    const fs::path& data = program.data;
-    const fs::path& before = program.before;
+    // A private copy of the demo data: the program writes its log and settings where it runs.
+    testsupport::DemoCopy demo;
+    const fs::path data = demo.Data();
+
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    platform::UseCNumericLocale();
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
     {
         CSkerrowApp app("tovrek");
@@ -187,13 +110,16 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         CSkerrowView* view = app.View();
         frame->RunCommand(ID_START);
         if (!view->IsRunning()) {
-            fs::current_path(before);
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
                                     std::to_string(G.run_state) + ")";
             if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
             GTEST_SKIP() << why;
         }
-        MoveMouse(view, 0.5, 0.5);
+        // The mouse flies the craft: rest it at the centre of the view, the stick's neutral point.
+        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+        QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &rest);
         Pump(10000);
         const QImage flight = view->grabFramebuffer();
         flight.save(QString::fromStdString(shot));
@@ -233,7 +159,15 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     }
     const std::string log = ReadFile((data / "LogFile.txt").string());
     EXPECT_NE(log.find("demo_jet.txt"), std::string::npos);
-    fs::current_path(before);
+}
+
+// Rests the mouse, which flies the craft, at a fraction of the view's size; the centre is the
+// stick's neutral point.
+void MoveMouse(CSkerrowView* view, double fx, double fy)
+{
+    const QPointF at(view->width() * fx, view->height() * fy);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
 }
 
 // Pumps events until done() or ms have passed; done() at the end.
@@ -266,13 +200,19 @@ std::string GaugeNumber(int id)
 
 TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
 {
-    std::string skip;
-    if (RanUnderXvfb("ProgramTest.ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight", skip)) {
-        if (!skip.empty()) GTEST_SKIP() << skip;
+    if (!std::getenv("DISPLAY")) {
+        if (!testsupport::HaveDisplayOrXvfb()) GTEST_SKIP() << "no xvfb-run";
+        EXPECT_EQ(RunUnderXvfb("ProgramTest.ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight"), 0)
+            << "the run under Xvfb failed (see its output above)";
         return;
     }
 
-    ProgramOnDemoData program;
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    platform::UseCNumericLocale();
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-modeling.png";
     CSkerrowApp app("tovrek");
     ASSERT_TRUE(app.InitInstance());
