@@ -56,7 +56,13 @@ CMessageWindowDlg::CMessageWindowDlg() : m_pEdit(new QPlainTextEdit(this))
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     m_pEdit->setReadOnly(true);
+    // Arial 10 on a near-white ground; fontconfig stands in a metric twin where Arial is missing.
+    m_pEdit->setFont(QFont(QStringLiteral("Arial"), 10));
+    QPalette palette = m_pEdit->palette();
+    palette.setColor(QPalette::Base, QColor(250, 250, 250));
+    m_pEdit->setPalette(palette);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pEdit);
     resize(560, 320);
 }
@@ -148,6 +154,14 @@ bool CSkerrowApp::InitInstance()
 {
     TOVREK_TRACE("");
     const bool quietStart = CMessageWindowHistory::Instance().Text().empty();
+    // Without an OpenGL context the view cannot even be shown: say so and end cleanly.
+    const std::string failure = CSkerrowView::OpenGLFailure();
+    if (!failure.empty()) {
+        LogLine("Tovrek: " + failure + ": no OpenGL rendering context for the view");
+        DestroySplash();
+        MessageBox(failure, kMbOk | kMbIconExclamation);
+        return false;
+    }
     m_pFrame = std::make_unique<CMainFrame>();
     m_pFrame->ActivateFrame();
     PlaceMessageWindow();

@@ -35,6 +35,7 @@ public:
     CMessageWindowDlg();
     void Append(const QString& text);
     QString Text() const;
+    QPlainTextEdit* Edit() const { return m_pEdit; }
 
 private:
     QPlainTextEdit* m_pEdit;

@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/Locale.h"
 #include "shell/MainFrame.h"
@@ -108,6 +111,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         EXPECT_GE(frame->LastCreationStep(), 6) << "the frame has its bars and status panes";
 
         CSkerrowView* view = app.View();
+        EXPECT_EQ(view->UserStructure().GetFieldCount(), 9) << "the view describes its user structure";
         frame->RunCommand(ID_START);
         if (!view->IsRunning()) {
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
@@ -159,6 +163,44 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     }
     const std::string log = ReadFile((data / "LogFile.txt").string());
     EXPECT_NE(log.find("demo_jet.txt"), std::string::npos);
+}
+
+// Without OpenGL the window system cannot show the view: the program says which step failed and
+// ends cleanly instead of crashing inside the toolkit.
+TEST(ProgramTest, WithoutOpenGLSaysSoAndEnds)
+{
+    if (!std::getenv("DISPLAY")) {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+        setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+        const int result = RunUnderXvfb("ProgramTest.WithoutOpenGLSaysSoAndEnds");
+        unsetenv("QT_XCB_GL_INTEGRATION");
+        EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
+        return;
+    }
+    if (!std::getenv("QT_XCB_GL_INTEGRATION")) GTEST_SKIP() << "runs only without OpenGL";
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    std::vector<std::string> boxes;
+    // The user answers every box with its default button.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.push_back(box->text().toStdString());
+            box->accept();
+        }
+    });
+    answer.start(50);
+    {
+        CSkerrowApp app("tovrek");
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.MainFrame(), nullptr);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "ChoosePixelFormat failed");
+    EXPECT_NE(ReadFile((demo.Data() / "LogFile.txt").string()).find("ChoosePixelFormat failed"), std::string::npos);
 }
 
 // Rests the mouse, which flies the craft, at a fraction of the view's size; the centre is the
