@@ -47,11 +47,22 @@ double Delta(int32_t a, int32_t b)
 }
 
 // Rebuilds the attitude matrix from the record's angles and, with the automatic near plane, puts
-// the near plane at 1/96 of the camera's distance.
+// the near plane at 1/96 of the camera's distance from the craft (in scene units of 32 height
+// units). Near the ground that plane would cut away the nearest ground in view, whose depth is
+// never less than the camera's height above it times the cosine of half the field of view: the
+// plane stays within half that height.
 void FinishCamera(camera_rec* camera, double distance)
 {
     zephro_rotation_matrix(camera->rot_x, camera->rot_y, camera->rot_z, camera->attitude);
-    if (G.near_plane_auto) G.near_plane = std::max(distance, kMinDistance) * 0.03125 / 3.0;
+    if (!G.near_plane_auto) return;
+    const double floor = kMinDistance * 0.03125 / 3.0;
+    double near = std::max(distance, kMinDistance) * 0.03125 / 3.0;
+    terrain_point ground{};
+    if (zephro_terrain_height_at(static_cast<uint32_t>(camera->x), static_cast<uint32_t>(camera->y), &ground)) {
+        const double clearance = static_cast<double>(camera->z) - ground.ground_height;
+        near = std::max(std::min(near, clearance * 0.03125 * 0.5), floor);
+    }
+    G.near_plane = near;
 }
 
 // The step of the chase and orbit distance commands, chosen by the distance in feet.
@@ -384,7 +395,10 @@ void zephro_tower_update(craft* rec, camera_rec* camera, hud_data_rec*)
     camera->y = WrapToInt32(G.tower_y + d[1] * zoom);
     camera->rot_x = WrapToInt32(g_state.tower_elevation * kAngleScale);
     camera->rot_z = WrapToInt32(-g_state.tower_bearing * kAngleScale);
-    FinishCamera(camera, g_state.tower_distance);
+    // The near plane follows the zoomed camera's own distance: the tower's would lie beyond the
+    // craft from a zoom of two thirds on and cut the craft out of the view.
+    const double seen[3] = {Delta(rec->Ipos_X, camera->x) * s, Delta(rec->Ipos_Y, camera->y), Delta(rec->Ipos_Z, camera->z)};
+    FinishCamera(camera, std::sqrt(seen[0] * seen[0] + seen[1] * seen[1] + seen[2] * seen[2]));
 }
 
 void zephro_tower_left()

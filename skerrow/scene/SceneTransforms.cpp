@@ -164,6 +164,9 @@ void zephro_gl_projection()
 void zephro_view_setup()
 {
     if (!zephro_view_matrices()) return;
+    // The outside cameras scale the automatic near plane by their distance from the craft; the
+    // pilot's eye has none, and a plane left far out by a tower camera would hide the ground.
+    if (G.near_plane_auto && !G.eye.external) G.near_plane = kDefaultNearPlane;
     zephro_gl_projection();
 }
 

@@ -50,7 +50,7 @@ void zephro_init_defaults()
     G.terrain_lod_extra = 0;
     G.visibility = 10;
     G.far_plane = G.visibility * 4441.01049;
-    G.near_plane = 0.8;
+    G.near_plane = kDefaultNearPlane;
     G.near_plane_auto = 1;
     G.field_of_view = 35.0;
     G.craft_menu_dirty = 0;

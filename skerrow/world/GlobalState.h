@@ -20,6 +20,10 @@ struct port_record;       // compiled airport record (airports)
 struct port_polygon;      // compiled airport polygon (airports)
 struct port_edge_set;     // compiled airport edge set (airports)
 
+// The near plane at start-up, and in the pilot's view while it is automatic: scene units
+// (0.841100472 per foot).
+constexpr double kDefaultNearPlane = 0.8;
+
 // Camera state handed to the camera routines and to the view set-up.
 struct camera_rec {
     int32_t external;        // 1 while an external camera is active; 0 pilot's view

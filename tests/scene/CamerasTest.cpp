@@ -327,6 +327,12 @@ TEST_F(CamerasTest, TowerTracksTheCraftFromItsStart)
     plane.Ipos_Z = 0;
     zephro_tower_update(&plane, &G.eye, &G.hud_data);
     EXPECT_EQ(G.eye.z, plane.ground_height + 405);
+
+    // Zoomed in close, the near plane (feet in the eye's frame) stays short of the craft.
+    plane.Ipos_Z = 50000;
+    G.tower_zoom = 0.9;
+    zephro_tower_update(&plane, &G.eye, &G.hud_data);
+    EXPECT_LT(G.near_plane, Distance() / kFoot);
 }
 
 TEST_F(CamerasTest, TowerAtTheCraftKeepsItsLastAnglesAndANearPlane)

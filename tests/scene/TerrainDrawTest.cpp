@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "scene/Cameras.h"
 #include "scene/Ports.h"
 #include "scene/SceneTransforms.h"
 #include "scene/Terrain.h"
@@ -354,5 +356,65 @@ TEST(TerrainDrawBlock, EachVertexTakesItsSampleFromTheRightNeighbour)
         EXPECT_EQ(v.y, c.y);
         EXPECT_EQ(v.sample->color, c.sample);
         EXPECT_EQ(v.sample->height, c.sample);
+    }
+}
+
+TEST_F(TerrainDrawTest, NearestGroundStaysInViewInEveryCamera)
+{
+    OffscreenGL gl(160, 120);
+    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    G.terrain_lod = 1;
+    zephro_terrain_init();
+    zephro_terrain_lod_table();
+    FillTerrain(30, 5);
+    zephro_color_set(G.terrain_palette_base + 5, 40, 160, 40);
+
+    // Each camera looks north at the craft from behind it.
+    auto orbit = [](double feet) {
+        return [feet](craft* viewed) {
+            zephro_camera_state().saved_distance = feet;
+            G.camera_type = 3;
+            zephro_orbit_place(viewed, &G.eye);
+        };
+    };
+    auto tower = [](craft* viewed) {
+        zephro_tower_set_start(viewed->Ipos_X, viewed->Ipos_Y - static_cast<int32_t>(12000 * kUnitsPerFoot),
+                               viewed->Ipos_Z + static_cast<int32_t>(50 * kUnitsPerFoot));
+        zephro_camera_state().tower_first = 0;
+        zephro_camera_state().tower_scale = viewed->coslat;
+        G.camera_type = 4;
+        zephro_tower_update(viewed, &G.eye, nullptr);
+    };
+    struct Case {
+        const char* what;
+        double above;  // the craft's height above the ground, feet
+        std::function<void(craft*)> camera;
+    };
+    const Case cases[] = {
+        {"orbit 3,000 ft behind a craft 250 ft up", 250, orbit(3000)},
+        {"orbit 150 ft behind a craft rolling on the ground", 10, orbit(150)},
+        {"tower 12,000 ft from a craft 250 ft up", 250, tower},
+        {"pilot's view after that tower", 250,
+         [tower](craft* viewed) {
+             tower(viewed);
+             G.eye.external = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zephro_camera_state_reset();
+        Place(-122.5, 37.5, 0, 0, 0);
+        zephro_terrain_height(viewed_);
+        viewed_->Ipos_Z = viewed_->ground_height + static_cast<int32_t>(c.above * kUnitsPerFoot);
+        G.eye.external = 1;
+        c.camera(viewed_);
+        DrawFrame(gl.Width(), gl.Height());
+        // The bottom row of the view is ground from edge to edge, never the clear colour.
+        int gaps = 0;
+        for (int x = 0; x < gl.Width(); ++x) {
+            const auto p = gl.Pixel(x, 0);
+            if (p[0] + p[1] + p[2] == 0) ++gaps;
+        }
+        EXPECT_EQ(gaps, 0) << "near plane " << G.near_plane;
     }
 }
