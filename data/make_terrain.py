@@ -120,7 +120,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description="Write terrain tile files.")
     parser.add_argument("--out", default=os.path.join(here, "terrain"))
     parser.add_argument("--levels", type=int, nargs="+", default=[0, 1])
-    parser.add_argument("--tiles", type=int, nargs=4, default=[65, 68, 147, 151],
+    parser.add_argument("--tiles", type=int, nargs=4, default=[65, 69, 147, 151],
                         metavar=("X0", "X1", "Y0", "Y1"), help="inclusive tile ranges")
     parser.add_argument("--airport", type=float, nargs=2, default=[AIRPORT_LON, AIRPORT_LAT],
                         metavar=("LON", "LAT"))

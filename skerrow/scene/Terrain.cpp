@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "engine/MessageReporter.h"
@@ -74,6 +75,21 @@ bool g_scroll_have_last = false;
 int g_scroll_last_c = 0, g_scroll_last_r = 0;
 
 int32_t g_load_count = 0;
+
+// Missing tile files already named in the log since the terrain memory was set up.
+std::set<std::string> g_missing_noted;
+constexpr size_t kMissingListed = 20;
+
+// A tile that is not there is flat water at sea level; the log says so once per file, and only
+// for the first few, since flying off the edge of a terrain set misses many.
+void NoteMissingTile(const std::string& path)
+{
+    if (g_missing_noted.size() > kMissingListed || !g_missing_noted.insert(path).second) return;
+    if (g_missing_noted.size() <= kMissingListed)
+        LogLine("Terrain tile " + path + " is missing; its ground is drawn and flown as water at sea level.");
+    else
+        LogLine("More terrain tiles are missing; they are not listed.");
+}
 
 int CurrentLevel() { return std::clamp(G.terrain_lod, 0, kTerrainMaxLevel); }
 
@@ -189,6 +205,7 @@ void zephro_terrain_init()
     zephro_terrain_alloc();
     ports_reset_tiles();
     g_scroll_have_last = false;
+    g_missing_noted.clear();
 }
 
 void zephro_terrain_alloc()
@@ -253,6 +270,8 @@ void zephro_terrain_load_tile(int tile_x, int tile_y)
     if (missing && errno != ENOENT && errno != ENOTDIR) {
         ReportSystemError(errno);
         zephro_misc(27, "Tovrek", path.c_str(), nullptr);
+    } else if (missing) {
+        NoteMissingTile(path);
     }
 
     // A tile read short or with an error is zeroed whole, never left holding the previous

@@ -97,8 +97,9 @@ TEST_F(TerrainTest, ExaggerationScalesEverySample)
     EXPECT_EQ(GroundAt(SamplePosition(70, 1, 5), SamplePosition(150, 1, 9, 1u << 16)), 17660);
 }
 
-// A tile missing from the directory reads as flat water, silently.
-TEST_F(TerrainTest, MissingTileIsZeroAndSilent)
+// A tile missing from the directory reads as flat water; the log names it once, however often
+// it is paged in, and lists no more than twenty.
+TEST_F(TerrainTest, MissingTileIsZeroAndLoggedOnce)
 {
     TileSpec spec;
     spec.height = [](int, int) { return int16_t(300); };
@@ -106,9 +107,22 @@ TEST_F(TerrainTest, MissingTileIsZeroAndSilent)
     Start(0);
     zephro_terrain_load_tile(70, 150);
     ASSERT_GT(GroundAt(SamplePosition(70, 0, 3), SamplePosition(150, 0, 3)), 0);
+    EXPECT_EQ(MessageText(), "");
     zephro_terrain_load_tile(74, 154);  // the same grid slot, no file
     EXPECT_EQ(GroundAt(SamplePosition(74, 0, 3), SamplePosition(154, 0, 3)), 0);
-    EXPECT_EQ(MessageText(), "");
+    zephro_terrain_load_tile(70, 150);
+    zephro_terrain_load_tile(74, 154);
+    const std::string text = MessageText();
+    const std::string line = "Terrain tile " + TileName(Folder(), 74, 154, 0) + " is missing";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << text;
+
+    for (int x = 0; x < 30; ++x) zephro_terrain_load_tile(100 + x, 100);
+    const std::string more = MessageText();
+    size_t named = 0;
+    for (size_t at = more.find("Terrain tile "); at != std::string::npos; at = more.find("Terrain tile ", at + 1)) ++named;
+    EXPECT_EQ(named, 20u) << more;
+    EXPECT_NE(more.find("More terrain tiles are missing"), std::string::npos);
 }
 
 TEST_F(TerrainTest, WrongHeaderWordIsReportedOnceAndTheTileIsFlat)
@@ -493,7 +507,15 @@ TEST_F(TerrainTest, GeneratedTilesReadBackAndInterpolate)
         const uint32_t ax = static_cast<uint32_t>((-122.38958 + 180.0) * 9830400.0);
         const uint32_t ay = static_cast<uint32_t>((37.6231 + 90.0) * 9830400.0);
         EXPECT_EQ(GroundAt(ax, ay), Units(4));
-        EXPECT_EQ(MessageText(), "");
+        // Every tile written read back without a word; the log names only the seven tiles of the
+        // grid that were not written.
+        const std::string text = MessageText();
+        size_t missing = 0;
+        for (size_t at = text.find(" is missing;"); at != std::string::npos; at = text.find(" is missing;", at + 1)) ++missing;
+        EXPECT_EQ(missing, 7u) << text;
+        EXPECT_EQ(text.find("067_149_"), std::string::npos) << text;
+        EXPECT_EQ(text.find("warning"), std::string::npos) << text;
+        CMessageWindowHistory::Instance().Clear();
         zephro_terrain_free();
     }
 }

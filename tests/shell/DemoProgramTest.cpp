@@ -31,6 +31,8 @@
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "support/DemoProgram.h"
+#include "world/Craft.h"
+#include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
 using testsupport::Pump;
@@ -310,4 +312,51 @@ TEST(DemoProgramTest, RunScriptLeavesTheCheckoutCleanAndExitSaves)
     EXPECT_TRUE(fs::exists(demo + "/LogFile.txt"));
     // Written at exit: the program's own form of the settings file has every section.
     EXPECT_NE(testsupport::ReadText(demo + "/userfiles/Tovrek_Global.ini").find("[HUD Section]"), std::string::npos);
+}
+
+TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
+{
+    RERUN_UNDER_XVFB("ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn");
+    DemoRun run;
+    const testsupport::DemoCopy& demo = run.demo;
+    // The tile under the start point: the runway stands on water at sea level.
+    for (const char* name : {"067_149_0", "067_149_1"}) ASSERT_TRUE(fs::remove(demo.Data() / "terrain" / name));
+    const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-demo-missing-tile.png";
+    int32_t startX = 0;
+    {
+        CSkerrowApp app("tovrek");
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        CSkerrowView* view = app.View();
+        Pump(300);
+        frame.RunCommand(ID_START);
+        ASSERT_TRUE(view->IsRunning());
+        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+        QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &rest);
+        {
+            std::lock_guard<std::recursive_mutex> lock(WorldLock());
+            ASSERT_NE(G.own_craft, nullptr);
+            startX = G.own_craft->Ipos_X;
+        }
+        Pump(3000);
+        view->grabFramebuffer().save(QString::fromStdString(shot));
+        {
+            std::lock_guard<std::recursive_mutex> lock(WorldLock());
+            const craft* flown = G.own_craft;
+            ASSERT_NE(flown, nullptr);
+            EXPECT_EQ(flown->status & kStatusExploding, 0) << "see " << shot;
+            // Eastward along the runway, over the water of the missing tile.
+            EXPECT_GT(flown->Ipos_X - startX, 10000);
+            EXPECT_EQ(flown->surface, 2);
+        }
+        frame.RunCommand(ID_STOP);
+        Pump(300);
+    }
+    EXPECT_TRUE(run.boxes.texts.empty()) << run.boxes.texts.front();
+    const std::string log = testsupport::ReadText((demo.Data() / "LogFile.txt").string());
+    const std::string line = "Terrain tile " + (demo.Data() / "terrain" / "067_149_1").string() + " is missing";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
 }
