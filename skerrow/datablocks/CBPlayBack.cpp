@@ -311,8 +311,10 @@ void CBPlayBack::StartEntities()
         int type = m_pGeometry ? m_pGeometry->FindBestMatch(e.IdCodes) : -1;
         if (type == -1) type = G.craft_type_index;
         e.Attach(rec, type);
-        pageX = static_cast<int32_t>(e.Rows.front().Values[kSlotEast]);
-        pageY = static_cast<int32_t>(e.Rows.front().Values[kSlotNorth]);
+        // Where the attach put the craft: a relative file's first row holds offsets in feet,
+        // which name no place of their own.
+        pageX = rec->Ipos_X;
+        pageY = rec->Ipos_Y;
         e.Caption.ReloadFont();
         ++attached;
     }

@@ -221,6 +221,9 @@ int CCodeBlocks::LoadConfiguration(int mode, int reset)
         LoadSettings(file, 0);
     } else if (mode == 2 || mode == 3 || mode == 6) {
         err = ReadConfigurationFile(file, 1, reset);
+    } else if (mode == 5 && (RecordDataHasRecorded(m_pRecordData) || PlaybackEntitiesLoaded(m_pPlayBack))) {
+        // No playback configuration, but a recording of this program to play: the readiness
+        // check below offers it, or the one taken before plays again.
     } else {
         Report(2, 3, 0, "Configuration file not specified.", "");
         return 1;

@@ -11,9 +11,21 @@ int RecordDataTakeRecordedFlag(CCodeBlock* record)
     return recorder ? recorder->TakeRecordedFlag() : 0;
 }
 
+int RecordDataHasRecorded(CCodeBlock* record)
+{
+    auto* recorder = dynamic_cast<CBRecordData*>(record);
+    return recorder ? recorder->m_bWritten : 0;
+}
+
 void PlaybackSetLastRecordedFile(CCodeBlock* playback, const std::string& path)
 {
     if (auto* block = dynamic_cast<CBPlayBack*>(playback)) block->SetLastRecordedFile(path);
+}
+
+int PlaybackEntitiesLoaded(CCodeBlock* playback)
+{
+    auto* block = dynamic_cast<CBPlayBack*>(playback);
+    return block ? block->m_bEntitiesLoaded : 0;
 }
 
 void PlaybackAddChartColumns(CCodeBlock*) {}

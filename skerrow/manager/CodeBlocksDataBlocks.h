@@ -9,8 +9,12 @@ class CSimulationChartData;
 
 // "Record Data To File": the recorded flag (set once a run wrote its data file), cleared.
 int RecordDataTakeRecordedFlag(CCodeBlock* record);
+// The same flag, left as it is.
+int RecordDataHasRecorded(CCodeBlock* record);
 // Playback block.
 void PlaybackSetLastRecordedFile(CCodeBlock* playback, const std::string& path);
+// 1 when the playback block holds entities that loaded (from its configuration or a recording).
+int PlaybackEntitiesLoaded(CCodeBlock* playback);
 void PlaybackAddChartColumns(CCodeBlock* playback);
 CPlaybackChartData* PlaybackGetChartData(CCodeBlock* playback);
 // "Display Charts".

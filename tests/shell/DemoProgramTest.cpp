@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ namespace {
         return;                                                                            \
     }
 
-// Message boxes the program shows, answered and closed so that nothing waits for a user.
+// Message boxes the program shows, answered (yes to a question) and closed so that nothing waits
+// for a user.
 class BoxWatcher {
 public:
     BoxWatcher()
@@ -56,7 +58,7 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             texts.push_back(box->text().toStdString());
-            box->done(QMessageBox::Ok);
+            box->done(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
         });
         m_timer.start();
     }
@@ -359,4 +361,83 @@ TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
     const std::string line = "Terrain tile " + (demo.Data() / "terrain" / "067_149_1").string() + " is missing";
     ASSERT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+}
+
+namespace {
+
+// Where a craft is and where it heads: world units and the 16-bit heading.
+struct Fix {
+    int32_t x, y, z, heading;
+    double coslat;
+};
+
+Fix FixOf(const craft* c) { return {c->Ipos_X, c->Ipos_Y, c->Ipos_Z, c->ang[2], c->coslat}; }
+
+// Distance in feet between two fixes, and their heading difference in degrees.
+double FeetApart(const Fix& a, const Fix& b)
+{
+    const double east = (double(a.x) - b.x) * a.coslat, north = double(a.y) - b.y, up = double(a.z) - b.z;
+    return std::sqrt(east * east + north * north + up * up) / 26.91521512;
+}
+double DegreesApart(const Fix& a, const Fix& b) { return std::abs(int16_t(uint16_t(a.heading - b.heading))) / 182.0444444; }
+
+}  // namespace
+
+TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
+{
+    RERUN_UNDER_XVFB("ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown");
+    DemoRun run;
+    const std::vector<std::string>& boxes = run.boxes.texts;
+    const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-demo-played-recording.png";
+    CSkerrowApp app("tovrek");
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    CSkerrowView* view = app.View();
+    auto viewed = [] {
+        std::lock_guard<std::recursive_mutex> lock(WorldLock());
+        return G.view_craft ? std::optional<Fix>(FixOf(G.view_craft)) : std::nullopt;
+    };
+    Pump(300);
+    Choose(frame, {"Mode", "START"});
+    ASSERT_TRUE(view->IsRunning());
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &rest);
+    Pump(1000);
+    frame.RunCommand(ID_RECORD);
+    const std::optional<Fix> first = viewed();
+    Pump(3000);
+    const std::optional<Fix> last = viewed();
+    Choose(frame, {"Mode", "STOP"});
+    Pump(300);
+    ASSERT_TRUE(first && last);
+
+    // Playback mode has no configuration file of its own yet: the recording is offered.
+    Choose(frame, {"Mode", "Playback"});
+    Pump(300);
+    Choose(frame, {"Mode", "START"});
+    Pump(500);
+    ASSERT_TRUE(view->IsRunning()) << (boxes.empty() ? "" : boxes.back());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Recorded data saved"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[1], "Load last data recorded?");
+
+    // At its first row the played craft is where the recording began, at its last where it ended,
+    // within the distance of one sample (25 a second at about 550 ft/s).
+    const std::optional<Fix> start = viewed();
+    frame.RunCommand(ID_PB_END);
+    Pump(500);
+    const std::optional<Fix> end = viewed();
+    view->grabFramebuffer().save(QString::fromStdString(shot));
+    ASSERT_TRUE(start && end);
+    EXPECT_GT(FeetApart(*first, *last), 500.0);
+    EXPECT_LT(FeetApart(*start, *first), 60.0);
+    EXPECT_LT(FeetApart(*end, *last), 60.0);
+    EXPECT_LT(DegreesApart(*start, *first), 2.0);
+    EXPECT_LT(DegreesApart(*end, *last), 2.0);
+    Choose(frame, {"Mode", "STOP"});
+    Pump(300);
+    // The whole flight stayed on the demo terrain: no tile was missing, here or at the origin.
+    const std::string log = testsupport::ReadText((run.demo.Data() / "LogFile.txt").string());
+    EXPECT_EQ(log.find(" is missing;"), std::string::npos) << log;
 }
