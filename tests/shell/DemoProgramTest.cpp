@@ -119,6 +119,14 @@ void Choose(CMainFrame& frame, const std::vector<std::string>& path)
     item->trigger();
 }
 
+// The pointer is the stick: resting at the centre of the view it holds the craft's trim.
+void RestThePointer(CSkerrowView* view)
+{
+    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+    QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &rest);
+}
+
 bool IsHill(QRgb p) { return qBlue(p) + 25 < std::min(qRed(p), qGreen(p)); }
 
 int CountHills(const QImage& image)
@@ -237,10 +245,7 @@ TEST(DemoProgramTest, ARecordingOfTheDemoFlightHoldsMovingPositions)
         Pump(300);
         frame.RunCommand(ID_START);
         ASSERT_TRUE(view->IsRunning());
-        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
-        QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(view, &rest);
+        RestThePointer(view);
         frame.RunCommand(ID_RECORD);
         Pump(3000);
         frame.RunCommand(ID_STOP);
@@ -333,10 +338,7 @@ TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
         Pump(300);
         frame.RunCommand(ID_START);
         ASSERT_TRUE(view->IsRunning());
-        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
-        QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(view, &rest);
+        RestThePointer(view);
         {
             std::lock_guard<std::recursive_mutex> lock(WorldLock());
             ASSERT_NE(G.own_craft, nullptr);
@@ -400,9 +402,7 @@ TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
     Pump(300);
     Choose(frame, {"Mode", "START"});
     ASSERT_TRUE(view->IsRunning());
-    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
-    QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &rest);
+    RestThePointer(view);
     Pump(1000);
     frame.RunCommand(ID_RECORD);
     const std::optional<Fix> first = viewed();
