@@ -1,5 +1,8 @@
 #include "world/GlobalState.h"
 
+#include "world/EntityDatabase.h"
+#include <pthread.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -13,7 +16,9 @@ global_state& G = g_record;
 void zephro_global_clear()
 {
     std::memset(static_cast<void*>(&G), 0, sizeof(G));
+    zephro_dbm_forget_records();
     G.expiration_time = 1500;
+    G.remote_craft_limit = kMaxRemoteCraft;
     G.error_bits = 0;
     G.run_state = 4;
 }
