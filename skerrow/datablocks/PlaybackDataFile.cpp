@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/MessageReporter.h"
+#include "engine/RepeatedReports.h"
 #include "platform/DataFile.h"
 #include "platform/Paths.h"
 #include "platform/WorldUnits.h"
@@ -292,13 +293,7 @@ std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadS
     bool longLineLogged = false;
     double running = 0.0;
     double previousFileTime = 0.0;
-    // One box for the first bad hexadecimal token of a file; the rest are counted in the log.
-    size_t badHexTokens = 0;
-    auto logBadHexTokens = [&] {
-        if (badHexTokens > 1)
-            LogLine("Playback data file " + settings.Path + ": " + std::to_string(badHexTokens - 1) +
-                    " more hexadecimal numbers without digits kept the previous row's value");
-    };
+    CRepeatedReports repeated(reporter, "Playback data file " + settings.Path);
 
     const size_t slots = static_cast<size_t>(kPlaybackDynamicsItems + nUser);
     RowBlocks rowBlocks(slots, RowMemoryBudget());
@@ -353,9 +348,9 @@ std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadS
             std::string_view token = line.substr(start, i - start);
             double v = 0.0;
             if (!ParseToken(token, v)) {
-                if (++badHexTokens == 1)
-                    reporter.Report(2, 3, 0, "Error encountered with a hexidecimal number while loading playback data:",
-                                    std::string(token));
+                repeated.Report("hexadecimal numbers without digits", 2,
+                                "Error encountered with a hexidecimal number while loading playback data:",
+                                std::string(token));
                 v = cols.size() < previous.size() ? previous[cols.size()] : 0.0;
             }
             cols.push_back(v);
@@ -367,7 +362,6 @@ std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadS
                             "Error encountered while loading playback file.\n All rows of data must be same length.\n "
                             "This could be caused by trying to load an old style data file",
                             "");
-            logBadHexTokens();
             return "ERROR";
         }
         const int last = static_cast<int>(cols.size()) - 1;
@@ -491,6 +485,5 @@ std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadS
         previous.swap(cols);
         firstRow = false;
     }
-    logBadHexTokens();
     return result.Rows.empty() ? "Not Loaded" : "";
 }

@@ -120,7 +120,7 @@ public:
     // Reads the file. Returns "" when at least one row was read, "Not Loaded" for a file without
     // data rows, "ERROR" when the file cannot be opened (also a folder, a device or a pipe) or a
     // row has the wrong length (rows read before it are kept). Reports go through reporter: the
-    // first hexadecimal token without digits shows a box, further ones are counted in the log.
+    // first hexadecimal token without digits shows a box, further ones only reach the log.
     // Rows take memory as they come, within half the machine's memory; a file holding more stops
     // there with a report and keeps the rows read.
     static std::string Load(const CPlaybackReadSettings& settings, CPlaybackReadResult& result,

@@ -101,4 +101,13 @@ std::size_t ByteOrderMarkLength(const char* text, std::size_t size)
     return size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
 }
 
+bool SkipByteOrderMark(FILE* file)
+{
+    char head[3];
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    if (ByteOrderMarkLength(head, got) == 3) return true;
+    std::rewind(file);
+    return false;
+}
+
 }  // namespace platform

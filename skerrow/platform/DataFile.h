@@ -37,4 +37,8 @@ bool ReadDataFile(const std::string& path, std::size_t maxBytes, std::string& co
 // ahead of the first line, and a reader skips it so that line still counts.
 std::size_t ByteOrderMarkLength(const char* text, std::size_t size);
 
+// Moves a stream just opened past a byte-order mark; one without a mark stays at its start.
+// True when there was one.
+bool SkipByteOrderMark(FILE* file);
+
 }  // namespace platform

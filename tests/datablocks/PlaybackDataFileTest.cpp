@@ -260,7 +260,8 @@ TEST(PlaybackDataFile, BadRowsAndBadTokens)
     ASSERT_EQ(m.Parse(manyBad), "");
     EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(CMessageWindowHistory::Instance().Text().find(
-                  "Playback data file many.save.txt: 9999 more hexadecimal numbers without digits"),
+                  "Playback data file many.save.txt: 9979 more reports of hexadecimal numbers without digits were "
+                  "left out"),
               std::string::npos);
 
     // No time column: reported, and the load goes on.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "scene/Archive.h"
 #include "support/GeometryFixtures.h"
@@ -211,6 +212,82 @@ TEST(CraftUtility, ArchiveWithAComponentCycleIsRefused)
     int status = 0;
     back.SerializeGeometry(in, status);
     EXPECT_EQ(status, 2);
+}
+
+TEST(CraftUtility, ArchivesWhoseComponentsFormNoTreeAreRefused)
+{
+    // Written as damaged archives would hold them; each must load as status 2, without recursion
+    // (a 200,000-deep chain once overflowed the stack) and without a second parent.
+    struct Case {
+        const char* what;
+        size_t components;
+        std::function<void(std::vector<CComponentGL>&)> link;
+        int status;
+    };
+    const Case cases[] = {
+        {"a chain 200,000 deep", 200000,
+         [](std::vector<CComponentGL>& level) {
+             for (size_t i = 0; i + 1 < level.size(); ++i) level[i].AddChild(static_cast<int>(i + 1));
+         },
+         2},
+        {"a chain one deeper than drawn", CComponentGL::kMaxDepth + 2,
+         [](std::vector<CComponentGL>& level) {
+             for (size_t i = 0; i + 1 < level.size(); ++i) level[i].AddChild(static_cast<int>(i + 1));
+         },
+         2},
+        {"the deepest chain drawn", CComponentGL::kMaxDepth + 1,
+         [](std::vector<CComponentGL>& level) {
+             for (size_t i = 0; i + 1 < level.size(); ++i) level[i].AddChild(static_cast<int>(i + 1));
+         },
+         0},
+        {"a child listed twice", 2, [](std::vector<CComponentGL>& level) { level[0].m_children = {1, 1}; }, 2},
+        {"a child of two parents", 3,
+         [](std::vector<CComponentGL>& level) {
+             level[0].AddChild(2);
+             level[1].AddChild(2);
+         },
+         2},
+        {"a cycle without a root", 2,
+         [](std::vector<CComponentGL>& level) {
+             level[0].AddChild(1);
+             level[1].AddChild(0);
+         },
+         2},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCraftUtility g;
+        g.m_levels[0].assign(c.components, CComponentGL(10));
+        c.link(g.m_levels[0]);
+        {
+            CArchive out(dir.File("chain.ser"), CArchive::store);
+            int status = 0;
+            g.SerializeGeometry(out, status);
+            ASSERT_TRUE(out.Close());
+        }
+        CArchive in(dir.File("chain.ser"), CArchive::load);
+        CCraftUtility back;
+        int status = -1;
+        back.SerializeGeometry(in, status);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
+TEST(CraftUtility, ArchiveOfAHeadlessTextKeepsTheDefaultNames)
+{
+    TempDir dir;
+    const std::string path = dir.File("plain.txt");
+    WriteFile(path, " :pt# 0 0 0:pt# 1 0 0:pt# 1 1 0:cl:\n");
+    CCraftUtility fromText;
+    fromText.SetPath(path);
+    ASSERT_EQ(fromText.Load(1), 1);
+    CCraftUtility fromArchive;
+    fromArchive.SetPath(path);
+    ASSERT_EQ(fromArchive.Load(0), 1);
+    EXPECT_STREQ(fromText.CraftType().name, "Default Name");
+    EXPECT_STREQ(fromArchive.CraftType().name, fromText.CraftType().name);
+    EXPECT_EQ(fromArchive.m_name, fromText.m_name);
 }
 
 TEST(CraftUtility, ReReadingStartsFromAnEmptyGeometry)
