@@ -22,6 +22,8 @@ namespace {
 
 CSkerrowApp* g_app = nullptr;
 const QColor kSplashColour(200, 215, 255);
+// Each message takes three lines of the window ("\nMESSAGE>> text\n").
+constexpr int kMessageWindowLines = 150000;
 
 bool Has(const std::string& line, const char* option)
 {
@@ -51,6 +53,9 @@ CMessageWindowDlg::CMessageWindowDlg() : m_pEdit(new QPlainTextEdit(this))
 {
     setWindowTitle(QStringLiteral("Tovrek Messages"));
     m_pEdit->setReadOnly(true);
+    // The window keeps about as much as the history it starts from: a flood of messages drops
+    // the oldest lines instead of growing without end.
+    m_pEdit->setMaximumBlockCount(kMessageWindowLines);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pEdit);
     resize(560, 320);
