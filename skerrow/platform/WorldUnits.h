@@ -17,4 +17,11 @@ inline int32_t WrapToInt32(double value)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
 }
 
+// An integer sum or difference of world values, wrapped modulo 2^32 as 32-bit world arithmetic
+// does (angles turn over, positions wrap), without the overflow of doing it in int32.
+inline int32_t WrapInt32(int64_t value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
 }  // namespace platform
