@@ -25,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     const std::string section = sections.empty() ? "Fuzz" : sections.front();
-    if (!ProfileWriteString(section, "Written Key", "value", path)) return 0;
-    if (ProfileGetString(section, "written key", "", path) != "value") std::abort();
-    if (ProfileSectionNames(path).size() < sections.size()) std::abort();
+    if (ProfileWriteString(section, "Written Key", "value", path)) {
+        if (ProfileGetString(section, "written key", "", path) != "value") std::abort();
+        if (ProfileSectionNames(path).size() < sections.size()) std::abort();
+    }
+    // An input that leaves nothing allocated spares the fuzzer a leak scan.
+    ProfileClearCache();
     return 0;
 }

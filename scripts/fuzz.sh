@@ -44,6 +44,7 @@ for kind in lookup_table camera_script stick_inputs state_matrix; do seed "$kind
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+rm -rf "$dir/artifacts"
 mkdir -p "$dir/artifacts"
 failed=()
 for target in "${targets[@]}"; do

@@ -104,8 +104,10 @@ public:
     double* Next(std::shared_ptr<double>& block)
     {
         if (m_used == m_rows) {
+            // Blocks double from 64 KiB to 8 MiB: a short file takes little, a long one few blocks.
             const size_t rowBytes = 2 * m_slots * sizeof(double);
-            const size_t rows = std::max<size_t>(1, kBlockBytes / rowBytes);
+            const size_t rows = std::max<size_t>(1, m_blockBytes / rowBytes);
+            m_blockBytes = std::min(2 * m_blockBytes, kLargestBlockBytes);
             if (m_spent + rows * rowBytes > m_budget) return nullptr;
             std::shared_ptr<char> bytes = ZeroedBlock(rows * rowBytes);
             m_block = std::shared_ptr<double>(bytes, reinterpret_cast<double*>(bytes.get()));
@@ -118,7 +120,8 @@ public:
     }
 
 private:
-    static constexpr size_t kBlockBytes = size_t{8} << 20;
+    static constexpr size_t kLargestBlockBytes = size_t{8} << 20;
+    size_t m_blockBytes = size_t{64} << 10;
     size_t m_slots;
     size_t m_budget;
     size_t m_spent = 0;

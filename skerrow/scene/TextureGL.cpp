@@ -4,7 +4,10 @@
 #include <GL/glu.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -68,7 +71,12 @@ int CTextureGL::Load(const std::string& directory, int skipUnchanged)
     const auto* raw = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int w = 0, h = 0, n = 0;
-    if (stbi_info_from_memory(raw, length, &w, &h, &n) && (w > kMaxTextureSide || h > kMaxTextureSide)) {
+    const bool known = stbi_info_from_memory(raw, length, &w, &h, &n);
+    // A BMP stored top row first gives its height negative.
+    const int64_t width = std::abs(int64_t{w}), height = std::abs(int64_t{h});
+    w = static_cast<int>(std::min<int64_t>(width, INT_MAX));
+    h = static_cast<int>(std::min<int64_t>(height, INT_MAX));
+    if (known && (w > kMaxTextureSide || h > kMaxTextureSide)) {
         Report(2, 3, 0,
                "Texture file " + path + " holds " + std::to_string(w) + " x " + std::to_string(h) +
                    " pixels; textures larger than " + std::to_string(kMaxTextureSide) + " on a side are not loaded.",

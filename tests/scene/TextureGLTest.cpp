@@ -107,6 +107,14 @@ TEST(TextureGL, PicturesTooLargeOrLargerThanTheirFileAreRefusedBeforeDecoding)
     WriteFile(dir.File("hollow.bmp"), BmpHeaderOnly(4000, 4000));
     CTextureGL hollow("hollow.bmp");
     EXPECT_EQ(hollow.Load(dir.Path() + "/", 0), 0);
+    // The same stored top row first, with the height negative, as the fuzzer found: both checks
+    // once let it through.
+    WriteFile(dir.File("tall.bmp"), BmpHeaderOnly(64, -65535));
+    CTextureGL tall("tall.bmp");
+    EXPECT_EQ(tall.Load(dir.Path() + "/", 0), 0);
+    WriteFile(dir.File("hollowdown.bmp"), BmpHeaderOnly(100, -4000));
+    CTextureGL hollowDown("hollowdown.bmp");
+    EXPECT_EQ(hollowDown.Load(dir.Path() + "/", 0), 0);
     // A pipe is no texture file, and reading it must not wait for a writer.
     ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
     CTextureGL pipe("pipe.bmp");
@@ -118,6 +126,9 @@ TEST(TextureGL, PicturesTooLargeOrLargerThanTheirFileAreRefusedBeforeDecoding)
               std::string::npos)
         << log;
     EXPECT_NE(log.find("Texture file " + dir.File("hollow.bmp") + " is shorter than the 4000 x 4000 pixels"),
+              std::string::npos);
+    EXPECT_NE(log.find("Texture file " + dir.File("tall.bmp") + " holds 64 x 65535 pixels"), std::string::npos);
+    EXPECT_NE(log.find("Texture file " + dir.File("hollowdown.bmp") + " is shorter than the 100 x 4000 pixels"),
               std::string::npos);
     EXPECT_NE(log.find("\"" + dir.File("pipe.bmp") + "\" is not a regular file"), std::string::npos);
 }
