@@ -27,6 +27,23 @@ int64_t MtimeNs(const std::string& path)
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+// Stores the geometry as an archive at path and returns the status of loading it back (-1 when
+// it could not be written).
+int StatusOfArchived(CCraftUtility& geometry, const std::string& path)
+{
+    {
+        CArchive out(path, CArchive::store);
+        int status = 0;
+        geometry.SerializeGeometry(out, status);
+        if (!out.Close()) return -1;
+    }
+    CArchive in(path, CArchive::load);
+    CCraftUtility back;
+    int status = -1;
+    back.SerializeGeometry(in, status);
+    return status;
+}
+
 }  // namespace
 
 TEST(CraftUtility, ArchiveRoundTripReproducesTheGeometry)
@@ -201,17 +218,7 @@ TEST(CraftUtility, ArchiveWithAComponentCycleIsRefused)
     ASSERT_EQ(g.Load(1), 1);
     // Make the gear its own child in the archive and check that the load refuses it.
     g.m_levels[0][1].m_children.push_back(1);
-    {
-        CArchive out(path + ".ser", CArchive::store);
-        int status = 0;
-        g.SerializeGeometry(out, status);
-        ASSERT_TRUE(out.Close());
-    }
-    CArchive in(path + ".ser", CArchive::load);
-    CCraftUtility back;
-    int status = 0;
-    back.SerializeGeometry(in, status);
-    EXPECT_EQ(status, 2);
+    EXPECT_EQ(StatusOfArchived(g, path + ".ser"), 2);
 }
 
 TEST(CraftUtility, ArchivesWhoseComponentsFormNoTreeAreRefused)
@@ -260,17 +267,7 @@ TEST(CraftUtility, ArchivesWhoseComponentsFormNoTreeAreRefused)
         CCraftUtility g;
         g.m_levels[0].assign(c.components, CComponentGL(10));
         c.link(g.m_levels[0]);
-        {
-            CArchive out(dir.File("chain.ser"), CArchive::store);
-            int status = 0;
-            g.SerializeGeometry(out, status);
-            ASSERT_TRUE(out.Close());
-        }
-        CArchive in(dir.File("chain.ser"), CArchive::load);
-        CCraftUtility back;
-        int status = -1;
-        back.SerializeGeometry(in, status);
-        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(StatusOfArchived(g, dir.File("chain.ser")), c.status);
     }
 }
 
