@@ -31,11 +31,14 @@ uint32_t Little(const std::string& b, size_t at, size_t bytes)
 
 // An uncompressed BMP (the decoder reads no other) must hold every row of the pixels it claims;
 // the decoder would make up the missing ones.
+// A header cut before its bit depth holds no pixels at all.
 bool BmpShorterThanItsPixels(const std::string& b, int w, int h)
 {
-    if (b.size() < 30 || b[0] != 'B' || b[1] != 'M' || w <= 0 || h <= 0) return false;
-    const uint32_t infoSize = Little(b, 14, 4);
-    const uint64_t bits = infoSize == 12 ? Little(b, 24, 2) : Little(b, 28, 2);
+    if (b.size() < 2 || b[0] != 'B' || b[1] != 'M' || w <= 0 || h <= 0) return false;
+    if (b.size() < 18) return true;
+    const size_t bitsAt = Little(b, 14, 4) == 12 ? 24 : 28;
+    if (b.size() < bitsAt + 2) return true;
+    const uint64_t bits = std::max<uint64_t>(1, Little(b, bitsAt, 2));
     const uint64_t rowBytes = (static_cast<uint64_t>(w) * bits + 31) / 32 * 4;
     return Little(b, 10, 4) + rowBytes * static_cast<uint64_t>(h) > b.size();
 }

@@ -115,6 +115,11 @@ TEST(TextureGL, PicturesTooLargeOrLargerThanTheirFileAreRefusedBeforeDecoding)
     WriteFile(dir.File("hollowdown.bmp"), BmpHeaderOnly(100, -4000));
     CTextureGL hollowDown("hollowdown.bmp");
     EXPECT_EQ(hollowDown.Load(dir.Path() + "/", 0), 0);
+    // A header cut before its bit depth (29 bytes claiming 7461 x 7424, found by the fuzzer) once
+    // took seconds to decode from nothing.
+    WriteFile(dir.File("cut.bmp"), BmpHeaderOnly(7461, 7424).substr(0, 29));
+    CTextureGL cut("cut.bmp");
+    EXPECT_EQ(cut.Load(dir.Path() + "/", 0), 0);
     // A pipe is no texture file, and reading it must not wait for a writer.
     ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
     CTextureGL pipe("pipe.bmp");
@@ -129,6 +134,8 @@ TEST(TextureGL, PicturesTooLargeOrLargerThanTheirFileAreRefusedBeforeDecoding)
               std::string::npos);
     EXPECT_NE(log.find("Texture file " + dir.File("tall.bmp") + " holds 64 x 65535 pixels"), std::string::npos);
     EXPECT_NE(log.find("Texture file " + dir.File("hollowdown.bmp") + " is shorter than the 100 x 4000 pixels"),
+              std::string::npos);
+    EXPECT_NE(log.find("Texture file " + dir.File("cut.bmp") + " is shorter than the 7461 x 7424 pixels"),
               std::string::npos);
     EXPECT_NE(log.find("\"" + dir.File("pipe.bmp") + "\" is not a regular file"), std::string::npos);
 }
