@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 // ---------------------------------------------------------------------------------------------
 // CLookupTable
@@ -245,25 +244,14 @@ long CountNumbers(const char* p, long limit)
     return n;
 }
 
-std::mutex g_defaultDirMutex;
-std::string g_defaultDir;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CLookupTableSet
 
-void CLookupTableSet::SetDefaultDirectory(const std::string& folder)
-{
-    std::lock_guard<std::mutex> lock(g_defaultDirMutex);
-    g_defaultDir = folder;
-}
+std::string (*CLookupTableSet::s_pfnDefaultDirectory)() = nullptr;
 
-std::string CLookupTableSet::GetDefaultDirectory()
-{
-    std::lock_guard<std::mutex> lock(g_defaultDirMutex);
-    return g_defaultDir;
-}
+std::string CLookupTableSet::GetDefaultDirectory() { return s_pfnDefaultDirectory ? s_pfnDefaultDirectory() : "."; }
 
 std::string CLookupTableSet::ResolveDataFileName(const std::string& name)
 {
