@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
@@ -38,6 +37,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::Pump;
+using testsupport::PumpUntil;
 
 namespace {
 
@@ -144,7 +144,6 @@ double FeetApart(const Fix& a, const Fix& b)
 }
 double DegreesApart(const Fix& a, const Fix& b) { return std::abs(int16_t(uint16_t(a.heading - b.heading))) / 182.0444444; }
 
-
 // The own craft's fix, when there is an own craft.
 std::optional<Fix> OwnFix()
 {
@@ -152,18 +151,17 @@ std::optional<Fix> OwnFix()
     return G.own_craft ? std::optional<Fix>(FixOf(G.own_craft)) : std::nullopt;
 }
 
-// Runs the program until the own craft has flown the given distance (at most 30 s): a busy
-// machine steps the simulation slower than the clock.
-void FlyFor(double feet)
+// Runs the program until the own craft has flown the given distance: a busy machine (a sanitizer
+// build) steps the simulation slower than the clock. False when a minute was not enough.
+bool FlyFor(double feet)
 {
     const std::optional<Fix> from = OwnFix();
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 30000) {
-        Pump(100);
-        const std::optional<Fix> now = OwnFix();
-        if (!from || !now || FeetApart(*from, *now) >= feet) return;
-    }
+    return from && PumpUntil(
+                       [&] {
+                           const std::optional<Fix> now = OwnFix();
+                           return now && FeetApart(*from, *now) >= feet;
+                       },
+                       60000);
 }
 
 bool IsHill(QRgb p) { return qBlue(p) + 25 < std::min(qRed(p), qGreen(p)); }
@@ -286,7 +284,7 @@ TEST(DemoProgramTest, ARecordingOfTheDemoFlightHoldsMovingPositions)
         ASSERT_TRUE(view->IsRunning());
         RestThePointer(view);
         frame.RunCommand(ID_RECORD);
-        FlyFor(1500);
+        EXPECT_TRUE(FlyFor(1500));
         frame.RunCommand(ID_STOP);
         Pump(500);
     }
@@ -383,7 +381,7 @@ TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
             ASSERT_NE(G.own_craft, nullptr);
             startX = G.own_craft->Ipos_X;
         }
-        FlyFor(1000);
+        EXPECT_TRUE(FlyFor(1000));
         view->grabFramebuffer().save(QString::fromStdString(shot));
         {
             std::lock_guard<std::recursive_mutex> lock(WorldLock());
@@ -425,7 +423,7 @@ TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
     Pump(1000);
     frame.RunCommand(ID_RECORD);
     const std::optional<Fix> first = viewed();
-    FlyFor(1500);
+    EXPECT_TRUE(FlyFor(1500));
     const std::optional<Fix> last = viewed();
     Choose(frame, {"Mode", "STOP"});
     Pump(300);
