@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "engine/MessageReporter.h"
 #include "support/FakeUiPort.h"
+#include "support/GeometryFixtures.h"
 
 namespace {
 
@@ -275,4 +277,37 @@ TEST(PlaybackDataFile, MissingFileAndOverlongLine)
     Reader l;
     EXPECT_EQ(l.Parse(longLine), "");
     EXPECT_EQ(l.result.Rows.size(), 2u);
+}
+
+TEST(PlaybackDataFile, AFileReadInPiecesGivesTheRowsOfItsWholeText)
+{
+    // Over a megabyte: rows, headers, CR line ends, a line far longer than a piece of reading in
+    // the middle, a hexadecimal token, and a last row without its line end.
+    std::string text = "% LAT 45\r\n% ID 3 4\n";
+    for (int i = 0; i < 9000; ++i) {
+        text += std::to_string(i * 0.02) + " 1.5 -2.25 3e2 0x1F " + std::to_string(i % 7) + " 350.5";
+        text += i % 3 ? "\n" : "\r\n";
+        if (i == 4000) text += "4000.5 1 2 3 4 5 6" + std::string(1500000, ' ') + "7 8\n";
+    }
+    text += "999 1 2 3 4 5 6";
+    TempDir dir;
+    const std::string path = dir.File("long.save.txt");
+    WriteFile(path, text);
+
+    Reader whole, pieces;
+    ASSERT_EQ(whole.Parse(text), "");
+    pieces.settings.Path = path;
+    ASSERT_EQ(CPlaybackDataFile::Load(pieces.settings, pieces.result, pieces.reporter), "");
+    ASSERT_EQ(pieces.result.Rows.size(), 9002u);
+    ASSERT_EQ(whole.result.Rows.size(), pieces.result.Rows.size());
+    for (size_t r = 0; r < whole.result.Rows.size(); ++r) {
+        const CPlaybackRow& a = whole.result.Rows[r];
+        const CPlaybackRow& b = pieces.result.Rows[r];
+        ASSERT_TRUE(std::equal(a.Values.begin(), a.Values.end(), b.Values.begin())) << "row " << r;
+        ASSERT_TRUE(std::equal(a.Deltas.begin(), a.Deltas.end(), b.Deltas.begin())) << "row " << r;
+    }
+    EXPECT_EQ(pieces.Value(4001, kSlotTime), 4000.5) << "the overlong line is a row of its own start";
+    EXPECT_EQ(pieces.Value(9001, kSlotTime), 999.0);
+    EXPECT_EQ(pieces.result.RefLatitude, whole.result.RefLatitude);
+    EXPECT_EQ(pieces.result.IdCodes.Codes(), (std::vector<int32_t>{3, 4}));
 }
