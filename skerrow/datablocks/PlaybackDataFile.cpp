@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +11,12 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/MessageReporter.h"
+#include "engine/RepeatedReports.h"
+#include "platform/DataFile.h"
 #include "platform/Paths.h"
 #include "platform/WorldUnits.h"
 
@@ -56,14 +61,20 @@ double AtofOf(std::string_view text)
     return std::atof(copy.c_str());
 }
 
-// Wraps v into [low, low + span).
+// Wraps v into [low, low + span). fmod is exact, so a value already in range is kept bit for bit
+// and one far outside costs no more than one near it.
 double WrapInto(double v, double low, double span)
 {
     if (!std::isfinite(v)) return v;
-    while (v >= low + span) v -= span;
-    while (v < low) v += span;
-    return v;
+    double r = std::fmod(v, span);
+    while (r >= low + span) r -= span;
+    while (r < low) r += span;
+    return r;
 }
+
+// A number that is not finite (an overflowing token, "inf", "nan") counts as a token that is no
+// number: it reads 0.
+double FiniteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // Zero-filled memory for the big buffers of a load. Mapped directly with transparent huge pages
 // asked for: filling 100 MB then costs a few dozen page faults instead of tens of thousands.
@@ -81,6 +92,52 @@ std::shared_ptr<char> ZeroedBlock(size_t bytes)
         }
     }
     return std::shared_ptr<char>(new char[bytes == 0 ? 1 : bytes](), std::default_delete<char[]>());
+}
+
+// Row storage that grows as data rows come: blocks of rows, each shared by the rows in it, within
+// a budget of memory for one load.
+class RowBlocks {
+public:
+    RowBlocks(size_t slots, size_t budgetBytes) : m_slots(slots), m_budget(budgetBytes) {}
+
+    // Room for one more row (2 x slots doubles, zeroed), or null once the budget is spent.
+    double* Next(std::shared_ptr<double>& block)
+    {
+        if (m_used == m_rows) {
+            // Blocks double from 64 KiB to 8 MiB: a short file takes little, a long one few blocks.
+            const size_t rowBytes = 2 * m_slots * sizeof(double);
+            const size_t rows = std::max<size_t>(1, m_blockBytes / rowBytes);
+            m_blockBytes = std::min(2 * m_blockBytes, kLargestBlockBytes);
+            if (m_spent + rows * rowBytes > m_budget) return nullptr;
+            std::shared_ptr<char> bytes = ZeroedBlock(rows * rowBytes);
+            m_block = std::shared_ptr<double>(bytes, reinterpret_cast<double*>(bytes.get()));
+            m_spent += rows * rowBytes;
+            m_rows = rows;
+            m_used = 0;
+        }
+        block = m_block;
+        return m_block.get() + 2 * m_slots * m_used++;
+    }
+
+private:
+    static constexpr size_t kLargestBlockBytes = size_t{8} << 20;
+    size_t m_blockBytes = size_t{64} << 10;
+    size_t m_slots;
+    size_t m_budget;
+    size_t m_spent = 0;
+    size_t m_rows = 0;
+    size_t m_used = 0;
+    std::shared_ptr<double> m_block;
+};
+
+// Rows of one load may take half the machine's memory, and never less than 256 MiB.
+size_t RowMemoryBudget()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const size_t floor = size_t{256} << 20;
+    if (pages <= 0 || pageSize <= 0) return floor;
+    return std::max(floor, static_cast<size_t>(pages) / 2 * static_cast<size_t>(pageSize));
 }
 
 }  // namespace
@@ -119,11 +176,11 @@ bool CPlaybackDataFile::ParseToken(std::string_view token, double& value)
         auto [ptr, ec] = std::from_chars(first, last, parsed, std::chars_format::general);
         if (ec == std::errc()) {
             (void)ptr;
-            value = parsed;
+            value = FiniteOrZero(parsed);
             return true;
         }
     }
-    value = AtofOf(token);
+    value = FiniteOrZero(AtofOf(token));
     return true;
 }
 
@@ -171,334 +228,6 @@ double CPlaybackDataFile::CorrectHeading(double h, double k)
     return 90.0 - std::atan2(std::sin(a), k * std::cos(a)) * 57.29577951;
 }
 
-namespace {
-
-// Rows per block when a load finds more rows than it counted (a file that grew meanwhile).
-constexpr size_t kExtraRowsPerBlock = 1024;
-
-// Reads the data rows of a file line by line into the rows of a result. The rows' values live in
-// blocks of doubles shared by the rows (one block for the rows counted beforehand).
-class RowReader {
-public:
-    RowReader(const CPlaybackReadSettings& settings, CPlaybackReadResult& result, const CMessageReporter& reporter)
-        : m_settings(settings), m_result(result), m_reporter(reporter),
-          m_dyn(settings.DynamicsMap ? *settings.DynamicsMap : NoMapping()),
-          m_user(settings.UserMap ? *settings.UserMap : NoMapping()),
-          m_nUser(settings.NUserData > 0 ? settings.NUserData : 0),
-          m_slots(static_cast<size_t>(kPlaybackDynamicsItems + m_nUser))
-    {
-        result.Absolute = 0;
-        result.MaxTime = 0.0;
-        result.MinStep = std::numeric_limits<double>::max();
-        result.Rows.clear();
-        result.CraftTypeMapped = Column(kSlotCraftType) >= 0 ? 1 : 0;
-        result.RefLatitude = settings.AirportLatitude;
-        result.RefLongitude = settings.AirportLongitude;
-        result.IdCodes.Clear();
-        m_timeColumn = Column(kSlotTime);
-        if (m_timeColumn < 0) reporter.Report(2, 3, 0, "Time column not selected in playback configuration", "");
-    }
-
-    // Room for this many rows, in one block.
-    void Expect(size_t rows)
-    {
-        m_result.Rows.reserve(rows);
-        NewBlock(rows);
-    }
-
-    // One line of the file, without its '\n'. False when the row has the wrong length (reported).
-    bool Line(std::string_view line);
-
-    std::string Finish() const { return m_result.Rows.empty() ? "Not Loaded" : ""; }
-
-private:
-    static const std::vector<CColumnMapping>& NoMapping()
-    {
-        static const std::vector<CColumnMapping> none;
-        return none;
-    }
-    int Column(int item) const { return item < static_cast<int>(m_dyn.size()) ? m_dyn[item].Column : -1; }
-    double Multiplier(int item) const
-    {
-        return item < static_cast<int>(m_dyn.size()) ? static_cast<double>(m_dyn[item].Multiplier) : 0.0;
-    }
-    void NewBlock(size_t rows)
-    {
-        if (rows == 0) rows = 1;
-        std::shared_ptr<char> bytes = ZeroedBlock(rows * 2 * m_slots * sizeof(double));
-        m_block = std::shared_ptr<double>(bytes, reinterpret_cast<double*>(bytes.get()));
-        m_nextRow = m_block.get();
-        m_rowsLeft = rows;
-    }
-    void Header(std::string_view line);
-    void ReadTokens(std::string_view line);
-
-    const CPlaybackReadSettings& m_settings;
-    CPlaybackReadResult& m_result;
-    const CMessageReporter& m_reporter;
-    const std::vector<CColumnMapping>& m_dyn;
-    const std::vector<CColumnMapping>& m_user;
-    const int m_nUser;
-    const size_t m_slots;
-    int m_timeColumn = -1;
-
-    std::vector<double> m_cols;
-    std::vector<double> m_previous;   // last row's columns: a bad hexadecimal token keeps its value
-    size_t m_columnCount = 0;
-    bool m_firstRow = true;
-    bool m_longLineLogged = false;
-    double m_running = 0.0;
-    double m_previousFileTime = 0.0;
-
-    std::shared_ptr<double> m_block;
-    double* m_nextRow = nullptr;
-    size_t m_rowsLeft = 0;
-};
-
-void RowReader::Header(std::string_view line)
-{
-    std::string_view value;
-    const int kind = CPlaybackDataFile::HeaderKind(line, value);
-    if (kind == 1 || kind == 2) {
-        double v = AtofOf(value);
-        if (v == 9999.9) {
-            m_result.Absolute = 1;
-            (kind == 1 ? m_result.RefLatitude : m_result.RefLongitude) = 0;
-        } else if (kind == 1) {
-            m_result.RefLatitude = platform::WrapToInt32((v + 90.0) * kWorldUnitsPerDegree);
-        } else {
-            m_result.RefLongitude = platform::WrapToInt32((v + 180.0) * kWorldUnitsPerDegree);
-        }
-    } else if (kind == 3) {
-        CPlaybackDataFile::ReadIdCodes(value, m_result.IdCodes);
-    }
-}
-
-void RowReader::ReadTokens(std::string_view line)
-{
-    m_cols.clear();
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    while (p < end) {
-        while (p < end && IsBlank(*p)) ++p;
-        if (p >= end) break;
-        // Most tokens are plain decimal numbers that end at a blank: read them where they stand.
-        // Any other (hexadecimal, a leading '+', trailing letters, out of range) goes to
-        // ParseToken whole, so both read every token alike.
-        double v = 0.0;
-        auto [stop, ec] = std::from_chars(p, end, v, std::chars_format::general);
-        if (ec == std::errc() && (stop == end || IsBlank(*stop))) {
-            m_cols.push_back(v);
-            p = stop;
-            continue;
-        }
-        const char* start = p;
-        while (p < end && !IsBlank(*p)) ++p;
-        const std::string_view token(start, static_cast<size_t>(p - start));
-        if (!CPlaybackDataFile::ParseToken(token, v)) {
-            m_reporter.Report(2, 3, 0, "Error encountered with a hexidecimal number while loading playback data:",
-                              std::string(token));
-            v = m_cols.size() < m_previous.size() ? m_previous[m_cols.size()] : 0.0;
-        }
-        m_cols.push_back(v);
-    }
-}
-
-bool RowReader::Line(std::string_view line)
-{
-    if (line.size() > CPlaybackDataFile::kMaxLineLength) {
-        if (!m_longLineLogged) {
-            LogLine("Playback data file " + m_settings.Path + ": a line longer than 102399 characters was cut");
-            m_longLineLogged = true;
-        }
-        line = line.substr(0, CPlaybackDataFile::kMaxLineLength);
-    }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    size_t lead = 0;
-    while (lead < line.size() && std::isspace(static_cast<unsigned char>(line[lead]))) ++lead;
-    line.remove_prefix(lead);
-    if (line.empty()) return true;
-
-    const char first = line.front();
-    if (first == '%' || first == '#' || first == '$') {
-        Header(line);
-        return true;
-    }
-
-    // A data row.
-    ReadTokens(line);
-    const std::vector<double>& cols = m_cols;
-    if (m_firstRow) {
-        m_columnCount = cols.size();
-    } else if (cols.size() != m_columnCount) {
-        m_reporter.Report(2, 3, 0,
-                          "Error encountered while loading playback file.\n All rows of data must be same length.\n "
-                          "This could be caused by trying to load an old style data file",
-                          "");
-        return false;
-    }
-    const int last = static_cast<int>(cols.size()) - 1;
-    auto has = [&](int c) { return c >= 0 && c <= last; };
-    auto item = [&](int it, double fallback) {
-        int c = Column(it);
-        return has(c) ? Multiplier(it) * cols[static_cast<size_t>(c)] : fallback;
-    };
-
-    if (m_rowsLeft == 0) NewBlock(std::max(kExtraRowsPerBlock, m_result.Rows.size() / 8));
-    CPlaybackRow row(m_block, m_nextRow, m_slots);
-    m_nextRow += 2 * m_slots;
-    --m_rowsLeft;
-    double* values = row.Values.data();
-    const CPlaybackReadSettings& settings = m_settings;
-    CPlaybackReadResult& result = m_result;
-
-    // Time.
-    double rowTime = 0.0;
-    if (!has(m_timeColumn)) {
-        m_running = 0.0;
-        m_previousFileTime = 0.0;
-    } else {
-        double v = cols[static_cast<size_t>(m_timeColumn)];
-        if (settings.TimeType == 1) {
-            m_running += v;
-            if (v < result.MinStep) result.MinStep = v;
-        } else {
-            m_running = v;
-            if (v - m_previousFileTime < result.MinStep) result.MinStep = v - m_previousFileTime;
-            m_previousFileTime = v;
-        }
-        rowTime = m_running;
-    }
-    if (m_firstRow) {
-        // A Delta file's first step has nothing before it: its row starts the clock at 0. An
-        // Elapsed file keeps its own times from the first row on, so script and caption
-        // times written against the file's clock still meet their rows.
-        if (settings.TimeType == 1) {
-            rowTime = 0.0;
-            m_running = 0.0;
-        }
-        result.MinStep = std::numeric_limits<double>::max();
-    }
-    values[kSlotTime] = rowTime;
-
-    // Position and attitude.
-    const double rawX = item(kItemX, 0.0), rawY = item(kItemY, 0.0);
-    row.Raw[2] = -item(kItemZ, 0.0);
-    row.Raw[3] = item(kItemXRot, 0.0);
-    row.Raw[4] = item(kItemYRot, 0.0);
-    row.Raw[5] = item(kItemZRot, 0.0);
-    if (result.Absolute) {
-        if (has(Column(kItemX))) {
-            double lon = WrapInto(rawX, -180.0, 360.0);
-            values[kSlotEast] = std::round((lon + 180.0) * kWorldUnitsPerDegree);
-        }
-        if (has(Column(kItemY))) {
-            double lat = WrapInto(rawY, -90.0, 180.0);
-            values[kSlotNorth] = std::round((lat + 90.0) * kWorldUnitsPerDegree);
-        }
-    } else {
-        row.Raw[0] = rawX;
-        row.Raw[1] = rawY;
-        values[kSlotEast] = rawY;
-        values[kSlotNorth] = rawX;
-    }
-    values[kSlotHeight] = row.Raw[2];
-    values[kSlotPitch] = row.Raw[4];
-    values[kSlotRoll] = row.Raw[3];
-    if (has(Column(kItemZRot))) {
-        double h = row.Raw[5];
-        if (settings.FeetToLongitude) {
-            double north = std::round(values[kSlotNorth]) + static_cast<double>(result.RefLatitude);
-            h = CPlaybackDataFile::CorrectHeading(h, CPlaybackDataFile::LongitudeFactor(north));
-        }
-        values[kSlotHeading] = -WrapInto(h, 0.0, 360.0);
-    }
-
-    // Masks, type and engine.
-    int c = Column(kSlotCraftMask);
-    values[kSlotCraftMask] = has(c) ? cols[static_cast<size_t>(c)] : kDefaultCraftMask;
-    c = Column(kSlotCraftMask2);
-    values[kSlotCraftMask2] = has(c) ? cols[static_cast<size_t>(c)] : kDefaultCraftMask2;
-    c = Column(kSlotCraftType);
-    if (has(c)) {
-        double type = std::trunc(cols[static_cast<size_t>(c)]);
-        if (!(type <= settings.NCraftTypes - 1)) type = settings.NCraftTypes - 1;
-        if (!(type >= 0)) type = 0;
-        values[kSlotCraftType] = type;
-    }
-    values[kSlotEngine] = std::trunc(item(kSlotEngine, 70.0));
-    for (int s = kSlotAlpha; s < kPlaybackDynamicsItems; ++s) {
-        double fallback = (s >= kSlotScaleX && s < kSlotScaleX + 3) ? 1.0 : 0.0;
-        values[s] = item(s, fallback);
-    }
-    for (int j = 0; j < m_nUser; ++j) {
-        int uc = j < static_cast<int>(m_user.size()) ? m_user[static_cast<size_t>(j)].Column : -1;
-        values[kPlaybackDynamicsItems + j] = has(uc) ? cols[static_cast<size_t>(uc)] : 0.0;
-    }
-
-    if (!result.Rows.empty()) {
-        CPlaybackRow& before = result.Rows.back();
-        const size_t n = row.Values.size();
-        for (size_t s = 0; s < n; ++s) {
-            if (!IsInterpolated(static_cast<int>(s))) continue;
-            double d = values[s] - before.Values[s];
-            if (s == kSlotHeading) {
-                if (d > 180.0) d -= 360.0;
-                else if (d < -180.0) d += 360.0;
-            }
-            before.Deltas[s] = d;
-        }
-    }
-    if (rowTime > result.MaxTime) result.MaxTime = rowTime;
-    result.Rows.push_back(std::move(row));
-    m_previous.swap(m_cols);
-    m_firstRow = false;
-    return true;
-}
-
-// The file is read a piece at a time, never whole: a large file costs its rows, not its text too.
-constexpr size_t kReadPiece = size_t{1} << 20;
-static_assert(kReadPiece > CPlaybackDataFile::kMaxLineLength, "a piece holds the longest line read");
-
-// Lines of the file, in turn, without their '\n'. A line longer than a piece comes as its
-// first piece-full; the rest of it is skipped.
-template <typename Visit>
-bool ForEachLine(FILE* file, std::vector<char>& buffer, Visit visit)
-{
-    buffer.resize(kReadPiece);
-    size_t held = 0;      // bytes in the buffer not yet handed out
-    bool skipping = false; // inside the rest of an overlong line
-    for (;;) {
-        const size_t got = std::fread(buffer.data() + held, 1, buffer.size() - held, file);
-        const bool atEnd = got == 0;
-        held += got;
-        const char* p = buffer.data();
-        const char* const end = p + held;
-        while (p < end) {
-            const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            if (!newline) break;
-            if (!skipping && !visit(std::string_view(p, static_cast<size_t>(newline - p)))) return false;
-            skipping = false;
-            p = newline + 1;
-        }
-        held = static_cast<size_t>(end - p);
-        if (held == buffer.size()) {
-            // A whole piece without a line end.
-            if (!skipping && !visit(std::string_view(p, held))) return false;
-            skipping = true;
-            held = 0;
-            continue;
-        }
-        if (atEnd) {
-            if (held > 0 && !skipping && !visit(std::string_view(p, held))) return false;
-            return true;
-        }
-        std::memmove(buffer.data(), p, held);
-    }
-}
-
-}  // namespace
-
 std::string CPlaybackDataFile::Load(const CPlaybackReadSettings& settings, CPlaybackReadResult& result,
                                     const CMessageReporter& reporter)
 {
@@ -508,44 +237,266 @@ std::string CPlaybackDataFile::Load(const CPlaybackReadSettings& settings, CPlay
     result.Rows.clear();
 
     const std::string path = platform::ResolveExistingPath(settings.Path);
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    std::string why;
+    const int fd = platform::OpenDataFileDescriptor(path, platform::kMaxPlaybackFileBytes, &why);
+    if (fd < 0) {
         reporter.Report(2, 3, 0, "Colud not open Playback Data File: ", settings.Path);
+        LogLine(why);
         return "ERROR";
     }
+    // One read into a buffer of the file's size; what the file gains meanwhile is left for the
+    // next load.
+    struct stat st {};
+    const size_t size = ::fstat(fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    std::shared_ptr<char> buffer = ZeroedBlock(size + 1);
+    size_t used = 0;
+    while (used < size) {
+        const ssize_t n = ::read(fd, buffer.get() + used, size - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    std::string_view text(buffer.get(), used);
+
     ShowProgressText("Loading ... ", settings.Path.c_str());
-    std::vector<char> buffer;
-    // The lines first, so the rows take one block of the right size.
-    size_t lines = 0;
-    ForEachLine(file, buffer, [&](std::string_view) {
-        ++lines;
-        return true;
-    });
-    std::rewind(file);
-    RowReader reader(settings, result, reporter);
-    reader.Expect(lines);
-    const bool whole = ForEachLine(file, buffer, [&](std::string_view line) { return reader.Line(line); });
-    std::fclose(file);
+    std::string answer = Parse(text, settings, result, reporter);
     HideProgressText();
-    return whole ? reader.Finish() : "ERROR";
+    return answer;
 }
 
 std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadSettings& settings,
                                      CPlaybackReadResult& result, const CMessageReporter& reporter)
 {
-    RowReader reader(settings, result, reporter);
-    size_t lines = 0;
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
-         ++p)
-        ++lines;
-    reader.Expect(lines + 1);
-    size_t pos = 0;
+    static const std::vector<CColumnMapping> kNoMapping;
+    const std::vector<CColumnMapping>& dyn = settings.DynamicsMap ? *settings.DynamicsMap : kNoMapping;
+    const std::vector<CColumnMapping>& user = settings.UserMap ? *settings.UserMap : kNoMapping;
+    auto column = [&](int item) { return item < static_cast<int>(dyn.size()) ? dyn[item].Column : -1; };
+    auto multiplier = [&](int item) {
+        return item < static_cast<int>(dyn.size()) ? static_cast<double>(dyn[item].Multiplier) : 0.0;
+    };
+    const int nUser = settings.NUserData > 0 ? settings.NUserData : 0;
+
+    result.Absolute = 0;
+    result.MaxTime = 0.0;
+    result.MinStep = std::numeric_limits<double>::max();
+    result.Rows.clear();
+    result.CraftTypeMapped = column(kSlotCraftType) >= 0 ? 1 : 0;
+    result.RefLatitude = settings.AirportLatitude;
+    result.RefLongitude = settings.AirportLongitude;
+    result.IdCodes.Clear();
+
+    const int timeColumn = column(kSlotTime);
+    if (timeColumn < 0) reporter.Report(2, 3, 0, "Time column not selected in playback configuration", "");
+
+    std::vector<double> cols;
+    std::vector<double> previous;   // last row's columns: a bad hexadecimal token keeps its value
+    size_t columnCount = 0;
+    bool firstRow = true;
+    bool longLineLogged = false;
+    double running = 0.0;
+    double previousFileTime = 0.0;
+    CRepeatedReports repeated(reporter, "Playback data file " + settings.Path);
+
+    const size_t slots = static_cast<size_t>(kPlaybackDynamicsItems + nUser);
+    RowBlocks rowBlocks(slots, RowMemoryBudget());
+
+    size_t pos = platform::ByteOrderMarkLength(text.data(), text.size());
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
+        std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!reader.Line(line)) return "ERROR";
+        if (line.size() > kMaxLineLength) {
+            if (!longLineLogged) {
+                LogLine("Playback data file " + settings.Path + ": a line longer than 102399 characters was cut");
+                longLineLogged = true;
+            }
+            line = line.substr(0, kMaxLineLength);
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        size_t lead = 0;
+        while (lead < line.size() && std::isspace(static_cast<unsigned char>(line[lead]))) ++lead;
+        line.remove_prefix(lead);
+        if (line.empty()) continue;
+
+        const char first = line.front();
+        if (first == '%' || first == '#' || first == '$') {
+            std::string_view value;
+            int kind = HeaderKind(line, value);
+            if (kind == 1 || kind == 2) {
+                double v = FiniteOrZero(AtofOf(value));
+                if (v == 9999.9) {
+                    result.Absolute = 1;
+                    (kind == 1 ? result.RefLatitude : result.RefLongitude) = 0;
+                } else if (kind == 1) {
+                    result.RefLatitude = platform::WrapToInt32((v + 90.0) * kWorldUnitsPerDegree);
+                } else {
+                    result.RefLongitude = platform::WrapToInt32((v + 180.0) * kWorldUnitsPerDegree);
+                }
+            } else if (kind == 3) {
+                ReadIdCodes(value, result.IdCodes);
+            }
+            continue;
+        }
+
+        // A data row.
+        cols.clear();
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && IsBlank(line[i])) ++i;
+            if (i >= line.size()) break;
+            size_t start = i;
+            double v = 0.0;
+            // Most tokens are plain decimal numbers that end at a blank: read them where they
+            // stand. Any other (hexadecimal, a leading '+', trailing letters, out of range) goes
+            // to ParseToken whole, so both read every token alike.
+            const char* const lineEnd = line.data() + line.size();
+            const auto [stop, ec] = std::from_chars(line.data() + i, lineEnd, v, std::chars_format::general);
+            if (ec == std::errc() && (stop == lineEnd || IsBlank(*stop))) {
+                cols.push_back(FiniteOrZero(v));
+                i = static_cast<size_t>(stop - line.data());
+                continue;
+            }
+            while (i < line.size() && !IsBlank(line[i])) ++i;
+            std::string_view token = line.substr(start, i - start);
+            if (!ParseToken(token, v)) {
+                repeated.Report("hexadecimal numbers without digits", 2,
+                                "Error encountered with a hexidecimal number while loading playback data:",
+                                std::string(token));
+                v = cols.size() < previous.size() ? previous[cols.size()] : 0.0;
+            }
+            cols.push_back(v);
+        }
+        if (firstRow) {
+            columnCount = cols.size();
+        } else if (cols.size() != columnCount) {
+            reporter.Report(2, 3, 0,
+                            "Error encountered while loading playback file.\n All rows of data must be same length.\n "
+                            "This could be caused by trying to load an old style data file",
+                            "");
+            return "ERROR";
+        }
+        const int last = static_cast<int>(cols.size()) - 1;
+        auto has = [&](int c) { return c >= 0 && c <= last; };
+        auto item = [&](int it, double fallback) {
+            int c = column(it);
+            return has(c) ? FiniteOrZero(multiplier(it) * cols[static_cast<size_t>(c)]) : fallback;
+        };
+
+        std::shared_ptr<double> block;
+        double* rowData = rowBlocks.Next(block);
+        if (!rowData) {
+            reporter.Report(2, 3, 0,
+                            "Playback data file " + settings.Path + " holds more rows than memory allows; the first " +
+                                std::to_string(result.Rows.size()) + " rows were loaded.",
+                            "");
+            break;
+        }
+        CPlaybackRow row(std::move(block), rowData, slots);
+        double* values = row.Values.data();
+
+        // Time.
+        double rowTime = 0.0;
+        if (!has(timeColumn)) {
+            running = 0.0;
+            previousFileTime = 0.0;
+        } else {
+            double v = cols[static_cast<size_t>(timeColumn)];
+            if (settings.TimeType == 1) {
+                running += v;
+                if (v < result.MinStep) result.MinStep = v;
+            } else {
+                running = v;
+                if (v - previousFileTime < result.MinStep) result.MinStep = v - previousFileTime;
+                previousFileTime = v;
+            }
+            rowTime = running;
+        }
+        if (firstRow) {
+            // A Delta file's first step has nothing before it: its row starts the clock at 0. An
+            // Elapsed file keeps its own times from the first row on, so script and caption
+            // times written against the file's clock still meet their rows.
+            if (settings.TimeType == 1) {
+                rowTime = 0.0;
+                running = 0.0;
+            }
+            result.MinStep = std::numeric_limits<double>::max();
+        }
+        values[kSlotTime] = rowTime;
+
+        // Position and attitude.
+        const double rawX = item(kItemX, 0.0), rawY = item(kItemY, 0.0);
+        row.Raw[2] = -item(kItemZ, 0.0);
+        row.Raw[3] = item(kItemXRot, 0.0);
+        row.Raw[4] = item(kItemYRot, 0.0);
+        row.Raw[5] = item(kItemZRot, 0.0);
+        if (result.Absolute) {
+            if (has(column(kItemX))) {
+                double lon = WrapInto(rawX, -180.0, 360.0);
+                values[kSlotEast] = std::round((lon + 180.0) * kWorldUnitsPerDegree);
+            }
+            if (has(column(kItemY))) {
+                double lat = WrapInto(rawY, -90.0, 180.0);
+                values[kSlotNorth] = std::round((lat + 90.0) * kWorldUnitsPerDegree);
+            }
+        } else {
+            row.Raw[0] = rawX;
+            row.Raw[1] = rawY;
+            values[kSlotEast] = rawY;
+            values[kSlotNorth] = rawX;
+        }
+        values[kSlotHeight] = row.Raw[2];
+        values[kSlotPitch] = row.Raw[4];
+        values[kSlotRoll] = row.Raw[3];
+        if (has(column(kItemZRot))) {
+            double h = row.Raw[5];
+            if (settings.FeetToLongitude) {
+                double north = std::round(values[kSlotNorth]) + static_cast<double>(result.RefLatitude);
+                h = CorrectHeading(h, LongitudeFactor(north));
+            }
+            values[kSlotHeading] = -WrapInto(h, 0.0, 360.0);
+        }
+
+        // Masks, type and engine.
+        int c = column(kSlotCraftMask);
+        values[kSlotCraftMask] = has(c) ? cols[static_cast<size_t>(c)] : kDefaultCraftMask;
+        c = column(kSlotCraftMask2);
+        values[kSlotCraftMask2] = has(c) ? cols[static_cast<size_t>(c)] : kDefaultCraftMask2;
+        c = column(kSlotCraftType);
+        if (has(c)) {
+            double type = std::trunc(cols[static_cast<size_t>(c)]);
+            if (!(type <= settings.NCraftTypes - 1)) type = settings.NCraftTypes - 1;
+            if (!(type >= 0)) type = 0;
+            values[kSlotCraftType] = type;
+        }
+        values[kSlotEngine] = std::trunc(item(kSlotEngine, 70.0));
+        for (int s = kSlotAlpha; s < kPlaybackDynamicsItems; ++s) {
+            double fallback = (s >= kSlotScaleX && s < kSlotScaleX + 3) ? 1.0 : 0.0;
+            values[s] = item(s, fallback);
+        }
+        for (int j = 0; j < nUser; ++j) {
+            int uc = j < static_cast<int>(user.size()) ? user[static_cast<size_t>(j)].Column : -1;
+            values[kPlaybackDynamicsItems + j] = has(uc) ? cols[static_cast<size_t>(uc)] : 0.0;
+        }
+
+        if (!result.Rows.empty()) {
+            CPlaybackRow& before = result.Rows.back();
+            const size_t n = row.Values.size();
+            for (size_t s = 0; s < n; ++s) {
+                if (!IsInterpolated(static_cast<int>(s))) continue;
+                double d = values[s] - before.Values[s];
+                if (s == kSlotHeading) {
+                    if (d > 180.0) d -= 360.0;
+                    else if (d < -180.0) d += 360.0;
+                }
+                before.Deltas[s] = d;
+            }
+        }
+        if (rowTime > result.MaxTime) result.MaxTime = rowTime;
+        result.Rows.push_back(std::move(row));
+        previous.swap(cols);
+        firstRow = false;
     }
-    return reader.Finish();
+    return result.Rows.empty() ? "Not Loaded" : "";
 }
