@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ChartBar.h"
 #include "engine/PlaybackTimeBar.h"
 
 // Message-box styles and results, with the numeric values the program's callers compare against.
@@ -64,6 +65,9 @@ public:
         (void)time; (void)endTime;
         return nullptr;
     }
+
+    // The chart bar, owned by the caller; null when the program shows no bars (and by default).
+    virtual std::unique_ptr<ChartBar> CreateChartBar() { return nullptr; }
 };
 
 // The port in use; null until the shell (or a test) installs one. Without a port nothing is

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class CMainFrame;
 class CSkerrowView;
+class DialogCharts;
 class DockingBarPBTime;
 
 struct CommandLineOptions {
@@ -95,6 +96,8 @@ public:
     // The playback-time bar made by the playback block (null with "-no_charts" or before the
     // block exists); the main frame puts it into its window. The block owns it.
     DockingBarPBTime* barPBTime = nullptr;
+    // The chart bar made by the "Display Charts" block, likewise.
+    DialogCharts* barCharts = nullptr;
     CSkerrowView* View() const;
 
     // UiPort
@@ -108,6 +111,7 @@ public:
     bool IsUiThread() const override;
     void PostToUiThread(std::function<void()> fn) override;
     std::unique_ptr<PlaybackTimeBar> CreatePlaybackTimeBar(double* time, double* endTime) override;
+    std::unique_ptr<ChartBar> CreateChartBar() override;
 
 private:
     CommandLineOptions m_options;
