@@ -50,6 +50,23 @@ Qt::Alignment LegendAlignment(int docked)
     }
 }
 
+// Widens [lo, hi] to whole steps of 1, 2, 2.5 or 5 times a power of ten, ticks - 1 steps long.
+void RoundRange(double& lo, double& hi, int ticks)
+{
+    const double raw = (hi - lo) / (ticks - 1);
+    if (!(raw > 0.0) || !std::isfinite(raw)) return;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0, 20.0}) {
+        const double step = factor * magnitude;
+        const double first = std::floor(lo / step) * step;
+        if (first + step * (ticks - 1) >= hi) {
+            lo = first;
+            hi = first + step * (ticks - 1);
+            return;
+        }
+    }
+}
+
 const QList<QPointF>& NoPoints()
 {
     static const QList<QPointF> none;
@@ -287,6 +304,11 @@ void ChartControl::UpdateYRange()
         hi += margin;
     }
     if (!(lo < hi)) hi = lo + 1.0;
+    // As many labels as fit one above the other; a range the chart chose itself on round numbers.
+    const double plotHeight = chart()->plotArea().height();
+    const int ticks = plotHeight > 0.0 ? std::clamp(static_cast<int>(plotHeight / 22.0) + 1, 2, 5) : 5;
+    if (m_settings.yAutoscale) RoundRange(lo, hi, ticks);
+    m_pAxisY->setTickCount(ticks);
     m_pAxisY->setRange(lo, hi);
     UpdateMarkerLine();
 }
@@ -295,6 +317,11 @@ void ChartControl::SetXRange(double min, double max)
 {
     if (!(min < max)) max = min + 1.0;
     m_pAxisX->setRange(min, max);
+}
+
+void ChartControl::SetXWholeNumbers(bool whole)
+{
+    m_pAxisX->setLabelFormat(whole ? QStringLiteral("%.0f") : QStringLiteral("%g"));
 }
 
 double ChartControl::XMin() const { return m_pAxisX->min(); }
@@ -312,6 +339,8 @@ void ChartControl::SetMarkerLine(bool shown, double x)
 void ChartControl::UpdateMarkerLine()
 {
     m_pMarkerLine->setVisible(m_bMarkerShown);
+    // A series shown again shows its legend entry again; the position line has none.
+    for (QLegendMarker* marker : chart()->legend()->markers(m_pMarkerLine)) marker->setVisible(false);
     if (m_bMarkerShown)
         m_pMarkerLine->replace(QList<QPointF>{{m_dMarkerX, m_pAxisY->min()}, {m_dMarkerX, m_pAxisY->max()}});
 }

@@ -66,6 +66,8 @@ public:
     void UpdateYRange();
 
     void SetXRange(double min, double max);
+    // Horizontal labels as whole numbers (points) or as they come (seconds).
+    void SetXWholeNumbers(bool whole);
     double XMin() const;
     double XMax() const;
     double YMin() const;

@@ -139,6 +139,8 @@ void DialogCharts::StartRun()
 void DialogCharts::StopRun()
 {
     m_bRunning = 0;
+    // The run's last step may have asked for a redraw the run no longer wants.
+    m_feed->playbackDue.store(false);
     // The playback charts show the whole recording again.
     if (m_nChartMode == 1 && m_pPlaybackData && IsShown() && m_pFrame) SetupCharts();
 }
@@ -271,6 +273,7 @@ void DialogCharts::ReadBackSettings(ChartControl& chart, int slot, CChartSetting
 void DialogCharts::SetupSimulationAxis(ChartControl& chart)
 {
     const int points = m_pSimData ? m_pSimData->GetXWindowSize() : 0;
+    chart.SetXWholeNumbers(true);
     chart.SetXRange(0.0, std::max(points - 1, 1));
 }
 
@@ -287,6 +290,7 @@ void DialogCharts::SetupPlaybackAxis(ChartControl& chart)
         pd->m_nStep = 1;
     }
     // The horizontal axis reads in seconds of playback time.
+    chart.SetXWholeNumbers(false);
     const double perPoint = pd->m_nStep > 0 && pd->m_dSampleInterval > 0.0 ? pd->m_nStep * pd->m_dSampleInterval : 1.0;
     chart.SetXRange(0.0, (pd->m_nWindow - 1) * perPoint);
 }
@@ -303,7 +307,7 @@ void DialogCharts::Refresh()
         return;
     }
     m_feed->samples.Drain(m_drained);
-    if (m_feed->playbackDue.exchange(false)) DrawPlayback();
+    if (m_feed->playbackDue.exchange(false) && m_bRunning) DrawPlayback();
 }
 
 void DialogCharts::DrainSamples()

@@ -26,44 +26,15 @@
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "support/ScratchDir.h"
+#include "support/XvfbProgram.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Pump(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Runs this one test again in a child under xvfb-run; its exit status is the verdict.
-int RunUnderXvfb(const std::string& filter)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        // Mesa and Xlib keep allocations until the process ends; they are not this program's.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const std::string filterArg = "--gtest_filter=" + filter;
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::Pump;
+using testsupport::ReadFile;
 
 // What the demo flight shows, told apart by the demo data's own colours: the sky of its terrain
 // palette, the runway's asphalt and paint, the green and brown hills, and the lit grey metal of the
@@ -107,24 +78,15 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
 {
     if (!std::getenv("DISPLAY")) {
         if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-        const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight-skipped.txt";
-        std::remove(skipFile.c_str());
-        setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
-        const int result = RunUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
-        EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
-        const std::string skipped = ReadFile(skipFile);
-        if (result == 0 && !skipped.empty()) GTEST_SKIP() << skipped;
+        const testsupport::XvfbVerdict verdict = testsupport::RunTestUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
+        EXPECT_EQ(verdict.result, 0) << "the run under Xvfb failed (see its output above)";
+        if (verdict.result == 0 && !verdict.skipped.empty()) GTEST_SKIP() << verdict.skipped;
         return;
     }
 
     // A private copy of the demo data: the program writes its log and settings where it runs.
     testsupport::ScratchDir scratch;
-    const fs::path data = scratch.Path() + "/data";
-    fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
-    {
-        std::ofstream modelcap(data / "models" / "modelcap.txt");
-        modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
-    }
+    const fs::path data = testsupport::CopyDemoData(scratch.Path());
     const fs::path before = fs::current_path();
     fs::current_path(data);
 
@@ -151,7 +113,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
             fs::current_path(before);
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
                                     std::to_string(G.run_state) + ")";
-            if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
+            testsupport::SkipUnderXvfb(why);
             GTEST_SKIP() << why;
         }
         // The mouse flies the craft: rest it at the centre of the view, the stick's neutral point.
