@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/MainLoop.h"
+#include "support/OffscreenQtApp.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
@@ -73,14 +74,8 @@ public:
     int frames = 0;
 };
 
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+// The one application of the benchmark program (the chart benchmarks need widgets).
+QCoreApplication& App() { return testsupport::OffscreenQtApp(); }
 
 // Runs a loop for the given time with frames requested by a precise 1 ms timer.
 void RunFrames(CMainLoop& loop, int ms)

@@ -4,7 +4,7 @@
 // that carries simulation samples from the tick's thread to the window thread.
 #include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <cstdint>
 #include <vector>
 
 // The playback window at time T (all integer divisions truncate toward zero): sample i is the
@@ -45,30 +45,45 @@ private:
     int m_nUserHeight = kDefaultThickness;
 };
 
+// A block of 32-bit pixels (as Qt's RGB32 images hold them) that chart lines are drawn into.
+struct PixelCanvas {
+    uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    int stride = 0;  // pixels from one row to the next
+};
+
+// Line styles: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot.
+// Draws the polyline through the n points (x, y) in whole pixels, one pixel wide, clipped to the
+// canvas; a dash pattern runs on along the whole line. A chart redraws every series at each
+// refresh: this is many times quicker than a general painter's line.
+void DrawPolyline(PixelCanvas& canvas, const int* xs, const int* ys, size_t n, uint32_t colour, int lineStyle);
+
 // One simulation sample: a point for every series of one chart slot.
 struct ChartSample {
     int slot = 0;
     std::vector<double> values;
 };
 
-// Samples from the tick's thread to the window thread. Push never waits for drawing (the lock
-// only guards copying), never allocates once warm, and drops the oldest sample when the window
-// thread falls a whole ring behind.
+// Samples from the tick's thread to the window thread, without a lock: one thread at a time
+// pushes (the block's step lock sees to that) and the window thread alone drains, so the tick
+// never waits for a drawing window thread, whatever the scheduler does. Push never allocates once
+// warm; when the window thread falls a whole ring behind, new samples are dropped and counted.
 class ChartSampleQueue {
 public:
     static constexpr size_t kCapacity = 4096;
 
     ChartSampleQueue() : m_ring(kCapacity) {}
     void Push(int slot, int count, const double* values);
-    // Moves every waiting sample into out (reusing its storage); returns how many.
+    // Moves every waiting sample into out (reusing its storage); returns how many. Window thread.
     size_t Drain(std::vector<ChartSample>& out);
+    // Forgets what is waiting. Window thread.
     void Clear();
     size_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
 
 private:
-    std::mutex m_mutex;
     std::vector<ChartSample> m_ring;
-    size_t m_head = 0;
-    size_t m_size = 0;
+    // Counts of samples pushed and taken; their difference is what waits.
+    std::atomic<size_t> m_pushed{0};
+    std::atomic<size_t> m_taken{0};
     std::atomic<size_t> m_dropped{0};
 };

@@ -1,8 +1,11 @@
 #pragma once
-// One strip chart of the chart bar, drawn with Qt Charts: the settings of one chart slot (chart
-// type, lines, point markers, grid, title, legend, vertical range), its series, the horizontal
-// range and the playback position line. The user changes the settings from the chart's
-// right-click menu; the bar reads them back before it sets the chart up again.
+// One strip chart of the chart bar on Qt Charts: the settings of one chart slot (chart type, lines,
+// point markers, grid, title, legend, vertical range), its series, the horizontal range and the
+// playback position line. Qt Charts draws the frame, axes, title and legend; the plot area with
+// its grid and traces is a widget of the chart's own laid over Qt's, since a strip chart replaces
+// every point of every series at each refresh: Qt's series would rebuild their shapes and repaint
+// the whole chart for each change.
+// The user changes the settings from the chart's right-click menu; the bar reads them back.
 #include <QChartView>
 #include <QColor>
 #include <QList>
@@ -12,12 +15,9 @@
 #include <functional>
 #include <vector>
 
-class QAbstractSeries;
-class QAreaSeries;
 class QLineSeries;
-class QScatterSeries;
 class QValueAxis;
-class QXYSeries;
+class ChartTraces;
 
 class ChartControl : public QChartView {
     Q_OBJECT
@@ -61,6 +61,8 @@ public:
     void SetSeriesColor(int q, const QColor& colour);
     QColor SeriesColor(int q) const;
     void SetSeriesPoints(int q, const QList<QPointF>& points);
+    // The n values at x = 0, 1, ... n - 1, written over the series' own points.
+    void SetSeriesValues(int q, const double* values, qsizetype n);
     const QList<QPointF>& SeriesPoints(int q) const;
     // The vertical range: the stored one, or with autoscale the span of the points shown.
     void UpdateYRange();
@@ -81,33 +83,28 @@ public:
     // The series colour palette, series q taking entry q modulo 8.
     static QColor PaletteColour(int q);
 
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
+    // One series: its legend text, colour and points (what the chart draws).
     struct Series {
         QString name;
         QColor colour;
         QList<QPointF> points;
-        QXYSeries* line = nullptr;          // the series drawn (line, curve or points)
-        QAreaSeries* area = nullptr;        // the area over `line`, for the area type
-        QScatterSeries* markers = nullptr;  // every marker-step-th point, when markers are on
+        QLineSeries* legendEntry = nullptr;  // holds no points: only the legend's line and name
     };
+    const std::vector<Series>& AllSeries() const { return m_series; }
 
-    void RebuildSeries();
-    void AddSeriesItems(Series& s);
-    void StyleSeries(Series& s);
-    void FillSeries(Series& s);
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void StyleLegendEntry(Series& s);
     void ApplyChartLook();
-    void UpdateMarkerLine();
-    void Attach(QAbstractSeries* series, bool inLegend);
     void ChangeSettings(const std::function<void(Settings&)>& change);
 
     Settings m_settings;
     std::vector<Series> m_series;
     QValueAxis* m_pAxisX = nullptr;
     QValueAxis* m_pAxisY = nullptr;
-    QLineSeries* m_pMarkerLine = nullptr;
+    ChartTraces* m_pTraces = nullptr;
     bool m_bMarkerShown = false;
     double m_dMarkerX = 0.0;
 };

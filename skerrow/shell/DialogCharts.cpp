@@ -342,10 +342,7 @@ void DialogCharts::ShowSimulationHistory(int c)
     for (size_t q = 0; q < series.size(); ++q) {
         const std::vector<double>& points = series[q];
         const long long shown = std::min<long long>(kept, static_cast<long long>(points.size()));
-        const double* last = points.data() + points.size() - shown;
-        chart.SetSeriesPoints(static_cast<int>(q),
-                              SeriesPoints(shown, [](long long k) { return static_cast<double>(k); },
-                                           [last](long long k) { return last[k]; }));
+        chart.SetSeriesValues(static_cast<int>(q), points.data() + points.size() - shown, shown);
     }
     chart.UpdateYRange();
 }

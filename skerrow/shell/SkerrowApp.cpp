@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -31,6 +33,12 @@ bool Has(const std::string& line, const char* option)
 }
 
 }  // namespace
+
+void KeepLargeBuffersMapped()
+{
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+}
 
 CommandLineOptions ParseCommandLine(const std::string& commandLine)
 {

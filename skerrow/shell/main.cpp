@@ -1,7 +1,5 @@
 #include <QApplication>
 
-#include <malloc.h>
-
 #include <string>
 
 #include "platform/Locale.h"
@@ -9,10 +7,7 @@
 
 int main(int argc, char** argv)
 {
-    // Mesa's software renderer frees and re-faults large buffers every frame under glibc's
-    // default thresholds; keeping them mapped makes frames two to three times faster.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    KeepLargeBuffersMapped();
 
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tovrek"));

@@ -70,7 +70,7 @@ TEST(ChartBarModelTest, DockedThicknessRemembersTheUsersSizeOnTheSameKindOfEdge)
     EXPECT_EQ(sizing.Dock(1), 300);
 }
 
-TEST(ChartBarModelTest, QueueKeepsOrderAndDropsTheOldestWhenFull)
+TEST(ChartBarModelTest, QueueKeepsOrderAndDropsWhatDoesNotFit)
 {
     ChartSampleQueue queue;
     std::vector<ChartSample> out;
@@ -89,23 +89,28 @@ TEST(ChartBarModelTest, QueueKeepsOrderAndDropsTheOldestWhenFull)
         queue.Push(1, 1, &v);
     }
     ASSERT_EQ(queue.Drain(out), ChartSampleQueue::kCapacity);
-    EXPECT_EQ(out[0].values[0], 3.0);
+    EXPECT_EQ(out[0].values[0], 0.0);
+    EXPECT_EQ(out[ChartSampleQueue::kCapacity - 1].values[0], ChartSampleQueue::kCapacity - 1.0);
     EXPECT_EQ(queue.Dropped(), 3u);
+    queue.Push(1, 1, out[0].values.data());
+    queue.Clear();
+    EXPECT_EQ(queue.Drain(out), 0u);
 
     // One pushing thread, one draining thread: every sample arrives once, in order.
     std::vector<double> seen;
     std::thread producer([&queue] {
-        for (int k = 0; k < 2000; ++k) {
+        for (int k = 0; k < 20000; ++k) {
             const double v = k;
             queue.Push(2, 1, &v);
+            if (k % 1000 == 0) std::this_thread::yield();
         }
     });
-    while (seen.size() < 2000) {
+    while (seen.size() + queue.Dropped() < 20000) {
         const size_t n = queue.Drain(out);
         for (size_t k = 0; k < n; ++k) seen.push_back(out[k].values[0]);
     }
     producer.join();
-    for (int k = 0; k < 2000; ++k) ASSERT_EQ(seen[static_cast<size_t>(k)], k);
+    for (size_t k = 1; k < seen.size(); ++k) ASSERT_LT(seen[k - 1], seen[k]);
 }
 
 }  // namespace

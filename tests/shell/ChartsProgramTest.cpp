@@ -1,6 +1,6 @@
 // The strip charts in the real program on a copy of the demo data under a virtual X server: the
 // "Charts" indicator shows the demo's two charts, a simulation run draws moving curves (read back
-// from the Qt chart series), a playback run moves the position line with the playback time, and
+// from the charts' series), a playback run moves the position line with the playback time, and
 // "-no_charts" starts without the bar.
 #include "datablocks/CBPlayBack.h"
 #include "manager/CodeBlocks.h"
@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTimer>
-#include <QXYSeries>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,12 +36,11 @@ using testsupport::Pump;
 
 namespace {
 
-// The points Qt Charts holds for the named series of a chart.
+// The points the chart draws for its series of that name.
 QList<QPointF> Plotted(ChartControl& chart, const QString& name)
 {
-    for (QAbstractSeries* series : chart.chart()->series())
-        if (series->name() == name)
-            if (auto* xy = qobject_cast<QXYSeries*>(series)) return xy->points();
+    for (int q = 0; q < chart.SeriesCount(); ++q)
+        if (chart.SeriesName(q) == name) return chart.SeriesPoints(q);
     return {};
 }
 
