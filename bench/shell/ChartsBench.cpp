@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "manager/ProgramAssembly.h"
 #include "platform/PeriodicTimer.h"
 #include "shell/DialogCharts.h"
 #include "shell/SkerrowApp.h"
@@ -46,14 +47,19 @@ struct Measure {
     size_t ticks = 0;
 };
 
-// The charts block with the program's own chart bar, fed from a periodic worker at 200 Hz as the
-// dynamics worker feeds it; every signal is a slow sine, so every point moves.
+// The program's own charts block and chart bar (its assembly, under the application object), fed
+// from a periodic worker at 200 Hz as the dynamics worker feeds it: ten records of eight signals
+// stand for the blocks, every signal a slow sine, so every point moves.
 class ChartRun {
 public:
     ChartRun() : m_previous(::getcwd(m_cwd, sizeof m_cwd) ? m_cwd : ".")
     {
         if (::chdir(m_scratch.Path().c_str()) != 0) return;  // the application's log goes there
         m_app = std::make_unique<CSkerrowApp>("bench");
+        m_program = AssembleProgram(nullptr);
+        m_block = dynamic_cast<CBDisplayCharts*>(m_program.blocks->GetDisplayChartsBlock());
+        CSimulationChartData& sim = m_program.blocks->GetSimulationChartData();
+        sim.m_blockSignals.clear();
         for (int c = 0; c < kCharts; ++c) {
             CBlockChartSignals record;
             record.SetIndex(c);
@@ -63,12 +69,10 @@ public:
                 record.SetSignalName(s, "s" + std::to_string(s));
                 record.GetSignal(s).SetInChart(c, 1);
             }
-            m_sim.m_blockSignals.push_back(record);
+            sim.m_blockSignals.push_back(record);
         }
-        m_sim.SetRefreshRate(50);
-        m_sim.SetXWindowSize(100);
-        m_block = std::make_unique<CBDisplayCharts>(&m_clock);
-        m_block->SetSimulationChartData(&m_sim);
+        sim.SetRefreshRate(50);
+        sim.SetXWindowSize(100);
         m_block->BuildInputs();
         m_values.assign(static_cast<size_t>(kCharts * kSeries), 0.0);
         for (int i = 0; i < m_block->GetInputCount(); ++i) m_block->SetInputValuePointer(i, &m_values[static_cast<size_t>(i)]);
@@ -81,11 +85,11 @@ public:
     }
     ~ChartRun()
     {
-        m_block.reset();
+        m_program = {};
         m_app.reset();
         if (::chdir(m_previous.c_str()) != 0) std::perror("chdir");
     }
-    bool Ready() const { return m_bar != nullptr && m_block->GetInputCount() == kCharts * kSeries; }
+    bool Ready() const { return m_bar != nullptr && m_block && m_block->GetInputCount() == kCharts * kSeries; }
 
     Measure Run(bool shown, int ms)
     {
@@ -148,9 +152,8 @@ private:
     std::string m_previous;
     std::unique_ptr<CSkerrowApp> m_app;
     QMainWindow m_frame;
-    CSimClock m_clock;
-    CSimulationChartData m_sim;
-    std::unique_ptr<CBDisplayCharts> m_block;
+    ProgramParts m_program;
+    CBDisplayCharts* m_block = nullptr;
     std::vector<double> m_values;
     DialogCharts* m_bar = nullptr;
 };

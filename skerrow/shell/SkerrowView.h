@@ -64,6 +64,9 @@ public:
     void OnModePlayback();
     void OnModeZirOzudback();
     void OnModeSimulation();
+    // A mode command: the frame's menus and texts, the manager, and the playback-time bar, which
+    // only the playback modes show.
+    void SwitchMode(int mode, void (CMainFrame::*setFrameMode)());
 
     // What the update rules read: the masks, the blocks' answers and G.
     void FillCommandState(CommandState& state) const;
@@ -141,7 +144,6 @@ public:
     void SetAntialiasing(int v) override { m_nAntialiasing = v > 0 ? 1 : 0; }
     std::string& GetTextureDirectory() override;
     void* GetWindowHandle() override { return static_cast<QWidget*>(this); }
-    void DrawGeometry(int index, void* drawState);
 
     CViewDialogs* Dialogs() const { return m_pDialogs.get(); }
     CCodeBlocks* GetCodeBlocks() const { return m_pCodeBlocks.get(); }

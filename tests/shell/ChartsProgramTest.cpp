@@ -10,10 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
-#include <QSettings>
-#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,8 +24,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
-#include "support/ScratchDir.h"
-#include "support/XvfbProgram.h"
+#include "support/DemoProgram.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
@@ -57,25 +53,20 @@ int CountColour(const QImage& image, QColor colour)
     return n;
 }
 
-// The program on a scratch copy of the demo data, run from its data folder.
+// The program on a scratch copy of the demo data, run from its data folder; a message box it
+// shows is closed and fails the test.
 class ChartsProgram {
 public:
     explicit ChartsProgram(const char* commandLine = "tovrek")
-        : m_data(testsupport::CopyDemoData(m_scratch.Path())), m_before(fs::current_path())
+        : m_application(std::make_unique<QApplication>(m_argc, m_argv)), m_commandLine(commandLine)
     {
-        fs::current_path(m_data);
-        m_application = std::make_unique<QApplication>(m_argc, m_argv);
         platform::UseCNumericLocale();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(m_scratch.Path()));
-        m_commandLine = commandLine;
     }
     ~ChartsProgram()
     {
-        m_boxWatch.stop();
+        for (const std::string& text : m_boxes.texts) ADD_FAILURE() << "unexpected message box: " << text;
         if (m_app && m_app->MainFrame()) m_app->MainFrame()->close();
         m_app.reset();
-        m_application.reset();
-        fs::current_path(m_before);
     }
 
     // Makes the demo playback the playback mode's file. The mode's folder becomes the current
@@ -83,27 +74,19 @@ public:
     // configuration beside it naming its data files from there.
     void UseDemoPlayback() const
     {
-        std::string text = testsupport::ReadFile((m_data / "playback" / "demo.ply.ini").string());
+        const fs::path& data = m_demo.Data();
+        std::string text = testsupport::ReadText((data / "playback" / "demo.ply.ini").string());
         for (size_t at = 0; (at = text.find("DataFile=.\\", at)) != std::string::npos; at += 20)
             text.replace(at, 11, "DataFile=.\\playback\\");
-        std::ofstream((m_data / "demo.ply.ini").string()) << text;
-        const std::string global = (m_data / "userfiles" / "Tovrek_Global.ini").string();
-        platform::ProfileWriteString("General Section", "Playback Initializtion File", (m_data / "demo.ply.ini").string(),
+        std::ofstream((data / "demo.ply.ini").string()) << text;
+        const std::string global = (data / "userfiles" / "Tovrek_Global.ini").string();
+        platform::ProfileWriteString("General Section", "Playback Initializtion File", (data / "demo.ply.ini").string(),
                                      global);
-        platform::ProfileWriteString("General Section", "Playback Initializtion Directory", m_data.string() + "/",
-                                     global);
+        platform::ProfileWriteString("General Section", "Playback Initializtion Directory", data.string() + "/", global);
     }
 
     CMainFrame& Start()
     {
-        // A message box would wait for a click that never comes: close it and fail the test.
-        QObject::connect(&m_boxWatch, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                ADD_FAILURE() << "unexpected message box: " << box->text().toStdString();
-                box->reject();
-            }
-        });
-        m_boxWatch.start(250);
         m_app = std::make_unique<CSkerrowApp>(m_commandLine);
         EXPECT_TRUE(m_app->InitInstance());
         CMainFrame& frame = *m_app->MainFrame();
@@ -118,8 +101,7 @@ public:
         frame.RunCommand(ID_START);
         CSkerrowView* view = frame.View();
         if (!view->IsRunning()) {
-            const std::string why = "START did not begin a run (G.run_state " + std::to_string(G.run_state) + ")";
-            testsupport::SkipUnderXvfb(why);
+            testsupport::SkipUnderXvfb("START did not begin a run (G.run_state " + std::to_string(G.run_state) + ")");
             return false;
         }
         const QPointF centre(view->width() / 2.0, view->height() / 2.0);
@@ -137,30 +119,19 @@ public:
     }
 
 private:
-    testsupport::ScratchDir m_scratch;
-    fs::path m_data;
-    fs::path m_before;
+    testsupport::DemoCopy m_demo;
     int m_argc = 1;
     char m_name[8] = "tovrek";
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<QApplication> m_application;
+    testsupport::BoxWatcher m_boxes;
     std::string m_commandLine;
     std::unique_ptr<CSkerrowApp> m_app;
-    QTimer m_boxWatch;
 };
-
-#define RUN_UNDER_XVFB(test)                                                                        \
-    if (!std::getenv("DISPLAY")) {                                                                  \
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run"; \
-        const testsupport::XvfbVerdict verdict = testsupport::RunTestUnderXvfb(test);               \
-        EXPECT_EQ(verdict.result, 0) << "the run under Xvfb failed (see its output above)";         \
-        if (verdict.result == 0 && !verdict.skipped.empty()) GTEST_SKIP() << verdict.skipped;        \
-        return;                                                                                     \
-    }
 
 TEST(ChartsProgramTest, SimulationRunDrawsTheChartedSignals)
 {
-    RUN_UNDER_XVFB("ChartsProgramTest.SimulationRunDrawsTheChartedSignals");
+    TOVREK_RERUN_UNDER_XVFB("ChartsProgramTest.SimulationRunDrawsTheChartedSignals");
     ChartsProgram program;
     CMainFrame& frame = program.Start();
     DialogCharts* bar = frame.ChartBar();
@@ -213,7 +184,7 @@ TEST(ChartsProgramTest, SimulationRunDrawsTheChartedSignals)
 
 TEST(ChartsProgramTest, PlaybackChartMarkerFollowsThePlaybackTime)
 {
-    RUN_UNDER_XVFB("ChartsProgramTest.PlaybackChartMarkerFollowsThePlaybackTime");
+    TOVREK_RERUN_UNDER_XVFB("ChartsProgramTest.PlaybackChartMarkerFollowsThePlaybackTime");
     ChartsProgram program;
     program.UseDemoPlayback();
     CMainFrame& frame = program.Start();
@@ -260,7 +231,7 @@ TEST(ChartsProgramTest, PlaybackChartMarkerFollowsThePlaybackTime)
 
 TEST(ChartsProgramTest, NoChartsStartsWithoutTheBars)
 {
-    RUN_UNDER_XVFB("ChartsProgramTest.NoChartsStartsWithoutTheBars");
+    TOVREK_RERUN_UNDER_XVFB("ChartsProgramTest.NoChartsStartsWithoutTheBars");
     ChartsProgram program("tovrek -no_charts");
     CMainFrame& frame = program.Start();
     EXPECT_EQ(frame.LastCreationStep(), 10);

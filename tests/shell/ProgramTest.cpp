@@ -4,19 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
-#include <QSettings>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,8 +19,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
-#include "support/ScratchDir.h"
-#include "support/XvfbProgram.h"
+#include "support/DemoProgram.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::Pump;
-using testsupport::ReadFile;
+
+std::string ReadFile(const std::string& path) { return testsupport::ReadText(path); }
 
 // What the demo flight shows, told apart by the demo data's own colours: the sky of its terrain
 // palette, the runway's asphalt and paint, the green and brown hills, and the lit grey metal of the
@@ -76,27 +70,17 @@ int Count(const QImage& image, Kind kind, int x0, int y0, int x1, int y1)
 
 TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
 {
-    if (!std::getenv("DISPLAY")) {
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-        const testsupport::XvfbVerdict verdict = testsupport::RunTestUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
-        EXPECT_EQ(verdict.result, 0) << "the run under Xvfb failed (see its output above)";
-        if (verdict.result == 0 && !verdict.skipped.empty()) GTEST_SKIP() << verdict.skipped;
-        return;
-    }
+    TOVREK_RERUN_UNDER_XVFB("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
 
     // A private copy of the demo data: the program writes its log and settings where it runs.
-    testsupport::ScratchDir scratch;
-    const fs::path data = testsupport::CopyDemoData(scratch.Path());
-    const fs::path before = fs::current_path();
-    fs::current_path(data);
+    testsupport::DemoCopy demo;
+    const fs::path data = demo.Data();
 
     int argc = 1;
     char name[] = "tovrek";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     platform::UseCNumericLocale();
-    // The window placement goes into the scratch folder, not the user's settings.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
     {
         CSkerrowApp app("tovrek");
@@ -104,13 +88,13 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         CMainFrame* frame = app.MainFrame();
         ASSERT_NE(frame, nullptr);
         Pump(500);
-        EXPECT_EQ(frame->windowTitle().toStdString(), "Tovrek_Global.ini   ./userfiles/");
+        // The settings paths hold from the program file's folder, wherever the program works later.
+        EXPECT_EQ(frame->windowTitle().toStdString(), "Tovrek_Global.ini   " + (data / "userfiles").string() + "/");
         EXPECT_GE(frame->LastCreationStep(), 6) << "the frame has its bars and status panes";
 
         CSkerrowView* view = app.View();
         frame->RunCommand(ID_START);
         if (!view->IsRunning()) {
-            fs::current_path(before);
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
                                     std::to_string(G.run_state) + ")";
             testsupport::SkipUnderXvfb(why);
@@ -160,7 +144,6 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     }
     const std::string log = ReadFile((data / "LogFile.txt").string());
     EXPECT_NE(log.find("demo_jet.txt"), std::string::npos);
-    fs::current_path(before);
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+#pragma once
+// The real program on a private copy of the demo data under a virtual X server. A test that needs
+// a display runs itself again in a child under xvfb-run (RunUnderXvfb), then works in its own copy
+// of data/ (DemoCopy), with the window placement kept in the scratch folder.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ScratchDir.h"
+
+namespace testsupport {
+
+inline void Pump(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the tests matching filter again in a child under xvfb-run; its exit status is the verdict.
+inline int RunUnderXvfb(const std::string& filter)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        // Mesa and Xlib keep allocations until the process ends; they are not this program's.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string filterArg = "--gtest_filter=" + filter;
+        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// How a run under Xvfb ended: its exit status, and why it skipped (empty when it did not).
+struct XvfbVerdict {
+    int result = 0;
+    std::string skipped;
+};
+
+inline std::string ReadText(const std::string& path);
+
+// For a test body without a display: runs the test under Xvfb, where a skip is passed back
+// through a file (SkipUnderXvfb).
+inline XvfbVerdict RunTestUnderXvfb(const std::string& filter)
+{
+    const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/tovrek-xvfb-skipped.txt";
+    std::remove(skipFile.c_str());
+    setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
+    XvfbVerdict verdict;
+    verdict.result = RunUnderXvfb(filter);
+    verdict.skipped = ReadText(skipFile);
+    return verdict;
+}
+
+// Under Xvfb: tells the parent why the test skipped.
+inline void SkipUnderXvfb(const std::string& why)
+{
+    if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
+}
+
+inline bool HaveDisplayOrXvfb() { return std::getenv("DISPLAY") || std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every file below a folder and its bytes.
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().string()] = ReadText(entry.path().string());
+    return files;
+}
+
+// A private copy of data/ that the program runs in, with the plug-in list naming this build's
+// plug-ins; the current folder is the copy's until the object goes.
+class DemoCopy {
+public:
+    DemoCopy() : m_data(std::filesystem::path(m_scratch.Path()) / "data")
+    {
+        std::filesystem::copy(TOVREK_DATA_DIR, m_data, std::filesystem::copy_options::recursive);
+        std::ofstream modelcap(m_data / "models" / "modelcap.txt");
+        modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
+        modelcap.close();
+        std::filesystem::current_path(m_data);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(m_scratch.Path()));
+    }
+    ~DemoCopy() { std::filesystem::current_path(m_before); }
+    DemoCopy(const DemoCopy&) = delete;
+    DemoCopy& operator=(const DemoCopy&) = delete;
+
+    const std::filesystem::path& Data() const { return m_data; }
+    const std::string& Scratch() const { return m_scratch.Path(); }
+
+private:
+    ScratchDir m_scratch;
+    std::filesystem::path m_before = std::filesystem::current_path();
+    std::filesystem::path m_data;
+};
+
+// Message boxes the program shows, answered and closed so that nothing waits for a user; their
+// texts are kept.
+class BoxWatcher {
+public:
+    BoxWatcher()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            texts.push_back(box->text().toStdString());
+            box->done(QMessageBox::Ok);
+        });
+        m_timer.start();
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer m_timer;
+};
+
+}  // namespace testsupport
+
+// The start of a test body that needs a display: without one the test runs again under Xvfb and
+// takes that run's verdict (a skip there is a skip here).
+#define TOVREK_RERUN_UNDER_XVFB(filter)                                                              \
+    if (!std::getenv("DISPLAY")) {                                                                   \
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run"; \
+        const testsupport::XvfbVerdict verdict = testsupport::RunTestUnderXvfb(filter);             \
+        EXPECT_EQ(verdict.result, 0) << "the run under Xvfb failed (see its output above)";          \
+        if (verdict.result == 0 && !verdict.skipped.empty()) GTEST_SKIP() << verdict.skipped;         \
+        return;                                                                                      \
+    }
