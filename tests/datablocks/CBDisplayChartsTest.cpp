@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ChartFixtures.h"
+
 #include <fstream>
 #include <string>
 
@@ -14,23 +16,14 @@
 
 namespace {
 
-CBlockChartSignals Record(int index, const std::string& label, std::initializer_list<const char*> names)
-{
-    CBlockChartSignals record;
-    record.SetIndex(index);
-    record.SetLabel(label);
-    record.Resize(static_cast<int>(names.size()));
-    int i = 0;
-    for (const char* name : names) record.SetSignalName(i++, name);
-    return record;
-}
+using testsupport::ChartRecord;
 
 class DisplayChartsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sim.m_blockSignals.push_back(Record(0, "Environment", {"Altitude", "Velocity", "Phi"}));
-        sim.m_blockSignals.push_back(Record(1, "Basic FCS", {"dElevator", "dAileron"}));
+        sim.m_blockSignals.push_back(ChartRecord(0, "Environment", {"Altitude", "Velocity", "Phi"}));
+        sim.m_blockSignals.push_back(ChartRecord(1, "Basic FCS", {"dElevator", "dAileron"}));
         playback.SetEntityCount(2);
         for (int k = 0; k < 2; ++k)
             for (const char* column : {"time", "x", "y"}) {
@@ -138,8 +131,8 @@ TEST_F(DisplayChartsTest, WrittenSectionHoldsUsedChartsOnlyAndReadsBack)
 
     // Back into fresh data: the same marks and settings.
     CSimulationChartData again;
-    again.m_blockSignals = {Record(0, "Environment", {"Altitude", "Velocity", "Phi"}),
-                            Record(1, "Basic FCS", {"dElevator", "dAileron"})};
+    again.m_blockSignals = {ChartRecord(0, "Environment", {"Altitude", "Velocity", "Phi"}),
+                            ChartRecord(1, "Basic FCS", {"dElevator", "dAileron"})};
     block.SetSimulationChartData(&again);
     block.LoadSection("Block 3 ", file, 1);
     for (int b = 0; b < 2; ++b)
@@ -256,7 +249,7 @@ TEST(DisplayChartsNoBarTest, WithoutABarTheKeysStillRoundTrip)
     CSimClock clock;
     CBDisplayCharts block(&clock);
     CSimulationChartData sim;
-    sim.m_blockSignals.push_back(Record(0, "Environment", {"Altitude"}));
+    sim.m_blockSignals.push_back(ChartRecord(0, "Environment", {"Altitude"}));
     block.SetSimulationChartData(&sim);
     EXPECT_EQ(block.GetBar(), nullptr);
     EXPECT_EQ(block.Configure(nullptr), 3);

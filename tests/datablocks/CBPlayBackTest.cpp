@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "datablocks/CBRecordData.h"
@@ -362,6 +363,16 @@ CPlaybackEntity ChartEntity(const std::string& path, int number)
     return e;
 }
 
+// A playback block with one chart entity over a file of the given rows, loaded.
+std::unique_ptr<CBPlayBack> ChartBlock(const std::string& file, const char* rows, CSimClock& clock)
+{
+    std::ofstream(file) << rows;
+    auto b = std::make_unique<CBPlayBack>(nullptr, &clock);
+    b->m_entities.push_back(ChartEntity(file, 1));
+    EXPECT_EQ(b->LoadEntities(), 1);
+    return b;
+}
+
 CPlaybackChartSignal* FindSignal(CBPlayBack& b, const std::string& name)
 {
     for (auto& list : b.GetChartData().m_entitySignals)
@@ -374,12 +385,10 @@ CPlaybackChartSignal* FindSignal(CBPlayBack& b, const std::string& name)
 
 TEST_F(PlaybackBlockTest, ChartSamplesInterpolateTheRowsOnATenMillisecondGrid)
 {
-    const std::string file = dir.File("chart.save.txt");
     // x runs 100 -> 200 between 0.5 s and 1.5 s, then 200 -> 0 until the last row at 2.5 s.
-    std::ofstream(file) << "0.5 100 1\n1.5 200 2\n2.5 0 3\n";
-    CBPlayBack b(nullptr, &clock);
-    b.m_entities.push_back(ChartEntity(file, 1));
-    ASSERT_EQ(b.LoadEntities(), 1);
+    const std::string file = dir.File("chart.save.txt");
+    std::unique_ptr<CBPlayBack> block = ChartBlock(file, "0.5 100 1\n1.5 200 2\n2.5 0 3\n", clock);
+    CBPlayBack& b = *block;
 
     CPlaybackChartData& data = b.GetChartData();
     ASSERT_EQ(data.GetEntityCount(), 1);
@@ -428,11 +437,8 @@ TEST_F(PlaybackBlockTest, ChartSamplesInterpolateTheRowsOnATenMillisecondGrid)
 
 TEST_F(PlaybackBlockTest, ChartedColumnTheEntityNoLongerHasIsReported)
 {
-    const std::string file = dir.File("chart.save.txt");
-    std::ofstream(file) << "0 1 0\n1 2 0\n";
-    CBPlayBack b(nullptr, &clock);
-    b.m_entities.push_back(ChartEntity(file, 1));
-    ASSERT_EQ(b.LoadEntities(), 1);
+    std::unique_ptr<CBPlayBack> block = ChartBlock(dir.File("chart.save.txt"), "0 1 0\n1 2 0\n", clock);
+    CBPlayBack& b = *block;
     CPlaybackChartSignal& gear = *FindSignal(b, "[1]gear");
     gear.SetInChart(0, 1);
     b.m_entities[0].UserMap[0].Name = "flaps";
@@ -445,12 +451,8 @@ TEST_F(PlaybackBlockTest, ChartedColumnTheEntityNoLongerHasIsReported)
 TEST_F(PlaybackBlockTest, ChartTimeAxisIsBoundedWhateverTheFileSays)
 {
     // Times of day, as some recorders write them: the end time is far beyond the data's span.
-    const std::string file = dir.File("clock.save.txt");
-    std::ofstream(file) << "43200 1 0\n43260 2 0\n";
-    CBPlayBack b(nullptr, &clock);
-    b.m_entities.push_back(ChartEntity(file, 1));
-    ASSERT_EQ(b.LoadEntities(), 1);
-    EXPECT_EQ(b.GetChartData().m_entitySignals[0][0].m_values.size(), static_cast<size_t>(CBPlayBack::kMaxChartSamples));
+    std::unique_ptr<CBPlayBack> b = ChartBlock(dir.File("clock.save.txt"), "43200 1 0\n43260 2 0\n", clock);
+    EXPECT_EQ(b->GetChartData().m_entitySignals[0][0].m_values.size(), static_cast<size_t>(CBPlayBack::kMaxChartSamples));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find("time axis stops at 7200 s"), std::string::npos) << ui.boxes[0].text;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ChartFixtures.h"
 #include "support/FakeUiPort.h"
 
 namespace {
@@ -22,16 +23,8 @@ class ChartsConfigDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const auto& [label, names] :
-             std::vector<std::pair<std::string, std::vector<std::string>>>{{"Environment", {"Altitude", "Velocity", "Phi"}},
-                                                                          {"Basic FCS", {"dElevator"}}}) {
-            CBlockChartSignals record;
-            record.SetIndex(sim.GetBlockCount());
-            record.SetLabel(label);
-            record.Resize(static_cast<int>(names.size()));
-            for (size_t i = 0; i < names.size(); ++i) record.SetSignalName(static_cast<int>(i), names[i]);
-            sim.m_blockSignals.push_back(record);
-        }
+        sim.m_blockSignals.push_back(testsupport::ChartRecord(0, "Environment", {"Altitude", "Velocity", "Phi"}));
+        sim.m_blockSignals.push_back(testsupport::ChartRecord(1, "Basic FCS", {"dElevator"}));
     }
 
     FakeUiPort ui;

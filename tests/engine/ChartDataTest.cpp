@@ -4,24 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ChartFixtures.h"
+
 #include <string>
 
 #include "support/FakeUiPort.h"
 
 namespace {
 
-// A simulation record with the given signal names.
-CBlockChartSignals Record(int index, const std::string& label, std::initializer_list<const char*> names)
-{
-    CBlockChartSignals record;
-    record.SetIndex(index);
-    record.SetLabel(label);
-    record.Resize(static_cast<int>(names.size()));
-    int i = 0;
-    for (const char* name : names) record.SetSignalName(i++, name);
-    return record;
-}
+using testsupport::ChartRecord;
 
+// A simulation record with the given signal names.
 CPlaybackChartSignal Column(const std::string& name, size_t values)
 {
     CPlaybackChartSignal signal;
@@ -65,8 +58,8 @@ TEST(ChartDataTest, SelectedFollowsEverySlotFlag)
 TEST(ChartDataTest, SimulationListsFollowTheMarks)
 {
     CSimulationChartData data;
-    data.m_blockSignals.push_back(Record(0, "Environment", {"Altitude", "Velocity"}));
-    data.m_blockSignals.push_back(Record(1, "Basic FCS", {"dElevator"}));
+    data.m_blockSignals.push_back(ChartRecord(0, "Environment", {"Altitude", "Velocity"}));
+    data.m_blockSignals.push_back(ChartRecord(1, "Basic FCS", {"dElevator"}));
     data.GetBlock(0).GetSignal(0).SetInChart(2, 1);
     data.GetBlock(0).GetSignal(0).SetInChart(4, 1);
     data.GetBlock(1).GetSignal(0).SetInChart(2, 1);
@@ -88,7 +81,7 @@ TEST(ChartDataTest, SimulationListsFollowTheMarks)
 TEST(ChartDataTest, AnEmptyFirstSlotDoesNotHideALaterOne)
 {
     CSimulationChartData data;
-    data.m_blockSignals.push_back(Record(0, "Environment", {"Altitude", "Velocity"}));
+    data.m_blockSignals.push_back(ChartRecord(0, "Environment", {"Altitude", "Velocity"}));
     data.GetBlock(0).GetSignal(0).SetInChart(1, 1);
     data.GetBlock(0).GetSignal(1).SetInChart(6, 1);
     data.BuildChartLists();
@@ -101,7 +94,7 @@ TEST(ChartDataTest, RecordNamesOutsideTheListAreReported)
 {
     FakeUiPort ui;
     FakeUiPort::Installed installed(ui);
-    CBlockChartSignals record = Record(3, "Sink", {"alpha"});
+    CBlockChartSignals record = ChartRecord(3, "Sink", {"alpha"});
     record.SetSignalName(1, "beta");
     EXPECT_EQ(record.GetSignalName(1), "");
     EXPECT_EQ(record.GetSignalName(0), "alpha");

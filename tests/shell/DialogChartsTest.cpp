@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ChartFixtures.h"
+
 #include <thread>
 
 #include "shell/DialogCharts.h"
@@ -16,16 +18,7 @@
 
 namespace {
 
-CBlockChartSignals Record(int index, const std::string& label, std::initializer_list<const char*> names)
-{
-    CBlockChartSignals record;
-    record.SetIndex(index);
-    record.SetLabel(label);
-    record.Resize(static_cast<int>(names.size()));
-    int i = 0;
-    for (const char* name : names) record.SetSignalName(i++, name);
-    return record;
-}
+using testsupport::ChartRecord;
 
 // The application exists before the fixture's widgets.
 struct WithApplication {
@@ -36,7 +29,7 @@ class DialogChartsTest : public ::testing::Test, protected WithApplication {
 protected:
     void SetUp() override
     {
-        sim.m_blockSignals.push_back(Record(0, "Environment", {"Altitude", "Velocity", "Phi"}));
+        sim.m_blockSignals.push_back(ChartRecord(0, "Environment", {"Altitude", "Velocity", "Phi"}));
         bar = new DialogCharts(&frame);
         bar->SetSimulationData(&sim);
         ASSERT_EQ(bar->Create(&frame, 239, 0, 239, 1), 1);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ChartFixtures.h"
 #include "support/FakeUiPort.h"
 #include "support/OffscreenQtApp.h"
 
@@ -22,15 +23,8 @@ TEST(ChartsConfigDialogTest, WidgetsDriveTheChartData)
     FakeUiPort ui;
     FakeUiPort::Installed installed(ui);
     CSimulationChartData sim;
-    for (const char* label : {"Environment", "Basic FCS"}) {
-        CBlockChartSignals record;
-        record.SetIndex(sim.GetBlockCount());
-        record.SetLabel(label);
-        record.Resize(2);
-        record.SetSignalName(0, std::string(label) == "Environment" ? "Alt" : "dElevator");
-        record.SetSignalName(1, std::string(label) == "Environment" ? "Velocity" : "dAileron");
-        sim.m_blockSignals.push_back(record);
-    }
+    sim.m_blockSignals.push_back(testsupport::ChartRecord(0, "Environment", {"Alt", "Velocity"}));
+    sim.m_blockSignals.push_back(testsupport::ChartRecord(1, "Basic FCS", {"dElevator", "dAileron"}));
     CPlaybackChartData playback;
     CChartsConfigDlg model(&sim, &playback, 0, 2, 1);
     ChartsConfigDialog dialog(model);
