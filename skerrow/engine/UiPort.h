@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ChartBar.h"
+#include "engine/GaugesWindow.h"
 #include "engine/PlaybackTimeBar.h"
 
 // Message-box styles and results, with the numeric values the program's callers compare against.
@@ -68,6 +69,10 @@ public:
 
     // The chart bar, owned by the caller; null when the program shows no bars (and by default).
     virtual std::unique_ptr<ChartBar> CreateChartBar() { return nullptr; }
+
+    // The "Gauges" block's window object, owned by the caller; its window is made by Create.
+    // Null when nothing can be shown (and by default, as in tests without a shell).
+    virtual std::unique_ptr<GaugesWindow> CreateGaugesWindow() { return nullptr; }
 };
 
 // The port in use; null until the shell (or a test) installs one. Without a port nothing is

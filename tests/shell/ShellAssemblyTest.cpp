@@ -25,10 +25,8 @@ const std::set<std::string> kNotYetBuilt = {
     "userobject.release_components",
     // Runway and taxiway surfaces under a craft.
     "collision.airport_surface",
-    // The networking configuration dialog's window.
-    "network.show_dialog",
     // Built-in blocks still holding only their place.
-    "builtin.Save Video Block", "builtin.Model Aircraft", "builtin.Gauges",
+    "builtin.Save Video Block",
     // The window is left out here on purpose.
     "manager.view_window_rect",
 };
