@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::Pump;
+using testsupport::RunUnderXvfb;
 
 std::string ReadFile(const std::string& path) { return testsupport::ReadText(path); }
 
