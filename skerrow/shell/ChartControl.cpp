@@ -262,12 +262,13 @@ private:
     std::vector<int> m_xs, m_ys;
 };
 
-ChartControl::ChartControl(QWidget* parent) : QChartView(parent)
+// The view is made with its chart: a chart the view made itself and then gave up for another
+// would be nobody's to delete.
+ChartControl::ChartControl(QWidget* parent) : QChartView(new QChart(), parent)
 {
-    auto* chart = new QChart();
+    QChart* chart = this->chart();
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->setBackgroundRoundness(0);
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing, false);
     m_pAxisX = new QValueAxis(chart);
     m_pAxisY = new QValueAxis(chart);

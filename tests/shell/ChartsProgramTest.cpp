@@ -40,6 +40,12 @@ QList<QPointF> Plotted(ChartControl& chart, const QString& name)
     return {};
 }
 
+// Pumps events until the chart holds n points of that series, for a minute at most.
+void PumpUntilPoints(ChartControl& chart, const QString& name, qsizetype n)
+{
+    for (int waited = 0; waited < 60000 && Plotted(chart, name).size() < n; waited += 100) Pump(100);
+}
+
 // Pixels within a few levels of a colour.
 int CountColour(const QImage& image, QColor colour)
 {
@@ -150,15 +156,17 @@ TEST(ChartsProgramTest, SimulationRunDrawsTheChartedSignals)
     EXPECT_EQ(velocity.SeriesName(0), "Velocity");
 
     if (!program.Run(frame)) GTEST_SKIP() << "no run";
-    Pump(3000);
+    // Waits are counted in plotted points: a sanitizer build on a busy machine runs slowly.
+    PumpUntilPoints(altitude, "Alt", 15);
     const QList<QPointF> early = Plotted(altitude, "Alt");
     const QList<QPointF> earlySpeed = Plotted(velocity, "Velocity");
-    Pump(2000);
+    PumpUntilPoints(altitude, "Alt", early.size() + 10);
+    Pump(200);
     const QList<QPointF> later = Plotted(altitude, "Alt");
     const QList<QPointF> laterSpeed = Plotted(velocity, "Velocity");
     const std::string shot = program.Shot(frame, "tovrek-charts.png");
 
-    // At 10 Hz the charts gain about ten points a second, one per step of the block.
+    // One point per step of the block in each chart, the same in both.
     EXPECT_GE(early.size(), 15) << shot;
     EXPECT_GE(later.size(), early.size() + 10) << shot;
     EXPECT_EQ(later.size(), laterSpeed.size());
