@@ -23,6 +23,7 @@
 #include "manager/ProgramAssembly.h"
 #include "platform/PeriodicTimer.h"
 #include "shell/DialogCharts.h"
+#include "shell/ProgramProcess.h"
 #include "shell/SkerrowApp.h"
 #include "support/OffscreenQtApp.h"
 #include "support/ScratchDir.h"
@@ -143,7 +144,7 @@ private:
     struct Application {
         Application()
         {
-            KeepLargeBuffersMapped();  // as the program starts
+            PrepareProgramProcess();  // as the program starts
             testsupport::OffscreenQtApp();
         }
     } m_application;

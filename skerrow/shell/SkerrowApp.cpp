@@ -10,8 +10,6 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include <malloc.h>
-
 #include <cstdint>
 #include <cstdio>
 
@@ -36,12 +34,6 @@ bool Has(const std::string& line, const char* option)
 }
 
 }  // namespace
-
-void KeepLargeBuffersMapped()
-{
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-}
 
 CommandLineOptions ParseCommandLine(const std::string& commandLine)
 {

@@ -25,11 +25,6 @@ struct CommandLineOptions {
     int noCharts = 0;
 };
 
-// Mesa's software renderer and the raster painter free and re-fault large buffers every frame
-// under glibc's default thresholds; keeping them mapped makes frames two to three times faster.
-// Called once at start, before anything is drawn.
-void KeepLargeBuffersMapped();
-
 // Options are found by a plain substring search at a position above 0 (the line begins with the
 // program path), so every "-debug_level_NN" also turns tracing on and the lowest level wins.
 CommandLineOptions ParseCommandLine(const std::string& commandLine);

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "platform/Locale.h"
+#include "shell/ProgramProcess.h"
 #include "shell/SkerrowApp.h"
 
 int main(int argc, char** argv)
 {
-    KeepLargeBuffersMapped();
+    PrepareProgramProcess();
 
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tovrek"));
