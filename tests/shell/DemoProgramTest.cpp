@@ -174,7 +174,7 @@ struct DemoRun {
     char name[8] = "tovrek";
     char* argv[2] = {name, nullptr};
     QApplication application;
-    BoxWatcher boxes(true);
+    BoxWatcher boxes{true};
 };
 
 }  // namespace
