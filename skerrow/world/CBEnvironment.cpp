@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/WorldUnits.h"
+#include "world/Collisions.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 #include "world/PilotControls.h"
@@ -305,7 +306,11 @@ void CBEnvironment::AddOwnCraft()
     g_hooks.stick_calibrate();
     g_hooks.station_clear(rec);
 
-    SetupCraft(rec, G.craft_type_index, X, Y, Z, G.start_altitude, 0.0);
+    // The legacy start heading is the airport's height figure; a craft set down on a runway
+    // lines up with it instead, facing the way nearer to that heading.
+    double heading = G.start_altitude;
+    if (!init.use) CollisionHooksTable().runway_heading(X, Y, &heading);
+    SetupCraft(rec, G.craft_type_index, X, Y, Z, heading, 0.0);
 
     InputsToCraft();
     Integrate();
