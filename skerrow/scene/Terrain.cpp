@@ -1,3 +1,4 @@
+#include "scene/Ports.h"
 #include "scene/Terrain.h"
 
 #include <fcntl.h>
@@ -182,6 +183,8 @@ void zephro_terrain_init()
         zephro_terrain_page_in(static_cast<uint32_t>(east), static_cast<uint32_t>(north));
     };
     CollisionHooksTable().terrain_height = zephro_terrain_height;
+    CollisionHooksTable().airport_surface = ports_surface;
+    CollisionHooksTable().runway_heading = ports_runway_heading;
     zephro_terrain_alloc();
     ports_reset_tiles();
     g_scroll_have_last = false;
