@@ -57,9 +57,7 @@ EnvironmentHooks DefaultHooks()
     h.stick_calibrate = NoAction;
     h.station_clear = ClearStation;
     h.appearance = NoCraft;
-    h.gear_step = NoCraft;
-    h.rounds_move = NoAction;
-    h.release_components = NoCraft;
+    h.craft_systems_frame = NoCraft;
     h.orbit_update = NoCamera;
     h.tower_update = NoCamera;
     h.chase_update = NoCamera;
@@ -825,9 +823,7 @@ void CBEnvironment::UpdateCraft()
     rec->coslat = s.lon_scale;
     rec->coslat_inv = s.lon_scale_inv;
 
-    g_hooks.gear_step(rec);
-    g_hooks.rounds_move();
-    g_hooks.release_components(G.craft_list);
+    g_hooks.craft_systems_frame(rec);
 
     if (rec == G.view_craft && G.eye.external == 1) {
         G.hud_data.frame_msec = platform::WrapToInt32(StepSeconds() * 1000.0);

@@ -451,18 +451,22 @@ void zephro_gun_fire(craft* rec, int firing)
     LaunchRound(rec, s);
 }
 
+void zephro_craft_systems_record(craft* rec)
+{
+    if (!rec) return;
+    zephro_gear_step(rec);
+    if (IsLocal(rec) && rec == G.own_craft) {
+        zephro_gun_fire(rec, 1);
+        // A trigger pull (Enter, or the joystick's fire button at a gun station) fires one burst.
+        G.trigger = 0;
+    } else if (!IsLocal(rec)) {
+        zephro_gun_fire(rec, 0);
+    }
+}
+
 void zephro_craft_systems_frame(craft* rec)
 {
-    if (rec) {
-        zephro_gear_step(rec);
-        if (IsLocal(rec) && rec == G.own_craft) {
-            zephro_gun_fire(rec, 1);
-            // A trigger pull (Enter, or the joystick's fire button at a gun station) fires one burst.
-            G.trigger = 0;
-        } else if (!IsLocal(rec)) {
-            zephro_gun_fire(rec, 0);
-        }
-    }
+    zephro_craft_systems_record(rec);
     zephro_craft_systems_world();
 }
 

@@ -65,7 +65,10 @@ void zephro_rounds_move();
 // rounds left), 0 for another craft that its station shows firing.
 void zephro_gun_fire(craft* rec, int firing);
 
-// The per-frame systems of one craft (gear, gun) and then those of the whole world.
+// The per-frame systems of one craft: its gear step and its gun (the own craft fires a burst per
+// trigger pull; another station's craft shown firing leaves rounds here).
+void zephro_craft_systems_record(craft* rec);
+// The systems of one craft and then those of the whole world, once per frame.
 void zephro_craft_systems_frame(craft* rec);
 // The per-frame systems of the world: gun rounds, store flight, component releases.
 void zephro_craft_systems_world();

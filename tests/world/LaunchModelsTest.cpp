@@ -48,22 +48,11 @@ protected:
     void SetUp() override
     {
         testsupport::FreshWorld();
-        zephro_collision_reset_hooks();
-        zephro_store_flight_reset_hooks();
         table.Publish();
         G.mode = 2;
         G.sim_clock = 60000;
-        EntityHooks& hooks = EntityDatabaseHooks();
-        hooks.launch_model = zephro_launch_store;
-        hooks.station_launched = zephro_station_launched;
-        hooks.station_launched_from = zephro_station_launched_from;
-        StoreFlightHooksTable().seeker = zephro_hud_seeker;
+        // Flat land in place of the terrain.
         CollisionHooksTable().terrain_height = FlatLand;
-    }
-    void TearDown() override
-    {
-        zephro_collision_reset_hooks();
-        zephro_store_flight_reset_hooks();
     }
 
     // A local aircraft flying north level at speedFt (ft/s) and heightFt, created 10 s ago.

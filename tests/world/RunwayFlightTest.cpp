@@ -10,7 +10,6 @@
 
 #include "scene/Ports.h"
 #include "scene/Terrain.h"
-#include "scene/VehicleGeometryManager.h"
 #include "support/FlightRun.h"
 #include "support/ScratchDir.h"
 #include "world/Collisions.h"
@@ -39,22 +38,27 @@ protected:
         ASSERT_GE(G.n_ports, 1);
         G.port_index = 0;
         zephro_terrain_init();
-        run = std::make_unique<FlightRun>();
-        geometry = std::make_unique<CVehicleGeometryManager>();
-        geometry->Load("craftcap.txt", 0);
+        NewRun();
         ASSERT_GE(G.n_craft_types, 1);
         G.craft_type_index = 0;
     }
     void TearDown() override
     {
         run.reset();
-        geometry.reset();
         ports_reset_tiles();
         ports_free_parse();
     }
 
-    // Starts 30 ft above the runway's west end, flying east at knots and sinking at sinkFt, with
-    // the gear lowered.
+    // A run of the program's own assembly with the demo geometry loaded.
+    void NewRun()
+    {
+        run.reset();
+        run = std::make_unique<FlightRun>();
+        run->program.geometry->Load("craftcap.txt", 0);
+    }
+
+    // Starts some 60 ft above the runway, 3,000 ft west of its middle, flying east at knots and
+    // sinking at sinkFt, and lowers the gear.
     void Approach(double knots, double sinkFt)
     {
         init_state_rec& init = G.init_state;
@@ -74,7 +78,6 @@ protected:
 
     testsupport::ScratchDir scratch;
     std::unique_ptr<FlightRun> run;
-    std::unique_ptr<CVehicleGeometryManager> geometry;
 };
 
 TEST_F(RunwayFlightTest, FullThrottleFromRestTakesOffAlongTheRunway)
@@ -99,8 +102,9 @@ TEST_F(RunwayFlightTest, FullThrottleFromRestTakesOffAlongTheRunway)
             EXPECT_EQ(3, own->surface) << "left the runway at " << (s + 1) * 0.5 << " s";
             rolled = run->Output("Rel_Pos_E");
         }
-        // Rotate at 160 knots.
-        if (run->Output("Velocity") > 160.0) G.stick_pitch = 0.3f;
+        // Rotate at 140 knots; gear up once climbing.
+        if (run->Output("Velocity") > 140.0) G.stick_pitch = 0.6f;
+        if (run->Output("AltAGL") > 50.0 && own->gear_command == 1) zephro_gear_toggle(own);
     }
     EXPECT_GT(rolled, 1000.0);
     EXPECT_LT(rolled, 4000.0);
@@ -117,8 +121,7 @@ TEST_F(RunwayFlightTest, AGentleTouchdownRollsOnAndAHardOneCrashes)
     } cases[] = {{"8 ft/s", 8.0, false}, {"200 ft/s", 200.0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        run.reset();
-        run = std::make_unique<FlightRun>();
+        NewRun();
         Approach(150, c.sinkFt);
         craft* own = G.own_craft;
         ASSERT_NE(own, nullptr);
