@@ -137,14 +137,19 @@ def exhaust(g, around):
 
 
 def gear(g):
-    """Nose leg and two main legs, each with a bay door beside it; the gear extends door first."""
+    """Nose leg and two main legs, each with a bay door beside it; the gear extends door first.
+    Legs and wheels are plates seen from both sides, so the gear shows from the side and ahead."""
+    def plate(points):
+        g.polygon(points)
+        g.polygon(list(reversed(points)))
+
     def leg(x, y, top, wheel):
-        g.polygon([(x - 0.3, y, top), (x + 0.3, y, top), (x + 0.3, y, -5), (x - 0.3, y, -5)])
-        g.polygon([(x - 0.3, y - wheel, -5), (x + 0.3, y - wheel, -5), (x + 0.3, y + wheel, -5),
-                   (x - 0.3, y + wheel, -5)])
+        plate([(x - 0.3, y, top), (x + 0.3, y, top), (x + 0.3, y, -4.2), (x - 0.3, y, -4.2)])
+        plate([(x, y - 0.3, top), (x, y + 0.3, top), (x, y + 0.3, -4.2), (x, y - 0.3, -4.2)])
+        plate([(x, y - wheel, -5), (x, y + wheel, -5), (x, y + wheel, -3.4), (x, y - wheel, -3.4)])
 
     def door(x, y0, y1, top):
-        g.polygon([(x, y0, top), (x, y1, top), (x, y1, top - 1.6), (x, y0, top - 1.6)])
+        plate([(x, y0, top), (x, y1, top), (x, y1, top - 1.6), (x, y0, top - 1.6)])
 
     g.item("ca=gear-fore", "co# 0.2 0.2 0.2")
     leg(0, 12, -2, 0.8)
