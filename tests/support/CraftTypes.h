@@ -1,9 +1,17 @@
 #pragma once
 // A small table of craft types for the craft-systems tests: an aircraft with a gun, missile, bomb
 // and unselectable stations, and the stores it carries. Published in G while the object lives.
-#include <array>
+// With it, a test fixture of a fresh world that adds craft of these types.
+#include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "support/FreshWorld.h"
+#include "world/CraftSystems.h"
 #include "world/CraftType.h"
+#include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
 struct CraftTypeTable {
@@ -67,4 +75,47 @@ struct CraftTypeTable {
 
     std::array<craft_type_rec, 5> types{};
     std::array<craft_type_rec*, 5> pointers{};
+};
+
+// A fresh world in simulation mode at 60 s of the clock, under the world lock, with the table as
+// its craft types.
+class CraftWorldTest : public ::testing::Test {
+protected:
+    static constexpr double kUnitsPerFoot = 26.91521512;
+    static constexpr int32_t kX = 100 * 9830400, kY = 120 * 9830400;
+
+    void SetUp() override
+    {
+        testsupport::FreshWorld();
+        table.Publish();
+        G.mode = 2;
+        G.sim_clock = 60000;
+    }
+
+    // A local craft of a type flying north, level, at speedFt (ft/s), created 10 s ago, its
+    // stations loaded.
+    craft* AddCraft(int type, double eastFt, double northFt, double heightFt, double speedFt = 0.0)
+    {
+        craft* c = zephro_dbm_add(1);
+        c->created_at = G.sim_clock - 10000;
+        c->craft_type = type;
+        c->geom = G.craft_types[type];
+        c->Ipos_X = kX + static_cast<int32_t>(eastFt * kUnitsPerFoot);
+        c->Ipos_Y = kY + static_cast<int32_t>(northFt * kUnitsPerFoot);
+        c->Ipos_Z = static_cast<int32_t>(heightFt * kUnitsPerFoot);
+        c->coslat = c->coslat_inv = 1.0f;
+        c->radius = 20.0f;
+        c->weight = 20000.0f;
+        c->fuel_weight = 5000.0f;
+        c->system_bits = 0x7fffffffu;
+        c->thrust = 127;
+        c->vel[1] = static_cast<float>(speedFt * kUnitsPerFoot);
+        c->dynamics.env.state_pub[1] = static_cast<float>(speedFt);
+        for (int i = 0; i < 3; ++i) c->axes[i][i] = 1.0f;
+        zephro_stations_init(c, G.craft_types, &G.mode);
+        return c;
+    }
+
+    std::lock_guard<std::recursive_mutex> lock{WorldLock()};
+    CraftTypeTable table;
 };

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr double kUnitsPerFoot = 26.91521512;
-constexpr int32_t kX = 100 * 9830400, kY = 120 * 9830400;
-
 int CountKind(int kind)
 {
     int n = 0;
@@ -24,36 +21,13 @@ int CountKind(int kind)
     return n;
 }
 
-class CraftSystemsTest : public ::testing::Test {
+class CraftSystemsTest : public CraftWorldTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::FreshWorld();
-        table.Publish();
-        G.mode = 2;
-        G.sim_clock = 60000;
-    }
-
-    // A level local aircraft of the jet type heading north at heightFt, created 10 s ago.
+    // A level jet heading north at heightFt.
     craft* Jet(double eastFt = 0.0, double heightFt = 1000.0)
     {
-        craft* c = zephro_dbm_add(1);
-        c->created_at = G.sim_clock - 10000;
-        c->craft_type = CraftTypeTable::kJet;
-        c->geom = &table.Jet();
-        c->Ipos_X = kX + static_cast<int32_t>(eastFt * kUnitsPerFoot);
-        c->Ipos_Y = kY;
-        c->Ipos_Z = static_cast<int32_t>(heightFt * kUnitsPerFoot);
-        c->coslat = c->coslat_inv = 1.0f;
-        c->radius = 20.0f;
-        c->system_bits = 0x7fffffffu;
-        for (int i = 0; i < 3; ++i) c->axes[i][i] = 1.0f;
-        zephro_stations_init(c, G.craft_types, &G.mode);
-        return c;
+        return AddCraft(CraftTypeTable::kJet, eastFt, 0.0, heightFt);
     }
-
-    std::lock_guard<std::recursive_mutex> lock{WorldLock()};
-    CraftTypeTable table;
 };
 
 TEST_F(CraftSystemsTest, GearStepsSetBitsAndFractionUnlessDamageBlocksThem)

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr double kUnitsPerFoot = 26.91521512;
-constexpr int32_t kX = 100 * 9830400, kY = 120 * 9830400;
 
 std::vector<craft*> OfKind(int kind)
 {
@@ -43,40 +42,13 @@ void FlatLand(craft* rec)
     if (rec->surface == 0) rec->surface = 1;
 }
 
-class LaunchModelsTest : public ::testing::Test {
+class LaunchModelsTest : public CraftWorldTest {
 protected:
     void SetUp() override
     {
-        testsupport::FreshWorld();
-        table.Publish();
-        G.mode = 2;
-        G.sim_clock = 60000;
+        CraftWorldTest::SetUp();
         // Flat land in place of the terrain.
         CollisionHooksTable().terrain_height = FlatLand;
-    }
-
-    // A local aircraft flying north level at speedFt (ft/s) and heightFt, created 10 s ago.
-    craft* Aircraft(int type, double eastFt, double northFt, double heightFt, double speedFt)
-    {
-        craft* c = zephro_dbm_add(1);
-        c->created_at = G.sim_clock - 10000;
-        c->craft_type = type;
-        c->geom = G.craft_types[type];
-        c->Ipos_X = kX + static_cast<int32_t>(eastFt * kUnitsPerFoot);
-        c->Ipos_Y = kY + static_cast<int32_t>(northFt * kUnitsPerFoot);
-        c->Ipos_Z = static_cast<int32_t>(heightFt * kUnitsPerFoot);
-        c->coslat = c->coslat_inv = 1.0f;
-        c->radius = 20.0f;
-        c->weight = 20000.0f;
-        c->fuel_weight = 5000.0f;
-        c->collision_interval_s = 0.1f;
-        c->system_bits = 0x7fffffffu;
-        c->thrust = 127;
-        c->vel[1] = static_cast<float>(speedFt * kUnitsPerFoot);
-        c->dynamics.env.state_pub[1] = static_cast<float>(speedFt);
-        for (int i = 0; i < 3; ++i) c->axes[i][i] = 1.0f;
-        zephro_stations_init(c, G.craft_types, &G.mode);
-        return c;
     }
 
     // Moves a craft along its velocity for dt seconds.
@@ -87,13 +59,11 @@ protected:
         c->Ipos_Z += static_cast<int32_t>(c->vel[2] * dt);
     }
 
-    std::lock_guard<std::recursive_mutex> lock{WorldLock()};
-    CraftTypeTable table;
 };
 
 TEST_F(LaunchModelsTest, ASalvoOfThreeBombsSpreadsByTheStationOffsets)
 {
-    craft* own = Aircraft(CraftTypeTable::kJet, 0, 0, 3000, 500);
+    craft* own = AddCraft(CraftTypeTable::kJet, 0, 0, 3000, 500);
     G.own_craft = own;
     own->station = 2;
     own->trails = nullptr;
@@ -127,7 +97,7 @@ TEST_F(LaunchModelsTest, ASalvoOfThreeBombsSpreadsByTheStationOffsets)
 
 TEST_F(LaunchModelsTest, MissileKindFollowsTheLaunchersCategory)
 {
-    craft* own = Aircraft(CraftTypeTable::kJet, 0, 0, 3000, 500);
+    craft* own = AddCraft(CraftTypeTable::kJet, 0, 0, 3000, 500);
     G.own_craft = own;
     own->station = 1;
     zephro_dbm_launch();
@@ -144,7 +114,7 @@ TEST_F(LaunchModelsTest, MissileKindFollowsTheLaunchersCategory)
 
 TEST_F(LaunchModelsTest, StoresFromAnotherCraftTakeItsMotionInFeetPerSecond)
 {
-    craft* other = Aircraft(CraftTypeTable::kJet, 0, 0, 3000, 400);
+    craft* other = AddCraft(CraftTypeTable::kJet, 0, 0, 3000, 400);
     other->dynamics.env.state_pub[1] = 0.0f;  // a craft that keeps no body velocity of its own
     other->station = 9;
     zephro_dbm_launch_from(other);
@@ -157,7 +127,7 @@ TEST_F(LaunchModelsTest, StoresFromAnotherCraftTakeItsMotionInFeetPerSecond)
 
 TEST_F(LaunchModelsTest, ASectionShowsOnlyItselfAndTakesItsShareOfTheWeight)
 {
-    craft* parent = Aircraft(CraftTypeTable::kJet, 0, 0, 3000, 500);
+    craft* parent = AddCraft(CraftTypeTable::kJet, 0, 0, 3000, 500);
     craft* section = zephro_dbm_add(1);
     const float parentWeight = parent->weight;
     zephro_spawn_section(section, parent, 0x2000);
@@ -172,7 +142,7 @@ TEST_F(LaunchModelsTest, ASectionShowsOnlyItselfAndTakesItsShareOfTheWeight)
 
 TEST_F(LaunchModelsTest, ABombFallsAndExplodesOnTheGround)
 {
-    craft* own = Aircraft(CraftTypeTable::kJet, 0, 0, 600, 400);
+    craft* own = AddCraft(CraftTypeTable::kJet, 0, 0, 600, 400);
     G.own_craft = own;
     own->station = 2;
     zephro_dbm_launch();
@@ -194,8 +164,8 @@ TEST_F(LaunchModelsTest, ABombFallsAndExplodesOnTheGround)
 
 TEST_F(LaunchModelsTest, ARadarMissileClosesOnATargetItsLauncherSees)
 {
-    craft* own = Aircraft(CraftTypeTable::kJet, 0, 0, 10000, 600);
-    craft* target = Aircraft(CraftTypeTable::kJet, 400, 5000, 10200, 300);
+    craft* own = AddCraft(CraftTypeTable::kJet, 0, 0, 10000, 600);
+    craft* target = AddCraft(CraftTypeTable::kJet, 400, 5000, 10200, 300);
     target->vel[0] = static_cast<float>(100 * kUnitsPerFoot);  // crossing to the east as well
     G.own_craft = G.view_craft = own;
     zephro_hud_target(own, 3);  // the launcher's radar sees it
