@@ -45,6 +45,7 @@ protected:
     void TearDown() override
     {
         run.reset();
+        zephro_terrain_free();
         ports_reset_tiles();
         ports_free_parse();
     }
