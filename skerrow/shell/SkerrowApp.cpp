@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "engine/MessageReporter.h"
 #include "engine/Trace.h"
 #include "shell/DockingBarPBTime.h"
+#include "shell/FramePlacement.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowView.h"
 
@@ -50,6 +52,8 @@ CommandLineOptions ParseCommandLine(const std::string& commandLine)
 CMessageWindowDlg::CMessageWindowDlg() : m_pEdit(new QPlainTextEdit(this))
 {
     setWindowTitle(QStringLiteral("Tovrek Messages"));
+    // Closing the main window ends the program even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     m_pEdit->setReadOnly(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pEdit);
@@ -145,9 +149,21 @@ bool CSkerrowApp::InitInstance()
     const bool quietStart = CMessageWindowHistory::Instance().Text().empty();
     m_pFrame = std::make_unique<CMainFrame>();
     m_pFrame->ActivateFrame();
+    PlaceMessageWindow();
     if (!quietStart || !CMessageWindowHistory::Instance().Text().empty()) OnMessages();
     DestroySplash();
     return true;
+}
+
+void CSkerrowApp::PlaceMessageWindow()
+{
+    const QScreen* screen = m_pFrame->screen();
+    if (!screen) return;
+    const QRect f = m_pFrame->frameGeometry();
+    const QRect a = screen->availableGeometry();
+    const PlacementRect r = PlaceBeside({f.left(), f.top(), f.right() + 1, f.bottom() + 1}, m_pMessageWnd->width(),
+                                        m_pMessageWnd->height(), {a.left(), a.top(), a.right() + 1, a.bottom() + 1});
+    m_pMessageWnd->setGeometry(r.left, r.top, r.Width(), r.Height());
 }
 
 CSkerrowView* CSkerrowApp::View() const { return m_pFrame ? m_pFrame->View() : nullptr; }

@@ -87,6 +87,8 @@ public:
     void HideProgressWindow();
     void DestroyMessageWindow();
     void OnMessages();
+    // Puts the Messages window beside the main window, on the same screen, where it covers none of it.
+    void PlaceMessageWindow();
     bool MessagesVisible() const;
     void OnAppAbout();
 

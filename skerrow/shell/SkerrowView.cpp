@@ -515,7 +515,10 @@ void CSkerrowView::RenderScene()
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
+    // The HUD lies on the glass, in front of everything the scene drew.
+    glDisable(GL_DEPTH_TEST);
     ShellHudDraw();
+    glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

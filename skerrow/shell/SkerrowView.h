@@ -64,6 +64,9 @@ public:
     void OnModePlayback();
     void OnModeZirOzudback();
     void OnModeSimulation();
+    // A mode command: the frame's menus and texts, the manager, and the playback-time bar, which
+    // only the playback modes show.
+    void SwitchMode(int mode, void (CMainFrame::*setFrameMode)());
 
     // What the update rules read: the masks, the blocks' answers and G.
     void FillCommandState(CommandState& state) const;

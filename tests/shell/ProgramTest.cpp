@@ -4,19 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
-#include <QSettings>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,45 +19,17 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
-#include "support/ScratchDir.h"
+#include "support/DemoProgram.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Pump(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using testsupport::Pump;
+using testsupport::RunUnderXvfb;
 
-// Runs this one test again in a child under xvfb-run; its exit status is the verdict.
-int RunUnderXvfb(const std::string& filter)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        // Mesa and Xlib keep allocations until the process ends; they are not this program's.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const std::string filterArg = "--gtest_filter=" + filter;
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadFile(const std::string& path) { return testsupport::ReadText(path); }
 
 // What the demo flight shows, told apart by the demo data's own colours: the sky of its terrain
 // palette, the runway's asphalt and paint, the green and brown hills, and the lit grey metal of the
@@ -118,23 +84,14 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     }
 
     // A private copy of the demo data: the program writes its log and settings where it runs.
-    testsupport::ScratchDir scratch;
-    const fs::path data = scratch.Path() + "/data";
-    fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
-    {
-        std::ofstream modelcap(data / "models" / "modelcap.txt");
-        modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
-    }
-    const fs::path before = fs::current_path();
-    fs::current_path(data);
+    testsupport::DemoCopy demo;
+    const fs::path data = demo.Data();
 
     int argc = 1;
     char name[] = "tovrek";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     platform::UseCNumericLocale();
-    // The window placement goes into the scratch folder, not the user's settings.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
     {
         CSkerrowApp app("tovrek");
@@ -149,7 +106,6 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         CSkerrowView* view = app.View();
         frame->RunCommand(ID_START);
         if (!view->IsRunning()) {
-            fs::current_path(before);
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
                                     std::to_string(G.run_state) + ")";
             if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
@@ -199,7 +155,6 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     }
     const std::string log = ReadFile((data / "LogFile.txt").string());
     EXPECT_NE(log.find("demo_jet.txt"), std::string::npos);
-    fs::current_path(before);
 }
 
 }  // namespace
