@@ -1,9 +1,13 @@
 #include "shell/ShellAssembly.h"
 
+#include "shell/dialogs/NetworkConfigWidget.h"
 #include "shell/dialogs/PlaybackConfigDlg.h"
+#include "world/NetworkBlock.h"
 
 void InstallShellServices()
 {
     // The playback block's configuration dialog.
     InstallPlaybackConfigDialog();
+    // The Network Block's "Networking Configuration" window.
+    CBNetwork::s_showDialog = RunNetworkConfigDialog;
 }

@@ -19,6 +19,7 @@
 #include "shell/FramePlacement.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowView.h"
+#include "shell/dialogs/GaugesDlg.h"
 
 namespace {
 
@@ -55,7 +56,13 @@ CMessageWindowDlg::CMessageWindowDlg() : m_pEdit(new QPlainTextEdit(this))
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     m_pEdit->setReadOnly(true);
+    // Arial 10 on a near-white ground; fontconfig stands in a metric twin where Arial is missing.
+    m_pEdit->setFont(QFont(QStringLiteral("Arial"), 10));
+    QPalette palette = m_pEdit->palette();
+    palette.setColor(QPalette::Base, QColor(250, 250, 250));
+    m_pEdit->setPalette(palette);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pEdit);
     resize(560, 320);
 }
@@ -147,6 +154,14 @@ bool CSkerrowApp::InitInstance()
 {
     TOVREK_TRACE("");
     const bool quietStart = CMessageWindowHistory::Instance().Text().empty();
+    // Without an OpenGL context the view cannot even be shown: say so and end cleanly.
+    const std::string failure = CSkerrowView::OpenGLFailure();
+    if (!failure.empty()) {
+        LogLine("Tovrek: " + failure + ": no OpenGL rendering context for the view");
+        DestroySplash();
+        MessageBox(failure, kMbOk | kMbIconExclamation);
+        return false;
+    }
     m_pFrame = std::make_unique<CMainFrame>();
     m_pFrame->ActivateFrame();
     PlaceMessageWindow();
@@ -309,4 +324,13 @@ std::unique_ptr<PlaybackTimeBar> CSkerrowApp::CreatePlaybackTimeBar(double* time
     }
     TraceTimeBarField(barPBTime);
     return made;
+}
+
+std::unique_ptr<GaugesWindow> CSkerrowApp::CreateGaugesWindow()
+{
+    if (!IsUiThread()) {
+        LogLine("The gauges window was not made: it can only be made on the window thread.");
+        return nullptr;
+    }
+    return std::make_unique<CGaugesDlg>(m_pFrame.get());
 }

@@ -10,6 +10,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowView.h"
 #include "shell/ViewCommands.h"
+#include "world/CBGauges.h"
 #include "world/GlobalState.h"
 #include "world/NetworkBlock.h"
 #include "world/Trails.h"
@@ -246,8 +247,9 @@ uint32_t CSkerrowView::CommandFeatures() const
     if (dynamic_cast<CBPlayBack*>(m_pCodeBlocks->GetPlaybackBlock())) features |= kFeatPlayback;
     if (dynamic_cast<CBRecordData*>(m_pCodeBlocks->GetRecordDataBlock())) features |= kFeatRecord;
     if (dynamic_cast<CBNetwork*>(m_pCodeBlocks->GetNetworkBlock())) features |= kFeatNetwork;
-    // The "Save Video Block", the "Display Charts" block and the gauges window are not part of
-    // this program yet: their commands stay disabled.
+    if (dynamic_cast<CBGauges*>(m_pCodeBlocks->GetGauges())) features |= kFeatGauges;
+    // The "Save Video Block" and the "Display Charts" block are not part of this program yet:
+    // their commands stay disabled.
     if (HasDialog(ID_ADJUST_CAMERAS)) features |= kFeatCameraDialog;
     for (const auto& entry : m_dialogs)
         if (SceneDialog(entry.first)) features |= kFeatSceneDialogs;

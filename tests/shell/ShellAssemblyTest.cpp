@@ -16,10 +16,8 @@ namespace {
 
 // Slots whose module is not part of the program yet; each leaves this list when it joins.
 const std::set<std::string> kNotYetBuilt = {
-    // The networking configuration dialog's window.
-    "network.show_dialog",
     // Built-in blocks still holding only their place.
-    "builtin.Save Video Block", "builtin.Display Charts", "builtin.Model Aircraft", "builtin.Gauges",
+    "builtin.Save Video Block", "builtin.Display Charts",
     // The window is left out here on purpose.
     "manager.view_window_rect",
 };
