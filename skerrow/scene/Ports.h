@@ -108,5 +108,9 @@ void ports_surface(craft* rec);
 // directions the one nearer to *heading; false (and *heading unchanged) off every runway.
 bool ports_runway_heading(int32_t x, int32_t y, double* heading);
 
+// True when a tile file of that many records, polygons and edge sets stays within its 32-bit
+// offsets; the compiler refuses a source that would outgrow them.
+bool ports_tile_fits(int64_t records, int64_t polygons, int64_t edges);
+
 // Edge set of a polygon as stored (four corners; a triangle's fourth repeats its third).
 port_edge_set ports_edge_set(const port_polygon& polygon, bool triangle);

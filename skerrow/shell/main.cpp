@@ -1,18 +1,14 @@
 #include <QApplication>
 
-#include <malloc.h>
-
 #include <string>
 
 #include "platform/Locale.h"
+#include "shell/ProgramProcess.h"
 #include "shell/SkerrowApp.h"
 
 int main(int argc, char** argv)
 {
-    // Mesa's software renderer frees and re-faults large buffers every frame under glibc's
-    // default thresholds; keeping them mapped makes frames two to three times faster.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    PrepareProgramProcess();
 
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tovrek"));

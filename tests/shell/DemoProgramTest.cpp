@@ -31,9 +31,12 @@
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "support/DemoProgram.h"
+#include "world/Craft.h"
+#include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
 using testsupport::Pump;
+using testsupport::PumpUntil;
 
 namespace {
 
@@ -238,7 +241,14 @@ TEST(DemoProgramTest, ARecordingOfTheDemoFlightHoldsMovingPositions)
                          Qt::NoModifier);
         QApplication::sendEvent(view, &rest);
         frame.RunCommand(ID_RECORD);
+        // Three seconds, and on a busy machine (where a sanitizer build runs behind real time)
+        // until the craft has covered about 1,000 ft of the runway, with a generous bound.
+        ASSERT_NE(G.own_craft, nullptr);
+        const double x0 = G.own_craft->Ipos_X, y0 = G.own_craft->Ipos_Y;
         Pump(3000);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return G.own_craft && std::hypot(G.own_craft->Ipos_X - x0, G.own_craft->Ipos_Y - y0) > 40000.0; },
+            60000));
         frame.RunCommand(ID_STOP);
         Pump(500);
     }
