@@ -8,7 +8,9 @@
 #include "scene/Ports.h"
 #include "world/GlobalState.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+bool Start()
 {
     static const bool started = [] {
         testsupport::FreshWorld();
@@ -18,7 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzsupport::WriteScratch("portscap.txt", reinterpret_cast<const uint8_t*>(list.data()), list.size());
         return true;
     }();
-    (void)started;
+    return started;
+}
+
+}  // namespace
+
+FUZZ_START_BEFORE_INPUTS(Start)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Start();
     std::remove(fuzzsupport::ScratchPath("067_149.p").c_str());
     fuzzsupport::WriteScratch("067_149.ports", data, size);
     G.error_bits = 0;

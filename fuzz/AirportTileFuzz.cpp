@@ -11,9 +11,17 @@
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+OffscreenGL& Gl()
 {
     static OffscreenGL gl(32, 32);
+    return gl;
+}
+
+// The craft the tiles are drawn around.
+craft* Viewed()
+{
     static craft* viewed = [] {
         testsupport::FreshWorld();
         G.tile_rows = G.tile_cols = 4;
@@ -27,6 +35,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rec->coslat = 0.5f;
         return rec;
     }();
+    return viewed;
+}
+
+void Start()
+{
+    Gl();
+    Viewed();
+}
+
+}  // namespace
+
+FUZZ_START_BEFORE_INPUTS(Start)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    OffscreenGL& gl = Gl();
+    craft* viewed = Viewed();
     fuzzsupport::WriteScratch("067_149.p", data, size);
     ports_load_tile(67, 149);
     if (gl.Ok()) {

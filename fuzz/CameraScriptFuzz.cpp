@@ -6,14 +6,25 @@
 #include "datablocks/CameraScript.h"
 #include "world/GlobalState.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+bool Start()
 {
     static const bool started = [] {
         testsupport::FreshWorld();
         std::snprintf(G.default_dir, sizeof G.default_dir, "%s", fuzzsupport::ScratchFolder().c_str());
         return true;
     }();
-    (void)started;
+    return started;
+}
+
+}  // namespace
+
+FUZZ_START_BEFORE_INPUTS(Start)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Start();
     fuzzsupport::WriteScratch("fuzz.cam.txt", data, size);
     CCameraScript script;
     script.Load("~/fuzz.cam.txt");

@@ -13,12 +13,24 @@
 #include "world/NetworkStep.h"
 #include "world/RemoteCraft.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+CMulticastSession& Session()
 {
     static CMulticastSession& session = *[] {
         testsupport::FreshWorld();
         return new CMulticastSession;
     }();
+    return session;
+}
+
+}  // namespace
+
+FUZZ_START_BEFORE_INPUTS(Session)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CMulticastSession& session = Session();
     std::lock_guard<std::recursive_mutex> lock(WorldLock());
     // Records go back to the free list, never to the system: the same few serve every input.
     while (G.craft_list) zephro_dbm_delete(G.craft_list);

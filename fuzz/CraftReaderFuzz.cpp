@@ -13,10 +13,15 @@
 
 namespace {
 
-void Draw(CCraftUtility& geometry)
+OffscreenGL& Gl()
 {
     static OffscreenGL gl(32, 32);
-    if (!gl.Ok()) return;
+    return gl;
+}
+
+void Draw(CCraftUtility& geometry)
+{
+    if (!Gl().Ok()) return;
     double hinges[CDrawStateGL::kCategories] = {};
     double translucency[CDrawStateGL::kCategories] = {};
     double offsets[CDrawStateGL::kCategories] = {};
@@ -33,6 +38,8 @@ void Draw(CCraftUtility& geometry)
 }
 
 }  // namespace
+
+FUZZ_START_BEFORE_INPUTS(Gl)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

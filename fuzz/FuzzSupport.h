@@ -46,3 +46,12 @@ inline std::string WriteScratch(const std::string& name, const uint8_t* data, si
 }
 
 }  // namespace fuzzsupport
+
+// Runs start() once before the first input: a slow start (a GL context, a world) on a loaded
+// machine would otherwise count against the first input's timeout and fail the run.
+#define FUZZ_START_BEFORE_INPUTS(start)                          \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)           \
+    {                                                            \
+        start();                                                 \
+        return 0;                                                \
+    }

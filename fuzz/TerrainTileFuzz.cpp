@@ -8,7 +8,9 @@
 #include "world/Craft.h"
 #include "world/GlobalState.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+bool Start()
 {
     static const bool started = [] {
         testsupport::FreshWorld();
@@ -18,6 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zephro_terrain_init();
         return G.terrain_heights != nullptr;
     }();
+    return started;
+}
+
+}  // namespace
+
+FUZZ_START_BEFORE_INPUTS(Start)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const bool started = Start();
     if (!started) return 0;
     char name[sizeof G.terrain_dir + 32];
     zephro_terrain_file_name(70, 150, 0, name, sizeof name);

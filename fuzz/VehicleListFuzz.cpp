@@ -9,7 +9,9 @@
 #include "scene/VehicleGeometryManager.h"
 #include "world/GlobalState.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+bool Start()
 {
     static const bool started = [] {
         testsupport::FreshWorld();
@@ -18,7 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzsupport::WriteScratch("demo_jet.txt", reinterpret_cast<const uint8_t*>(jet.data()), jet.size());
         return true;
     }();
-    (void)started;
+    return started;
+}
+
+}  // namespace
+
+FUZZ_START_BEFORE_INPUTS(Start)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Start();
     fuzzsupport::WriteScratch("craftcap.txt", data, size);
     CVehicleGeometryManager manager;
     manager.Load("", 0);
