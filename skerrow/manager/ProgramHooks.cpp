@@ -1,5 +1,6 @@
 #include "manager/ProgramHooks.h"
 
+#include "datablocks/CBDisplayCharts.h"
 #include "datablocks/CBPlayBack.h"
 #include "engine/CBUserObject.h"
 #include "engine/CodeBlock.h"
@@ -55,6 +56,7 @@ void ResetProgramHooks()
     CLookupTableSet::s_pfnDefaultDirectory = nullptr;
     CBPlayBack::s_pfnConfigureDialog = nullptr;
     CBNetwork::s_showDialog = nullptr;
+    CBDisplayCharts::s_showDialog = nullptr;
 }
 
 #define TOVREK_SLOT(prefix, snapshot, field) \
@@ -137,6 +139,7 @@ std::vector<ProgramHookSlot> ProgramHookCensus(const CCodeBlocks* blocks)
     out.push_back({"lookup.default_directory", CLookupTableSet::s_pfnDefaultDirectory == nullptr});
     out.push_back({"playback.configure_dialog", CBPlayBack::s_pfnConfigureDialog == nullptr});
     out.push_back({"network.show_dialog", !CBNetwork::s_showDialog});
+    out.push_back({"charts.show_dialog", !CBDisplayCharts::s_showDialog});
     if (!blocks) return out;
 
     for (const CCodeBlock* block : {blocks->GetSaveVideoBlock(), blocks->GetDisplayChartsBlock(),

@@ -1,5 +1,6 @@
 #include "shell/ShellAssembly.h"
 
+#include "shell/dialogs/ChartsConfigDialog.h"
 #include "shell/dialogs/NetworkConfigWidget.h"
 #include "shell/dialogs/PlaybackConfigDlg.h"
 #include "world/NetworkBlock.h"
@@ -10,4 +11,6 @@ void InstallShellServices()
     InstallPlaybackConfigDialog();
     // The Network Block's "Networking Configuration" window.
     CBNetwork::s_showDialog = RunNetworkConfigDialog;
+    // The "Display Charts" block's configuration dialog.
+    InstallChartsConfigDialog();
 }
