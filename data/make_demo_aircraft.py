@@ -137,10 +137,32 @@ def exhaust(g, around):
 
 
 def gear(g):
+    """Nose leg and two main legs, each with a bay door beside it; the gear extends door first.
+    Legs and wheels are plates seen from both sides, so the gear shows from the side and ahead."""
+    def plate(points):
+        g.polygon(points)
+        g.polygon(list(reversed(points)))
+
+    def leg(x, y, top, wheel):
+        plate([(x - 0.3, y, top), (x + 0.3, y, top), (x + 0.3, y, -4.2), (x - 0.3, y, -4.2)])
+        plate([(x, y - 0.3, top), (x, y + 0.3, top), (x, y + 0.3, -4.2), (x, y - 0.3, -4.2)])
+        plate([(x, y - wheel, -5), (x, y + wheel, -5), (x, y + wheel, -3.4), (x, y - wheel, -3.4)])
+
+    def door(x, y0, y1, top):
+        plate([(x, y0, top), (x, y1, top), (x, y1, top - 1.6), (x, y0, top - 1.6)])
+
     g.item("ca=gear-fore", "co# 0.2 0.2 0.2")
-    g.polygon([(-0.3, 12, -2), (0.3, 12, -2), (0.3, 12, -5), (-0.3, 12, -5)])
-    for x in (-4, 4):
-        g.polygon([(x - 0.3, -2, -1.5), (x + 0.3, -2, -1.5), (x + 0.3, -2, -5), (x - 0.3, -2, -5)])
+    leg(0, 12, -2, 0.8)
+    g.item("ca=gear-port", "co# 0.2 0.2 0.2")
+    leg(-4, -2, -1.5, 1.0)
+    g.item("ca=gear-starboard", "co# 0.2 0.2 0.2")
+    leg(4, -2, -1.5, 1.0)
+    g.item("ca=gear-opening-fore", "co# 0.62 0.64 0.68")
+    door(0.6, 10.5, 13.5, -2)
+    g.item("ca=gear-opening-port", "co# 0.62 0.64 0.68")
+    door(-4.8, -3.5, -0.5, -1.5)
+    g.item("ca=gear-opening-starboard", "co# 0.62 0.64 0.68")
+    door(4.8, -3.5, -0.5, -1.5)
 
 
 def demo_jet():

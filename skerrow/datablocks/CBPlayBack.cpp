@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "datablocks/CBRecordData.h"
 #include "engine/UiPort.h"
@@ -12,7 +13,9 @@
 #include "scene/Cameras.h"
 #include "scene/Terrain.h"
 #include "scene/VehicleGeometryManager.h"
+#include "world/Collisions.h"
 #include "world/Craft.h"
+#include "world/CraftSystems.h"
 #include "world/EntityDatabase.h"
 #include "world/ErrorCatalogue.h"
 #include "world/GlobalState.h"
@@ -523,7 +526,16 @@ int CBPlayBack::FrameDraw()
         const double t = PlayTime();
         WithTimeBar([t](PlaybackTimeBar& bar) { bar.SetTime(t); });
     }
-    // Gun rounds, component releases and collision tests come with the collision manager.
+    // The window thread never waits for the tick: a frame that finds the world busy leaves the
+    // rounds, releases and collision tests to the next one.
+    std::unique_lock<std::recursive_mutex> lock(WorldLock(), std::try_to_lock);
+    if (lock.owns_lock()) {
+        zephro_craft_systems_world();
+        if (CCollisionManager* collisions = CCollisionManager::Current()) {
+            collisions->CheckCraftCollisions();
+            collisions->CheckGroundCollisions();
+        }
+    }
     return 1;
 }
 

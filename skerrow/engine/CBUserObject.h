@@ -18,9 +18,8 @@ struct hud_data_rec;
 struct UserObjectWorldCalls {
     void (*terrain_height)(craft* rec);
     void (*station_clear)(craft* rec);
-    void (*gear_step)(craft* rec);
-    void (*rounds_move)();
-    void (*release_components)(craft* list);
+    // The craft's gear and gun, then the world's gun rounds, stores in flight and releases.
+    void (*craft_systems_frame)(craft* rec);
     void (*chase_update)(craft* rec, camera_rec* eye, hud_data_rec* hud);
     void (*orbit_update)(craft* rec, camera_rec* eye, hud_data_rec* hud);
     void (*tower_update)(craft* rec, camera_rec* eye, hud_data_rec* hud);

@@ -24,8 +24,6 @@ constexpr double kFeetPerWorldUnit = 0.037153706;
 constexpr double kAnglePerDegree = 182.0444444;
 
 void NoCraft(craft*) {}
-void NoAction() {}
-void NoList(craft*) {}
 void ClearStation(craft* rec) { rec->station = -1; }
 void NoCamera(craft*, camera_rec*, hud_data_rec*) {}
 
@@ -34,9 +32,7 @@ UserObjectWorldCalls DefaultWorldCalls()
     UserObjectWorldCalls calls{};
     calls.terrain_height = NoCraft;
     calls.station_clear = ClearStation;
-    calls.gear_step = NoCraft;
-    calls.rounds_move = NoAction;
-    calls.release_components = NoList;
+    calls.craft_systems_frame = NoCraft;
     calls.chase_update = NoCamera;
     calls.orbit_update = NoCamera;
     calls.tower_update = NoCamera;
@@ -277,9 +273,7 @@ int CBUserObject::FrameDraw()
                 }
                 for (double& s : rec->scale) s = 1.0;
                 for (uint32_t& c : rec->colors) c = 0xFF000000u;
-                g_worldCalls.gear_step(rec);
-                g_worldCalls.rounds_move();
-                g_worldCalls.release_components(G.craft_list);
+                g_worldCalls.craft_systems_frame(rec);
                 if (rec == G.view_craft && G.eye.external == 1) {
                     G.hud_data.frame_msec = platform::WrapToInt32(m_dPeriod * 1000.0);
                     switch (G.camera_type) {

@@ -8,12 +8,18 @@
 #include "scene/Cameras.h"
 #include "scene/DrawStateGL.h"
 #include "scene/EntityCaption.h"
+#include "scene/Hud.h"
 #include "scene/Overlays.h"
+#include "scene/Ports.h"
 #include "scene/Terrain.h"
 #include "world/CBEnvironment.h"
 #include "world/Collisions.h"
+#include "world/CraftSystems.h"
+#include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "world/LaunchModels.h"
 #include "world/PilotControls.h"
+#include "world/RemoteCraft.h"
 #include "world/Trails.h"
 
 namespace {
@@ -33,9 +39,37 @@ void InstallWorldHooks()
     CLookupTableSet::s_pfnDefaultDirectory = [] { return std::string(G.default_dir, strnlen(G.default_dir, sizeof G.default_dir)); };
 }
 
-// Stations, gear, gun rounds, releases, appearance, ground service and launch models. Until
-// they join the program their slots keep the stand-ins.
-void InstallCraftSystemHooks() {}
+// Stations, gear, gun rounds, releases, appearance, ground service and launch models.
+void InstallCraftSystemHooks()
+{
+    // A new or received craft: engine appearance, stations from its type, gear down.
+    EntityHooks& entity = EntityDatabaseHooks();
+    entity.thrust_init = zephro_thrust_init;
+    entity.stations_init = zephro_stations_init;
+    entity.gear_init = zephro_gear_init;
+    // A launch: one launch model per store of the salvo, then the station's bookkeeping.
+    entity.launch_model = zephro_launch_store;
+    entity.station_launched = zephro_station_launched;
+    entity.station_launched_from = zephro_station_launched_from;
+    // The own craft's set-up and its frame: gear, gun, rounds, stores in flight, releases.
+    EnvironmentHooks& environment = CBEnvironmentHooks();
+    environment.station_clear = zephro_station_clear;
+    environment.appearance = zephro_appearance;
+    environment.craft_systems_frame = zephro_craft_systems_frame;
+    // The pilot's keys, the joystick's select button and the scene pass's ground service.
+    PilotControlHooks& controls = PilotControlsHooks();
+    controls.station_next = zephro_station_next;
+    controls.station_clear = zephro_station_clear;
+    controls.gear_toggle = zephro_gear_toggle;
+    controls.ground_service = [] { zephro_ground_service(G.own_craft, G.craft_types, G.sim_clock); };
+    // Craft of other stations: their gear and gun per record, the world's systems after them.
+    NetworkRemoteHooks().craft_systems_frame = zephro_craft_systems_record;
+    NetworkRemoteHooks().craft_systems_world = zephro_craft_systems_world;
+    // Plug-in user objects that place a craft.
+    UserObjectWorldCalls& user = CBUserObject::WorldCalls();
+    user.station_clear = zephro_station_clear;
+    user.craft_systems_frame = zephro_craft_systems_frame;
+}
 
 void InstallSceneHooks()
 {
@@ -45,6 +79,11 @@ void InstallSceneHooks()
     InstallNetworkCaptionHooks();
     // Terrain paging around a position and the terrain height under a craft.
     zephro_terrain_install();
+    // Runways and taxiways as the ground, and the runway a craft set down on lines up with.
+    CollisionHooksTable().airport_surface = ports_surface;
+    CollisionHooksTable().runway_heading = ports_runway_heading;
+    // A missile's seeker: the head-up display's targeting from the missile's own point of view.
+    StoreFlightHooksTable().seeker = zephro_hud_seeker;
     // The axes overlays that the display options switch.
     zephro_overlays_install();
     // Camera placement and selection; the per-step camera updates of the blocks and the network.

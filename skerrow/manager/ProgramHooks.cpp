@@ -10,6 +10,7 @@
 #include "world/CBEnvironment.h"
 #include "world/Collisions.h"
 #include "world/EntityDatabase.h"
+#include "world/LaunchModels.h"
 #include "world/NetworkBlock.h"
 #include "world/NetworkCaption.h"
 #include "world/PilotControls.h"
@@ -46,6 +47,7 @@ void ResetProgramHooks()
     zephro_dbm_reset_hooks();
     CBEnvironmentResetHooks();
     zephro_collision_reset_hooks();
+    zephro_store_flight_reset_hooks();
     ResetNetworkCaptionHooks();
     zephro_controls_reset_hooks();
     ResetRemoteCraftHooks();
@@ -91,9 +93,7 @@ std::vector<ProgramHookSlot> ProgramHookCensus(const CCodeBlocks* blocks)
     TOVREK_SLOT("environment", environment, stick_calibrate);
     TOVREK_SLOT("environment", environment, station_clear);
     TOVREK_SLOT("environment", environment, appearance);
-    TOVREK_SLOT("environment", environment, gear_step);
-    TOVREK_SLOT("environment", environment, rounds_move);
-    TOVREK_SLOT("environment", environment, release_components);
+    TOVREK_SLOT("environment", environment, craft_systems_frame);
     TOVREK_SLOT("environment", environment, orbit_update);
     TOVREK_SLOT("environment", environment, tower_update);
     TOVREK_SLOT("environment", environment, chase_update);
@@ -104,6 +104,10 @@ std::vector<ProgramHookSlot> ProgramHookCensus(const CCodeBlocks* blocks)
     TOVREK_SLOT("collision", collision, shape);
     TOVREK_SLOT("collision", collision, terrain_height);
     TOVREK_SLOT("collision", collision, airport_surface);
+    TOVREK_SLOT("collision", collision, runway_heading);
+
+    const auto flight = Take(StoreFlightHooksTable(), zephro_store_flight_reset_hooks);
+    TOVREK_SLOT("storeflight", flight, seeker);
 
     const auto caption = TakeCaptions();
     TOVREK_SLOT("caption", caption, create);
@@ -119,15 +123,14 @@ std::vector<ProgramHookSlot> ProgramHookCensus(const CCodeBlocks* blocks)
 
     const auto remote = Take(NetworkRemoteHooks(), ResetRemoteCraftHooks);
     TOVREK_SLOT("remote", remote, craft_systems_frame);
+    TOVREK_SLOT("remote", remote, craft_systems_world);
     TOVREK_SLOT("remote", remote, camera_update);
     TOVREK_SLOT("remote", remote, collision_tests);
 
     const auto user = Take(CBUserObject::WorldCalls(), CBUserObject::ResetWorldCalls);
     TOVREK_SLOT("userobject", user, terrain_height);
     TOVREK_SLOT("userobject", user, station_clear);
-    TOVREK_SLOT("userobject", user, gear_step);
-    TOVREK_SLOT("userobject", user, rounds_move);
-    TOVREK_SLOT("userobject", user, release_components);
+    TOVREK_SLOT("userobject", user, craft_systems_frame);
     TOVREK_SLOT("userobject", user, chase_update);
     TOVREK_SLOT("userobject", user, orbit_update);
     TOVREK_SLOT("userobject", user, tower_update);

@@ -12,6 +12,7 @@
 //   CBEnvironmentHooks()                  world/CBEnvironment    pilot controls, craft systems,
 //                                                          cameras, collisions
 //   CollisionHooksTable()                 world/Collisions       vehicle geometry, terrain, airports
+//   StoreFlightHooksTable()               world/LaunchModels     the head-up display's targeting
 //   GetNetworkCaptionHooks()              world/NetworkCaption   scene captions
 //   PilotControlsHooks()                  world/PilotControls    craft systems
 //   NetworkRemoteHooks()                  world/RemoteCraft      craft systems, cameras, collisions

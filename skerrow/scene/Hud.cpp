@@ -315,6 +315,12 @@ void zephro_hud_reference(const craft_type_rec* type, int32_t xMinus, int32_t xP
     G.hud_span[1] = Trunc(xPlus * h[0] + S);
 }
 
+int zephro_hud_seeker(craft* rec, int type)
+{
+    zephro_hud_target(rec, type);
+    return G.target_lock;
+}
+
 void zephro_hud_target(craft* rec, int type)
 {
     if (!rec) return;

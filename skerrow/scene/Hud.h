@@ -35,6 +35,9 @@ void zephro_hud_update();
 // Targeting solution of rec for targeting type 0 (radar), 1 (gun), 2 (heat-seeker), 3 (radar
 // missile), 4 and 5 (bombs).
 void zephro_hud_target(craft* rec, int type);
+// A missile's seeker: the targeting solution from the missile's own position and axes; returns
+// G.target_lock.
+int zephro_hud_seeker(craft* rec, int type);
 // Fills G.hud_to_screen and G.hud_span from G.model_matrix, G.hud_viewport and the pilot's eye point.
 void zephro_hud_reference(const craft_type_rec* type, int32_t xMinus, int32_t xPlus, int32_t yPlus, int32_t yMinus);
 

@@ -11,6 +11,8 @@
 
 #include "world/GlobalState.h"
 
+struct craft;
+
 static_assert(std::endian::native == std::endian::little, "tile files are read in place");
 
 constexpr int32_t kPortsFormat = 0x20000;
@@ -93,6 +95,18 @@ int32_t ports_tile_records(const ports_tile& slot);
 
 // Releases the compiler's arrays in G.ports_parse.
 void ports_free_parse();
+
+// The record's elevation in feet: the highest terrain under its corners, found on first use
+// after each load (by the first draw or the first craft on it).
+int32_t ports_record_elevation(const ports_tile& slot, port_record& r);
+
+// The runway or taxiway under a craft: ground_height, the slope bytes and surface 3 (runway) or
+// 4 (taxiway); the record is left alone elsewhere.
+void ports_surface(craft* rec);
+
+// Compass heading (degrees) along the runway polygon under a world position, taking of its two
+// directions the one nearer to *heading; false (and *heading unchanged) off every runway.
+bool ports_runway_heading(int32_t x, int32_t y, double* heading);
 
 // True when a tile file of that many records, polygons and edge sets stays within its 32-bit
 // offsets; the compiler refuses a source that would outgrow them.

@@ -4,45 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/WorldUnits.h"
 #include "scene/Ports.h"
 #include "scene/SceneTransforms.h"
-#include "scene/Terrain.h"
 #include "world/Craft.h"
 
 namespace {
-
-constexpr double kUnitsPerFoot = 26.91521512;
-
-// The highest point of the terrain under the record's corners, less each corner's own height,
-// in feet as the airport matrix scales it.
-int32_t RecordElevation(const ports_tile& slot, const port_record& r)
-{
-    // East-west scale of the airport's latitude: feet east to world units divide by it.
-    double s = 1.0 - std::fabs(r.origin_y / 884736000.0 - 1.0);
-    if (s < 1e-6) s = 1e-6;
-    double highest = -1e300;
-    for (int32_t i = 0; i < r.n_polygons; ++i) {
-        const port_polygon& p = slot.polygons[r.first_polygon + i];
-        for (int k = 0; k < 4; ++k) {
-            const uint32_t x = static_cast<uint32_t>(
-                platform::WrapToInt32(static_cast<double>(r.origin_x) + std::trunc(p.x[k] * kUnitsPerFoot / s)));
-            const uint32_t y = static_cast<uint32_t>(
-                platform::WrapToInt32(static_cast<double>(r.origin_y) + std::trunc(p.y[k] * kUnitsPerFoot)));
-            terrain_point ground{};
-            zephro_terrain_height_at(x, y, &ground);
-            const double h = std::trunc(ground.ground_height - p.z[k] * kUnitsPerFoot);
-            if (h > highest) highest = h;
-        }
-    }
-    if (r.n_polygons <= 0) return 0;
-    const int exaggeration = G.height_exaggeration != 0 ? G.height_exaggeration : 1;
-    double feet = highest * 0.037153706 / exaggeration;
-    if (std::strncmp(r.id, "SFO", 8) == 0) feet *= 2.4;
-    return platform::WrapToInt32(feet);
-}
 
 void DrawTile(ports_tile& slot)
 {
@@ -65,10 +33,7 @@ void DrawTile(ports_tile& slot)
         const int32_t ox = platform::WrapToInt32(std::trunc(dx * viewed->coslat));
         const int32_t oy = platform::WrapToInt32(dy);
         const int32_t oz = platform::WrapToInt32(-static_cast<double>(ref_z));
-        if (!r.elevation_done) {
-            r.elevation = RecordElevation(slot, r);
-            r.elevation_done = 1;
-        }
+        ports_record_elevation(slot, r);
         zephro_airport_matrix(ox, oy, oz);
         zephro_gl_identity();
         glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 1);

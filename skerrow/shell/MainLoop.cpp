@@ -1,5 +1,6 @@
 #include "shell/MainLoop.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <cstring>
@@ -256,6 +257,8 @@ void CMainLoop::RenderFrame()
         return;
     }
     m_render.sum += m_dSinceLastFrame > 0.0 ? 1.0 / m_dSinceLastFrame : 0.0;
+    // The frame clock: what burns down a fire and gives the frame rate output.
+    G.frame_msec = static_cast<int32_t>(std::min(m_dSinceLastFrame, 10.0) * 1000.0 + 0.5);
     m_dSinceLastFrame = 0.0;
     if (++m_render.count >= 10) {
         m_render.rate = m_render.sum / m_render.count;

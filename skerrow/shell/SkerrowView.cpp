@@ -184,9 +184,6 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
         path_hold = 1;
         ribbons_hold = 1;
         m_joystick.m_bOpened = 0;
-        m_joystick.stationNext = [] {
-            if (G.own_craft) PilotControlsHooks().station_next(G.own_craft);
-        };
         if (G.input_device == 2) m_joystick.Open();
         G.plugins_enabled = 1;
         ShellLoadPlugins(*m_pCodeBlocks);
@@ -681,19 +678,6 @@ void CSkerrowView::Command(int id)
     if (m_pFrame) m_pFrame->RunCommand(id);
 }
 
-void CSkerrowView::StationNext()
-{
-    if (G.own_craft) PilotControlsHooks().station_next(G.own_craft);
-}
-void CSkerrowView::StationClear()
-{
-    if (G.own_craft) PilotControlsHooks().station_clear(G.own_craft);
-}
-void CSkerrowView::GearToggle()
-{
-    if (G.own_craft) PilotControlsHooks().gear_toggle(G.own_craft);
-}
-void CSkerrowView::Launch() { zephro_dbm_launch(); }
 bool CSkerrowView::TryWorldLock() { return WorldLock().try_lock(); }
 void CSkerrowView::UnlockWorld() { WorldLock().unlock(); }
 

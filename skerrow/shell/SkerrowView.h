@@ -219,10 +219,6 @@ protected:
     {
         if (onCameraChanged) onCameraChanged();
     }
-    void StationNext() override;
-    void StationClear() override;
-    void GearToggle() override;
-    void Launch() override;
     bool TryWorldLock() override;
     void UnlockWorld() override;
 

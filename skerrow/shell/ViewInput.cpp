@@ -5,6 +5,7 @@
 #include "scene/Cameras.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "world/PilotControls.h"
 
 namespace {
 
@@ -23,6 +24,23 @@ const TransportKey kTransport[] = {
 float Clamp(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
 }  // namespace
+
+void ViewInputHost::StationNext()
+{
+    if (G.own_craft) PilotControlsHooks().station_next(G.own_craft);
+}
+
+void ViewInputHost::StationClear()
+{
+    if (G.own_craft) PilotControlsHooks().station_clear(G.own_craft);
+}
+
+void ViewInputHost::GearToggle()
+{
+    if (G.own_craft) PilotControlsHooks().gear_toggle(G.own_craft);
+}
+
+void ViewInputHost::Launch() { zephro_dbm_launch(); }
 
 int TransportCommandForKey(int vk)
 {

@@ -30,11 +30,12 @@ public:
     virtual void Command(int id) = 0;
     virtual void RefreshCameraDialog() {}
     virtual void UpdateModeStatus() {}
-    // Craft systems of the own craft; stand-ins until the craft systems provide them.
-    virtual void StationNext() {}
-    virtual void StationClear() {}
-    virtual void GearToggle() {}
-    virtual void Launch() {}
+    // Craft systems of the own craft (nothing without one): next store station, no station, gear
+    // up or down, and a launch from the selected station.
+    virtual void StationNext();
+    virtual void StationClear();
+    virtual void GearToggle();
+    virtual void Launch();
     // The world lock for the keys that change the entity database; false when it is taken.
     virtual bool TryWorldLock() = 0;
     virtual void UnlockWorld() = 0;

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/WorldUnits.h"
+#include "world/Collisions.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 #include "world/PilotControls.h"
@@ -56,9 +57,7 @@ EnvironmentHooks DefaultHooks()
     h.stick_calibrate = NoAction;
     h.station_clear = ClearStation;
     h.appearance = NoCraft;
-    h.gear_step = NoCraft;
-    h.rounds_move = NoAction;
-    h.release_components = NoCraft;
+    h.craft_systems_frame = NoCraft;
     h.orbit_update = NoCamera;
     h.tower_update = NoCamera;
     h.chase_update = NoCamera;
@@ -325,7 +324,11 @@ bool CBEnvironment::PlaceOwnCraft(const ports_menu_entry& port)
     g_hooks.stick_calibrate();
     g_hooks.station_clear(rec);
 
-    SetupCraft(rec, G.craft_type_index, X, Y, Z, G.start_altitude, 0.0);
+    // The legacy start heading is the airport's height figure; a craft set down on a runway
+    // lines up with it instead, facing the way nearer to that heading.
+    double heading = G.start_altitude;
+    if (!init.use) CollisionHooksTable().runway_heading(X, Y, &heading);
+    SetupCraft(rec, G.craft_type_index, X, Y, Z, heading, 0.0);
     return true;
 }
 
@@ -851,9 +854,7 @@ void CBEnvironment::PublishState(craft* rec)
 
 void CBEnvironment::StepCraftSystems(craft* rec)
 {
-    g_hooks.gear_step(rec);
-    g_hooks.rounds_move();
-    g_hooks.release_components(G.craft_list);
+    g_hooks.craft_systems_frame(rec);
 }
 
 void CBEnvironment::StepExternalCamera()

@@ -20,9 +20,8 @@ struct EnvironmentHooks {
     void (*stick_calibrate)();
     void (*station_clear)(craft* rec);
     void (*appearance)(craft* rec);
-    void (*gear_step)(craft* rec);
-    void (*rounds_move)();
-    void (*release_components)(craft* list);
+    // The own craft's gear and gun, then the world's gun rounds, stores in flight and releases.
+    void (*craft_systems_frame)(craft* rec);
     void (*orbit_update)(craft* rec, camera_rec* eye, hud_data_rec* hud);
     void (*tower_update)(craft* rec, camera_rec* eye, hud_data_rec* hud);
     void (*chase_update)(craft* rec, camera_rec* eye, hud_data_rec* hud);

@@ -23,6 +23,7 @@ constexpr int32_t kExplosionColors[3] = {18, 16, 17};
 
 int NoShape(const craft*, collision_shape*) { return 0; }
 void NoGround(craft*) {}
+bool NoRunway(int32_t, int32_t, double*) { return false; }
 
 CollisionHooks DefaultHooks()
 {
@@ -30,6 +31,7 @@ CollisionHooks DefaultHooks()
     h.shape = NoShape;
     h.terrain_height = NoGround;
     h.airport_surface = NoGround;
+    h.runway_heading = NoRunway;
     return h;
 }
 
@@ -227,7 +229,7 @@ bool GroundReaction(craft* c, const collision_shape& shape)
     return true;
 }
 
-void CollisionResponse(CCollisionManager* self, craft* a, craft* b, std::vector<craft*>& gone)
+void CollisionResponse(craft* a, craft* b, std::vector<craft*>& gone)
 {
     if (!(a->status & kStatusPathOn)) EntityDatabaseHooks().path_reset_all();
     a->damage |= 0x2;
@@ -244,7 +246,7 @@ void CollisionResponse(CCollisionManager* self, craft* a, craft* b, std::vector<
         zephro_dbm_delete(b);
     }
     if (aGone) return;
-    if (HeightAboveGroundFt(a) < 200.0) self->Crash(a);
+    if (HeightAboveGroundFt(a) < 200.0) zephro_explosion_start(a);
     else zephro_sound("explode_short");
 }
 
@@ -331,14 +333,14 @@ void CCollisionManager::CheckCraftCollisions()
     for (craft* a : list) {
         if (Gone(gone, a) || !IsLocal(a) || !Collidable(a)) continue;
         if (a->surface == 6) {
-            CollisionResponse(this, a, nullptr, gone);
+            CollisionResponse(a, nullptr, gone);
             continue;
         }
         for (craft* b : list) {
             if (b == a || Gone(gone, b) || !IsStationCraft(b) || !Collidable(b)) continue;
             if (craft_kind(a->status) != 0 && craft_kind(b->status) != 0) continue;
             if (!Touching(a, b)) continue;
-            CollisionResponse(this, a, b, gone);
+            CollisionResponse(a, b, gone);
             break;
         }
     }
@@ -389,6 +391,13 @@ void CCollisionManager::CheckGroundCollisions()
 }
 
 void CCollisionManager::Crash(craft* rec) { zephro_explosion_start(rec); }
+
+void zephro_craft_hit(craft* rec)
+{
+    if (!rec) return;
+    std::vector<craft*> gone;
+    CollisionResponse(rec, nullptr, gone);
+}
 
 void zephro_explosion_start(craft* rec)
 {

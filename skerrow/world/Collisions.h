@@ -37,6 +37,9 @@ struct CollisionHooks {
     // Runway or taxiway under the craft: ground_height, slope bytes and surface 3 or 4; leaves
     // the record alone elsewhere.
     void (*airport_surface)(craft* rec);
+    // Compass heading along the runway under a world position, the direction nearer *heading;
+    // false off every runway.
+    bool (*runway_heading)(int32_t x, int32_t y, double* heading);
 };
 
 CollisionHooks& CollisionHooksTable();
@@ -66,6 +69,8 @@ void zephro_collision_install();
 
 // The crash explosion of a record (also for a remote craft whose exploding bit rose).
 void zephro_explosion_start(craft* rec);
+// A craft struck alone (by a gun round): the collision response without a second craft.
+void zephro_craft_hit(craft* rec);
 // One frame of every explosion; collects G.explosion_effects.
 void zephro_explosions_step();
 

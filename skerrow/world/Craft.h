@@ -188,6 +188,7 @@ struct craft {
     int32_t gear_command, gear_step;
     float gear_fraction;
     int32_t service_last, service_standing;  // ground service clock, ms
+    int32_t flight_clock;        // G.sim_clock of a launched store's last flight step
     int32_t gear_on_ground;
     explosion_rec explosion;
     craft_trails* trails;        // flight path and ribbons; survives reuse of the record

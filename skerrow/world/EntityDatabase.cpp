@@ -576,8 +576,13 @@ void zephro_dbm_launch_from(craft* rec)
     const int s = rec->station;
     if (s < 0 || s > 9 || rec->station_count[s] < 1) return;
     const craft_station_rec& station = rec->geom->stations[s];
+    // A gun station launches no store: the own craft's gun fires a burst at the next frame.
+    if (station.store_type == -1) {
+        if (rec == G.own_craft) G.trigger = 1;
+        return;
+    }
     const craft_type_rec* store = CraftTypeAt(station.store_type);
-    if (station.store_type == -1 || !store) return;
+    if (!store) return;
 
     const int category = store->kind;
     const int salvo = station.salvo;

@@ -341,6 +341,8 @@ struct global_state {
     gun_round_rec rounds[64];
     int32_t rounds_active;
     int32_t rounds_next;
+    int32_t rounds_clock;        // G.sim_clock when the rounds last moved
+    int32_t rounds_shooter[64];  // entity number of the craft that fired each round
 
     // 14. Switches, matrices and airports
     int32_t networking;

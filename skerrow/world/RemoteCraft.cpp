@@ -204,4 +204,6 @@ void zephro_net_frame_update(double dt)
         s.lon_scale = rec->coslat;
         s.lon_scale_inv = rec->coslat_inv;
     }
+    // Rounds can strike and delete a record, so they move only once the walk is over.
+    if (g_hooks.craft_systems_world) g_hooks.craft_systems_world();
 }

@@ -8,8 +8,10 @@
 // Calls into modules beside the network (craft systems, cameras, collisions). Each defaults to
 // doing nothing; the program's assembly installs the real ones.
 struct RemoteCraftHooks {
-    // A remote record's per-frame craft systems: gear step, gun rounds, component releases.
+    // A remote record's per-frame craft systems: its gear step and the rounds of its gun.
     void (*craft_systems_frame)(craft* rec) = nullptr;
+    // After the remote records, the world's per-frame systems: gun rounds, stores, releases.
+    void (*craft_systems_world)() = nullptr;
     // The camera of G.camera_type follows the viewed craft for one frame.
     void (*camera_update)(craft* rec) = nullptr;
     // The craft-to-craft and ground collision tests after a network step.

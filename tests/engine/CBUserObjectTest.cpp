@@ -82,9 +82,7 @@ protected:
         CBUserObject::ResetWorldCalls();
         UserObjectWorldCalls& calls = CBUserObject::WorldCalls();
         calls.terrain_height = [](craft* rec) { rec->ground_height = g_terrainHeight; };
-        calls.gear_step = [](craft*) { g_calls.push_back("gear"); };
-        calls.rounds_move = [] { g_calls.push_back("rounds"); };
-        calls.release_components = [](craft*) { g_calls.push_back("release"); };
+        calls.craft_systems_frame = [](craft*) { g_calls.push_back("systems"); };
         calls.chase_update = [](craft*, camera_rec*, hud_data_rec*) { g_calls.push_back("chase"); };
         calls.orbit_update = [](craft*, camera_rec*, hud_data_rec*) { g_calls.push_back("orbit"); };
         calls.tower_update = [](craft*, camera_rec*, hud_data_rec*) { g_calls.push_back("tower"); };
@@ -251,7 +249,7 @@ TEST_F(UserObjectDrawing, FrameDrawMovesTheCraftAndItsCamera)
     EXPECT_EQ(rec->Ipos_Z, 2691);  // the frame places the craft without the terrain height
     EXPECT_EQ(rec->prev_pos[2], 2691);
     EXPECT_EQ(rec->dynamics.env.floor_pub, 120);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"gear", "rounds", "release", "tower"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"systems", "tower"}));
     EXPECT_EQ(G.hud_data.frame_msec, 40);
     EXPECT_EQ(G.hud_data.speed, 0.0f);
     EXPECT_EQ(G.hud_data.vertical_speed, 1200);

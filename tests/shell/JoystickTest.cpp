@@ -4,6 +4,9 @@
 #include <SDL.h>
 
 #include "shell/dialogs/JoystickDlg.h"
+#include "support/CraftTypes.h"
+#include "support/FreshWorld.h"
+#include "world/CraftSystems.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
@@ -94,6 +97,28 @@ TEST_F(JoystickTest, PollAppliesTrimsThrottleAndButtons)
     G.stick_roll = 0.25f;
     dlg.Poll();
     EXPECT_EQ(G.stick_roll, 0.25f);
+}
+
+TEST_F(JoystickTest, TheSelectButtonStepsTheOwnCraftsStations)
+{
+    testsupport::FreshWorld();
+    G.run_state = 7;
+    CraftTypeTable types;
+    craft* own = zephro_dbm_add(1);
+    own->geom = &types.Jet();
+    zephro_stations_init(own, G.craft_types, &G.mode);
+    G.own_craft = own;
+    CJoystickDlg dlg;
+    Calibrate(dlg);
+    JoystickReading reading;
+    reading.button2 = true;
+    dlg.reader = [&](JoystickReading& r) {
+        r = reading;
+        return true;
+    };
+    G.select_count = 0;
+    for (int i = 0; i < 10; ++i) dlg.Poll();
+    EXPECT_EQ(1, own->station);  // every fifth poll with the button down
 }
 
 TEST_F(JoystickTest, ALostJoystickFallsBackAndLeavesTheControls)

@@ -130,6 +130,8 @@ TEST_F(MainLoopTest, FramesArePacedToTheMaximumRateAndCounted)
     EXPECT_NEAR(loop.Render().rate, 1000.0 / 34.0, 0.01);
     // Each frame performed one dynamics step of its own.
     EXPECT_EQ(manager.ticks.load(), 29);
+    // The frame clock that fires burn down on is the time the last frame took.
+    EXPECT_EQ(G.frame_msec, 34);
 }
 
 TEST_F(MainLoopTest, TheNextFrameIsRequestedForWhenItIsDue)

@@ -16,15 +16,6 @@ namespace {
 
 // Slots whose module is not part of the program yet; each leaves this list when it joins.
 const std::set<std::string> kNotYetBuilt = {
-    // Craft systems: stations, gear, rounds, releases, appearance, ground service, launch models.
-    "entity.thrust_init", "entity.stations_init", "entity.gear_init", "entity.station_launched",
-    "entity.station_launched_from", "entity.launch_model", "environment.station_clear", "environment.appearance",
-    "environment.gear_step", "environment.rounds_move", "environment.release_components",
-    "controls.station_next", "controls.station_clear", "controls.gear_toggle", "controls.ground_service",
-    "remote.craft_systems_frame", "userobject.station_clear", "userobject.gear_step", "userobject.rounds_move",
-    "userobject.release_components",
-    // Runway and taxiway surfaces under a craft.
-    "collision.airport_surface",
     // Built-in blocks still holding only their place.
     "builtin.Save Video Block",
     // The window is left out here on purpose.

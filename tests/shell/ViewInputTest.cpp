@@ -8,7 +8,9 @@
 #include "shell/ViewInput.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "support/CraftTypes.h"
 #include "support/FreshWorld.h"
+#include "world/CraftSystems.h"
 
 namespace {
 
@@ -163,6 +165,47 @@ TEST_F(ViewInputTest, OwnCraftKeysWaitForTheWorldLockAndNeedAnOwnCraft)
     Type("gs");
     EXPECT_EQ(host.gearToggles, 1);
     EXPECT_EQ(host.stationNexts, 1);
+}
+
+// The view's own craft-system actions, as the program runs them.
+class CockpitHost : public ViewInputHost {
+public:
+    void Command(int) override {}
+    bool TryWorldLock() override { return true; }
+    void UnlockWorld() override {}
+};
+
+TEST_F(ViewInputTest, StationAndGearKeysChangeTheOwnCraft)
+{
+    CraftTypeTable types;
+    craft* own = zephro_dbm_add(1);
+    own->geom = &types.Jet();
+    zephro_stations_init(own, G.craft_types, &G.mode);
+    zephro_gear_init(own);
+    G.own_craft = own;
+    CockpitHost cockpit;
+    CViewInput keys{cockpit};
+
+    keys.OnChar('s', 1);
+    EXPECT_EQ(0, own->station);
+    keys.OnChar('s', 1);
+    EXPECT_EQ(1, own->station);
+    keys.OnChar('S', 1);
+    EXPECT_EQ(-1, own->station);
+
+    keys.OnChar('g', 1);  // gear up: the next frames retract it
+    EXPECT_EQ(0, own->gear_command);
+    for (int frame = 0; frame < 4; ++frame) zephro_gear_step(own);
+    EXPECT_EQ(0u, own->system_bits & kGearBits);
+    keys.OnChar('g', 1);
+    EXPECT_EQ(1, own->gear_command);
+
+    // Enter at the gun station pulls the trigger: the next frame fires a burst.
+    keys.OnChar('s', 1);
+    keys.OnChar('\r', 1);
+    EXPECT_EQ(1, G.trigger);
+    zephro_craft_systems_frame(own);
+    EXPECT_EQ(494, own->station_count[0]);
 }
 
 TEST_F(ViewInputTest, OutsideARunCharactersAreIgnored)

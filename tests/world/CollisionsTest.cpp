@@ -176,6 +176,35 @@ TEST_F(CollisionsTest, SinkRateAndSurfaceDecideBetweenLandingAndCrash)
     }
 }
 
+// A shape without size, inertia or weight, and a steered wheel right under the eye point (no arm):
+// contact still gives finite ground reactions, never a division by zero.
+std::vector<collision_shape::point> g_degeneratePoints = {{0, 0, -6, 11}, {-4, 0, -6, 12}};
+int DegenerateCraft(const craft*, collision_shape* out)
+{
+    const float box[6] = {-5, 5, -10, 10, -6, 3};
+    for (int i = 0; i < 6; ++i) out->box[i] = box[i];
+    out->points = &g_degeneratePoints;
+    return 1;
+}
+
+TEST_F(CollisionsTest, DegenerateShapesGiveFiniteGroundReactions)
+{
+    CollisionHooksTable().shape = DegenerateCraft;
+    CollisionHooksTable().airport_surface = Runway;
+    G.stick_yaw = 0.5f;
+    for (const float weight : {10000.0f, 0.0f}) {
+        SCOPED_TRACE(weight);
+        zephro_dbm_delete_local();
+        craft* c = Add(0, 100 - 1.0);  // without a radius, only a craft below the ground is tested
+        c->weight = weight;
+        c->vel[1] = 500.0f;
+        manager.CheckGroundCollisions();
+        EXPECT_FALSE(c->status & kStatusExploding);
+        for (const float v : c->contact_state) EXPECT_TRUE(std::isfinite(v));
+        EXPECT_GE(c->Ipos_Z, c->ground_height);
+    }
+}
+
 TEST_F(CollisionsTest, ExplosionLifeOnWater)
 {
     g_groundFt = 0.0;

@@ -1,6 +1,7 @@
 #include "world/NetworkStep.h"
 
 #include "platform/MulticastSocket.h"
+#include "support/FreshWorld.h"
 #include "support/NetworkNamespace.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
@@ -24,12 +25,7 @@ namespace {
 
 constexpr double kDt = 1.0 / 200.0;
 
-void ResetWorld()
-{
-    zephro_global_clear();
-    zephro_init_defaults();
-    zephro_dbm_init();
-}
+void ResetWorld() { testsupport::FreshWorld(); }
 
 int CountRemote()
 {
@@ -94,6 +90,8 @@ TEST(NetworkStation, ObserverSetUpNeedsAStationCraft)
     remote->status = remote->td.status;
     G.craft_list_size = 1;
     G.camera_type = 1;  // the chase camera: the set-up leaves the own craft alone
+    // Whether the chase camera goes external is the camera's business, not this set-up's.
+    EntityDatabaseHooks().chase_select = [] {};
     zephro_net_initialize(dialog);
     EXPECT_EQ(G.run_state, 6);
     EXPECT_EQ(G.view_craft, remote);

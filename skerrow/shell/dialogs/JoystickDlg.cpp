@@ -13,6 +13,7 @@
 #include "engine/MessageReporter.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "world/PilotControls.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ float JoystickAxisValue(int32_t p, float offset, float scale, float trim, int ax
 CJoystickDlg::CJoystickDlg()
 {
     launch = [] { zephro_dbm_launch(); };
+    stationNext = [] {
+        if (G.own_craft) PilotControlsHooks().station_next(G.own_craft);
+    };
 }
 
 CJoystickDlg::~CJoystickDlg()

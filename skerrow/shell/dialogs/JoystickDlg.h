@@ -45,7 +45,8 @@ public:
 
     void ZeroTrims() { m_fTrimX = m_fTrimY = 0.0f; }
 
-    // Craft-system actions of the buttons; zephro_dbm_launch until replaced.
+    // Craft-system actions of the buttons: a launch from the own craft's selected station, and its
+    // next store station.
     std::function<void()> launch;
     std::function<void()> stationNext;
     // Where a reading comes from; SDL joystick 0 unless replaced.
