@@ -18,6 +18,7 @@
 #include "shell/dialogs/JoystickWidget.h"
 #include "shell/MainFrame.h"
 #include "datablocks/CBPlayBack.h"
+#include "datablocks/CBSaveVideo.h"
 #include "shell/dialogs/PropertiesDlg.h"
 #include "shell/ShellSeams.h"
 #include "shell/SkerrowView.h"
@@ -164,6 +165,9 @@ void CSkerrowView::OnConfigureCharts()
 void CSkerrowView::OnConfigureVideo()
 {
     if (!(ConfigCommandFeatures() & kFeatConfigureVideo)) return;
+    // The global settings file, which the dialog's end writes or reads again, is named relative
+    // to the working directory; the playback mode may have left another one current.
+    ChangeDirectory(m_strWorkingDir);
     m_pCodeBlocks->ConfigureVideo();
 }
 
@@ -232,7 +236,9 @@ uint32_t CSkerrowView::ConfigCommandFeatures() const
     // The network block's dialog is shown through the hook the shell installs.
     if (m_pCodeBlocks->GetNetworkBlock() && CBNetwork::s_showDialog) features |= kFeatConfigureNetwork;
     if (m_pCodeBlocks->GetDisplayChartsBlock()) features |= kFeatConfigureCharts;
-    if (m_pCodeBlocks->GetSaveVideoBlock()) features |= kFeatConfigureVideo;
+    // So is the Save Video block's options dialog.
+    if (dynamic_cast<CBSaveVideo*>(m_pCodeBlocks->GetSaveVideoBlock()) && CBSaveVideo::s_pfnConfigureDialog)
+        features |= kFeatConfigureVideo;
     features |= kFeatSimConfigDialog;
     features |= kFeatRenderDialog;
     features |= kFeatAircraftStateDialog;

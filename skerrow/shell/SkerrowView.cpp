@@ -32,6 +32,7 @@
 #include "scene/VehicleGeometryManager.h"
 #include "shell/MainFrame.h"
 #include "shell/dialogs/PlaybackConfigDlg.h"
+#include "shell/dialogs/VideoOptionsDlg.h"
 #include "shell/ShellSeams.h"
 #include "shell/SkerrowApp.h"
 #include "world/EntityDatabase.h"
@@ -136,17 +137,20 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     m_pGeometryManager = std::make_unique<CVehicleGeometryManager>();
     CCodeBlocksHooks hooks = m_pCodeBlocks->GetHooks();
     hooks.drawGeometry = [this](int index, void* state) { DrawGeometry(index, state); };
+    // In screen coordinates, the size in the framebuffer's pixels.
     hooks.viewWindowRect = [this](int rect[4]) {
-        const QRect r = geometry();
-        rect[0] = r.left();
-        rect[1] = r.top();
-        rect[2] = r.right() + 1;
-        rect[3] = r.bottom() + 1;
+        const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+        const qreal ratio = devicePixelRatioF();
+        rect[0] = topLeft.x();
+        rect[1] = topLeft.y();
+        rect[2] = topLeft.x() + static_cast<int>(width() * ratio);
+        rect[3] = topLeft.y() + static_cast<int>(height() * ratio);
         return true;
     };
     m_pCodeBlocks->SetHooks(hooks);
     m_pCodeBlocks->SetViewServices(this);
     InstallPlaybackConfigDialog();
+    InstallVideoOptionsDialog();
     zephro_camera_install_hooks();
     zephro_overlays_install();
     if (CSkerrowApp* app = theApp()) app->ShowSplash();
@@ -534,6 +538,8 @@ void CSkerrowView::RenderScene()
     ++G.frame_count;
 }
 
+// The widget's framebuffer keeps the frame until the next one is drawn: the after-swap pass that
+// follows reads it there (video capture) before the widget is composed on the screen.
 void CSkerrowView::SwapBuffers()
 {
     glFinish();

@@ -1,8 +1,10 @@
 // The view's run-time commands: cameras, indicators, the modeless dialogs, playback transport,
-// recording, pause, gauges, networking and the mode items, with what their update rules read.
+// recording, pause, video capture, gauges, networking and the mode items, with what their update
+// rules read.
 // The block headers come before any Qt header: Qt's "slots" keyword macro would break them.
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/CBRecordData.h"
+#include "datablocks/CBSaveVideo.h"
 
 #include <mutex>
 
@@ -15,6 +17,8 @@
 #include "world/Trails.h"
 
 namespace {
+
+CBSaveVideo* SaveVideo(CCodeBlocks& blocks) { return dynamic_cast<CBSaveVideo*>(blocks.GetSaveVideoBlock()); }
 
 bool SceneDialog(int id)
 {
@@ -205,6 +209,43 @@ void CSkerrowView::OnPauseSimulation()
     paused.store(paused.load() ? 0 : 1);
 }
 
+// ---- video capture -----------------------------------------------------------------------------
+
+void CSkerrowView::OnVideoCapture()
+{
+    CBSaveVideo* video = SaveVideo(*m_pCodeBlocks);
+    if (!video) return;
+    video->SetCaptureEnabled(G.mode == 5 ? !video->CaptureEnabled() : 0);
+    if (G.mode == 5) UpdateModeStatus();
+}
+
+void CSkerrowView::OnVideoPause()
+{
+    CBSaveVideo* video = SaveVideo(*m_pCodeBlocks);
+    if (!video) return;
+    if (G.mode == 5) {
+        video->CapturePaused() = !video->CapturePaused();
+        UpdateModeStatus();
+    }
+    if (m_pFrame) m_pFrame->SetVideoButton(ID_VIDEO_PAUSE, video->CapturePaused());
+}
+
+void CSkerrowView::OnVideoOneFrame()
+{
+    if (CBSaveVideo* video = SaveVideo(*m_pCodeBlocks)) {
+        video->CaptureOneFrame();
+        UpdateModeStatus();
+    }
+}
+
+void CSkerrowView::OnVideoOneSecond()
+{
+    if (CBSaveVideo* video = SaveVideo(*m_pCodeBlocks)) {
+        video->CaptureOneSecond();
+        UpdateModeStatus();
+    }
+}
+
 // ---- networking and modes ----------------------------------------------------------------------
 
 void CSkerrowView::OnNetwork()
@@ -263,8 +304,9 @@ uint32_t CSkerrowView::CommandFeatures() const
     if (dynamic_cast<CBPlayBack*>(m_pCodeBlocks->GetPlaybackBlock())) features |= kFeatPlayback;
     if (dynamic_cast<CBRecordData*>(m_pCodeBlocks->GetRecordDataBlock())) features |= kFeatRecord;
     if (dynamic_cast<CBNetwork*>(m_pCodeBlocks->GetNetworkBlock())) features |= kFeatNetwork;
-    // The "Save Video Block", the "Display Charts" block and the gauges window are not part of
-    // this program yet: their commands stay disabled.
+    if (SaveVideo(*m_pCodeBlocks)) features |= kFeatVideo;
+    // The "Display Charts" block and the gauges window are not part of this program yet: their
+    // commands stay disabled.
     if (HasDialog(ID_ADJUST_CAMERAS)) features |= kFeatCameraDialog;
     for (const auto& entry : m_dialogs)
         if (SceneDialog(entry.first)) features |= kFeatSceneDialogs;
@@ -282,4 +324,8 @@ void CSkerrowView::FillCommandState(CommandState& state) const
     if (features & kFeatRecord) state.recording = m_pCodeBlocks->IsRecording();
     if (features & kFeatGauges) state.gaugesVisible = m_pCodeBlocks->AreGaugesVisible();
     state.paused = m_pCodeBlocks->GetPaused().load();
+    if (CBSaveVideo* video = SaveVideo(*m_pCodeBlocks)) {
+        state.captureEnabled = video->CaptureEnabled();
+        state.capturePaused = video->CapturePaused();
+    }
 }

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QSettings>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "support/ScratchDir.h"
+#include "support/UnderXvfb.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
@@ -37,24 +37,6 @@ void Pump(int ms)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Runs this one test again in a child under xvfb-run; its exit status is the verdict.
-int RunUnderXvfb(const std::string& filter)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        // Mesa and Xlib keep allocations until the process ends; they are not this program's.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const std::string filterArg = "--gtest_filter=" + filter;
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
 std::string ReadFile(const std::string& path)
@@ -106,14 +88,9 @@ int Count(const QImage& image, Kind kind, int x0, int y0, int x1, int y1)
 TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
 {
     if (!std::getenv("DISPLAY")) {
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-        const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight-skipped.txt";
-        std::remove(skipFile.c_str());
-        setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
-        const int result = RunUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
-        EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
-        const std::string skipped = ReadFile(skipFile);
-        if (result == 0 && !skipped.empty()) GTEST_SKIP() << skipped;
+        const testsupport::XvfbVerdict v = testsupport::RerunUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
+        if (!v.skipped.empty()) GTEST_SKIP() << v.skipped;
+        EXPECT_EQ(v.exitCode, 0) << "the run under Xvfb failed (see its output above)";
         return;
     }
 
@@ -151,7 +128,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
             fs::current_path(before);
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
                                     std::to_string(G.run_state) + ")";
-            if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
+            testsupport::NoteXvfbSkip(why);
             GTEST_SKIP() << why;
         }
         // The mouse flies the craft: rest it at the centre of the view, the stick's neutral point.
