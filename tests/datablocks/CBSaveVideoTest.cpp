@@ -155,10 +155,7 @@ TEST_F(SaveVideoTest, OneSecondWritesTenFramesAndMovesTheClockOneSecond)
 
     const testsupport::AviContents avi = testsupport::ReadAvi(file, false);
     ASSERT_TRUE(avi.Ok()) << avi.why;
-    EXPECT_EQ(avi.headerFrames, 11);
-    EXPECT_EQ(avi.width, 32);
-    EXPECT_EQ(avi.height, 24);
-    EXPECT_EQ(avi.rate.num, 10);
+    EXPECT_EQ(avi.Summary(), "rawvideo 32x24 at 10/1, 11 frames");
     EXPECT_TRUE(ui.boxes.empty());
 }
 

@@ -155,12 +155,7 @@ TEST_F(VideoRecorderTest, UncompressedFramesReadBackAsTheFramebufferShowedThem)
 
     const testsupport::AviContents avi = testsupport::ReadAvi(recorder.FileName(), true);
     ASSERT_TRUE(avi.Ok()) << avi.why;
-    EXPECT_EQ(avi.codec, "rawvideo");
-    EXPECT_EQ(avi.width, 40);
-    EXPECT_EQ(avi.height, 30);
-    EXPECT_EQ(avi.rate.num, 12);
-    EXPECT_EQ(avi.rate.den, 1);
-    EXPECT_EQ(avi.headerFrames, 7);
+    EXPECT_EQ(avi.Summary(), "rawvideo 40x30 at 12/1, 7 frames");
     // An uncompressed frame stands on its own: every one is indexed as a key frame.
     EXPECT_EQ(avi.keyFlags, std::vector<bool>(7, true));
     ASSERT_EQ(avi.frames.size(), 7u);
@@ -189,11 +184,7 @@ TEST_F(VideoRecorderTest, CompressedFramesCarryAKeyFrameEveryInterval)
 
     const testsupport::AviContents avi = testsupport::ReadAvi(recorder.FileName(), true);
     ASSERT_TRUE(avi.Ok()) << avi.why;
-    EXPECT_EQ(avi.codec, "mpeg4");
-    EXPECT_EQ(avi.width, 48);
-    EXPECT_EQ(avi.height, 32);
-    EXPECT_EQ(avi.rate.num, 10);
-    EXPECT_EQ(avi.headerFrames, 12);
+    EXPECT_EQ(avi.Summary(), "mpeg4 48x32 at 10/1, 12 frames");
     ASSERT_EQ(avi.keyFlags.size(), 12u);
     for (size_t f = 0; f < 12; ++f) EXPECT_EQ(avi.keyFlags[f], f % 5 == 0) << f;
     ASSERT_EQ(avi.frames.size(), 12u);

@@ -164,13 +164,9 @@ void ExpectThreeSecondsOfTheView(const std::string& file, const char* codec, con
     SCOPED_TRACE(file);
     const testsupport::AviContents avi = testsupport::ReadAvi(file, true);
     ASSERT_TRUE(avi.Ok()) << avi.why;
-    EXPECT_EQ(avi.codec, codec);
-    EXPECT_EQ(avi.headerFrames, 30);
+    EXPECT_EQ(avi.Summary(), std::string(codec) + " " + std::to_string(shown.width()) + "x" +
+                                 std::to_string(shown.height()) + " at 10/1, 30 frames");
     ASSERT_EQ(avi.frames.size(), 30u);
-    EXPECT_EQ(avi.width, shown.width());
-    EXPECT_EQ(avi.height, shown.height());
-    EXPECT_EQ(avi.rate.num, 10);
-    EXPECT_EQ(avi.rate.den, 1);
     EXPECT_GT(LitShare(avi, 29), 0.9) << "the frame is not black";
     const double difference = MeanDifference(avi, 29, shown);
     EXPECT_LT(difference, tolerance) << "the last frame is what the view showed";

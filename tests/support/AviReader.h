@@ -29,6 +29,12 @@ struct AviContents {
     int stride = 0;
 
     bool Ok() const { return why.empty(); }
+    // "codec WxH at num/den, N frames", from the headers.
+    std::string Summary() const
+    {
+        return codec + " " + std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(rate.num) +
+               "/" + std::to_string(rate.den) + ", " + std::to_string(headerFrames) + " frames";
+    }
     // B, G, R of a decoded frame's pixel; (0, 0) is the top left.
     std::array<int, 3> Pixel(size_t frame, int x, int y) const
     {
