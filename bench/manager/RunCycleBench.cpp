@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "manager/CodeBlocks.h"
+#include "manager/ProgramAssembly.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ constexpr int kBlocks = 20;
 constexpr double kTickSeconds = 0.001;
 
 // Twenty function-driven blocks at 1000, 500, 200 and 100 Hz, each reading four outputs of the
-// block before it, stepped by 1 ms per tick.
+// block before it, stepped by 1 ms per tick, on the program's own assembly.
 struct RunCycle {
-    RunCycle() : manager(nullptr)
+    RunCycle()
     {
         for (int i = 0; i < manager.GetBlockCount(); ++i) manager.GetBlock(i)->EnableInMode(0, 7);
         const int rates[4] = {1000, 500, 200, 100};
@@ -41,7 +42,8 @@ struct RunCycle {
     }
     ~RunCycle() { manager.Stop(); }
 
-    CCodeBlocks manager;
+    ProgramParts program = AssembleProgram(nullptr);
+    CCodeBlocks& manager = *program.blocks;
 };
 
 void BM_RunCycleSteppedTime(benchmark::State& state)

@@ -401,12 +401,7 @@ int CBPlayBack::FrameDraw()
 {
     if (G.eye.external == 1 && G.view_craft) {
         G.hud_data.frame_msec = static_cast<int32_t>(m_dPeriod * 1000.0);
-        if (G.camera_type == 2 || G.camera_type == 3)
-            zephro_orbit_update(G.view_craft, &G.eye, &G.hud_data);
-        else if (G.camera_type == 4)
-            zephro_tower_update(G.view_craft, &G.eye, &G.hud_data);
-        else
-            zephro_chase_update(G.view_craft, &G.eye, &G.hud_data);
+        zephro_camera_update(G.view_craft, &G.eye, &G.hud_data);
     }
     if (m_pTimeBar && m_pTimeBar->IsShown()) {
         const double t = PlayTime();

@@ -12,10 +12,9 @@ struct craft;
 struct camera_rec;
 struct hud_data_rec;
 
-// Calls into the terrain, the craft systems and the cameras. Terrain height and the camera
-// updates are the scene's own; the craft-system calls start as harmless defaults (the station
-// selection cleared, the gear, rounds and release steps doing nothing) until that module
-// installs its own at start-up. Tests replace any of them.
+// Calls into the terrain, the craft systems and the cameras. Each starts as a harmless stand-in
+// (no terrain, the station selection cleared, the gear, rounds, release and camera steps doing
+// nothing); the program's assembly installs the real ones.
 struct UserObjectWorldCalls {
     void (*terrain_height)(craft* rec);
     void (*station_clear)(craft* rec);

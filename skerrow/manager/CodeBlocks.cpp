@@ -15,9 +15,6 @@
 CCodeBlocks::CCodeBlocks(CSkerrowView* view, platform::ClockSource* clockSource)
     : m_csFrame(WorldLock()), m_clock(clockSource), m_pGeometryView(view), m_pView(view)
 {
-    CCodeBlock::s_pfnOwnerDrawGeometry = [](CCodeBlocks* owner, int index, void* drawState) {
-        owner->DrawGeometry(index, drawState);
-    };
     m_hooks.uiMode = [] { return static_cast<int>(G.mode); };
     m_hooks.viewSetup = zephro_view_setup;
     TOVREK_TRACE("");

@@ -43,6 +43,7 @@ public:
 
     void SetHooks(CCodeBlocksHooks hooks) { m_hooks = std::move(hooks); }
     CCodeBlocksHooks& GetHooks() { return m_hooks; }
+    const CCodeBlocksHooks& GetHooks() const { return m_hooks; }
 
     // Appends a block the manager then owns (plug-in blocks, in load order); returns its index.
     int AppendBlock(CCodeBlock* block);

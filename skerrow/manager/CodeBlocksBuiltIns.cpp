@@ -61,9 +61,11 @@ CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollis
     return nullptr;
 }
 
+bool IsBuiltInStandIn(const CCodeBlock* block) { return dynamic_cast<const CBuiltInStandIn*>(block) != nullptr; }
+
 CCollisionManager* CreateCollisionManager(CSkerrowView* view)
 {
-    // The vehicle geometry reaches the collision tests through the hooks its manager installs.
+    // The vehicle geometry reaches the collision tests through the hooks the assembly installs.
     (void)view;
     return new CCollisionManager();
 }

@@ -23,6 +23,9 @@ enum class BuiltInBlock {
 CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollisionManager* collisions,
                                CSimClock* clock);
 
+// True for a built-in block that still holds only its place, identity and signal names.
+bool IsBuiltInStandIn(const CCodeBlock* block);
+
 // The collision manager, made with the view's vehicle geometry manager; null until it exists.
 CCollisionManager* CreateCollisionManager(CSkerrowView* view);
 void DeleteCollisionManager(CCollisionManager* collisions);

@@ -27,18 +27,19 @@ void NoCraft(craft*) {}
 void NoAction() {}
 void NoList(craft*) {}
 void ClearStation(craft* rec) { rec->station = -1; }
+void NoCamera(craft*, camera_rec*, hud_data_rec*) {}
 
 UserObjectWorldCalls DefaultWorldCalls()
 {
     UserObjectWorldCalls calls{};
-    calls.terrain_height = zephro_terrain_height;
+    calls.terrain_height = NoCraft;
     calls.station_clear = ClearStation;
     calls.gear_step = NoCraft;
     calls.rounds_move = NoAction;
     calls.release_components = NoList;
-    calls.chase_update = zephro_chase_update;
-    calls.orbit_update = zephro_orbit_update;
-    calls.tower_update = zephro_tower_update;
+    calls.chase_update = NoCamera;
+    calls.orbit_update = NoCamera;
+    calls.tower_update = NoCamera;
     return calls;
 }
 

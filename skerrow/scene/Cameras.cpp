@@ -9,6 +9,7 @@
 #include "world/CBEnvironment.h"
 #include "world/Craft.h"
 #include "world/EntityDatabase.h"
+#include "world/RemoteCraft.h"
 #include "world/Trigonometry.h"
 
 namespace {
@@ -123,6 +124,17 @@ void zephro_camera_install_hooks()
     environment.chase_update = zephro_chase_update;
     environment.orbit_update = zephro_orbit_update;
     environment.tower_update = zephro_tower_update;
+    NetworkRemoteHooks().camera_update = [](craft* rec) { zephro_camera_update(rec, &G.eye, &G.hud_data); };
+}
+
+void zephro_camera_update(craft* rec, camera_rec* camera, hud_data_rec* hud)
+{
+    if (G.camera_type == 2 || G.camera_type == 3)
+        zephro_orbit_update(rec, camera, hud);
+    else if (G.camera_type == 4)
+        zephro_tower_update(rec, camera, hud);
+    else
+        zephro_chase_update(rec, camera, hud);
 }
 
 // ---- Selecting ----

@@ -27,6 +27,9 @@ void zephro_tower_place(craft* rec, camera_rec* camera);
 void zephro_chase_update(craft* rec, camera_rec* camera, hud_data_rec* hud);
 void zephro_orbit_update(craft* rec, camera_rec* camera, hud_data_rec* hud);
 void zephro_tower_update(craft* rec, camera_rec* camera, hud_data_rec* hud);
+// The per-step update of the external camera G.camera_type names (orbit for 2 and 3, tower for 4,
+// chase otherwise).
+void zephro_camera_update(craft* rec, camera_rec* camera, hud_data_rec* hud);
 
 void zephro_chase_nearer();
 void zephro_chase_farther();
@@ -50,7 +53,8 @@ void zephro_tower_to_craft();
 void zephro_tower_set_start(int32_t x, int32_t y, int32_t z);
 void zephro_view_drag(int dx, int dy);
 
-// Hands the entity database the camera placement and selection it calls (start-up).
+// Hands the entity database the camera placement and selection, and the Environment block and the
+// network's remote craft the per-step camera updates (assembly).
 void zephro_camera_install_hooks();
 
 // What the cameras keep between calls, outside G; exposed for the camera dialog and for tests.

@@ -58,19 +58,19 @@ int Shape(const craft* rec, collision_shape* out)
 
 }  // namespace
 
-void InstallCollisionGeometry(CVehicleGeometryManager* manager)
+void UseCollisionGeometry(CVehicleGeometryManager* manager)
 {
     g_manager = manager;
     g_points.clear();
-    CollisionHooksTable().shape = Shape;
 }
+
+void InstallCollisionGeometry() { CollisionHooksTable().shape = Shape; }
 
 void ForgetCollisionGeometry(CVehicleGeometryManager* manager)
 {
     if (g_manager != manager) return;
     g_manager = nullptr;
     g_points.clear();
-    CollisionHooksTable().shape = [](const craft*, collision_shape*) { return 0; };
 }
 
 void CollisionGeometryChanged() { g_points.clear(); }

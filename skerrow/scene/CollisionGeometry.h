@@ -4,7 +4,9 @@
 class CVehicleGeometryManager;
 
 // Makes this manager the one the collision tests ask (null: no geometry).
-void InstallCollisionGeometry(CVehicleGeometryManager* manager);
+void UseCollisionGeometry(CVehicleGeometryManager* manager);
+// Hands the collision tests the shape of a craft type's geometry (assembly).
+void InstallCollisionGeometry();
 // The manager is going away: the collision tests see no geometry from now on.
 void ForgetCollisionGeometry(CVehicleGeometryManager* manager);
 // Drops the cached contact points (the geometries were read again).

@@ -176,12 +176,16 @@ void zephro_terrain_file_name(int tile_x, int tile_y, int level, char* out, int 
                   std::max(tile_y, 0), level);
 }
 
-void zephro_terrain_init()
+void zephro_terrain_install()
 {
     EntityDatabaseHooks().terrain_page_in = [](int32_t east, int32_t north) {
         zephro_terrain_page_in(static_cast<uint32_t>(east), static_cast<uint32_t>(north));
     };
     CollisionHooksTable().terrain_height = zephro_terrain_height;
+}
+
+void zephro_terrain_init()
+{
     zephro_terrain_alloc();
     ports_reset_tiles();
     g_scroll_have_last = false;

@@ -75,8 +75,9 @@ int32_t zephro_terrain_tile_bytes(int level);
 // "%s%03d_%03d_%01d" from G.terrain_dir; negative tile numbers are written as 0.
 void zephro_terrain_file_name(int tile_x, int tile_y, int level, char* out, int size);
 
-// Allocates the terrain memory, empties the airport tiles and hands the entity database its
-// page-in hook (view constructor).
+// Hands the entity database its page-in and the collision tests the terrain height (assembly).
+void zephro_terrain_install();
+// Allocates the terrain memory and empties the airport tiles (view constructor).
 void zephro_terrain_init();
 void zephro_terrain_alloc();
 void zephro_terrain_realloc();

@@ -49,9 +49,13 @@ float GeometryRadius(const craft_type_rec* type) { return g_manager ? g_manager-
 CVehicleGeometryManager::CVehicleGeometryManager()
 {
     g_manager = this;
+    UseCollisionGeometry(this);
+}
+
+void CVehicleGeometryManager::InstallHooks()
+{
     EntityDatabaseHooks().geometry_radius = GeometryRadius;
-    InstallNetworkCaptionHooks();
-    InstallCollisionGeometry(this);
+    InstallCollisionGeometry();
 }
 
 float CVehicleGeometryManager::RadiusOf(const craft_type_rec* type) const

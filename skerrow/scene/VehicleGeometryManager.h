@@ -20,12 +20,15 @@ class CDrawStateGL;
 
 class CVehicleGeometryManager : public CMessageReporter {
 public:
-    // Installs the vehicle geometry's hooks into the world model (radius of a craft type, the
-    // network session's captions); the program has one manager.
+    // The program has one manager: the most recent one is the one the installed hooks reach.
     CVehicleGeometryManager();
     ~CVehicleGeometryManager() override;
     CVehicleGeometryManager(const CVehicleGeometryManager&) = delete;
     CVehicleGeometryManager& operator=(const CVehicleGeometryManager&) = delete;
+
+    // Installs the vehicle geometry into the world model: the radius of a craft type and the shape
+    // the collision tests see (assembly).
+    static void InstallHooks();
 
     // reread 0: reads the vehicle list in G.craft_dir (the name is not used); reread 1: re-reads
     // the changed geometry texts and texture files. Then publishes the craft-type table in G.

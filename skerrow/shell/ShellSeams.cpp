@@ -44,7 +44,3 @@ void ShellTrailsDraw()
     zephro_ribbons_draw();
 }
 void ShellEarthAxesDraw() { zephro_draw_earth_axes(); }
-void ShellGroundService() {}
-void ShellStationNext() {}
-void ShellStationClear() {}
-void ShellGearToggle() {}

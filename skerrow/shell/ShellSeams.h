@@ -1,9 +1,7 @@
 #pragma once
 // Where the shell reaches the layers below for its start-up, its exit and its frame, each in one
-// place: the global settings file, the plug-in loader and the mode's configuration file (real
-// calls), and the scene pieces drawn by later layers (terrain, airports, HUD, explosions, trails,
-// overlays) and the craft systems (ground service, stations, gear), which are stand-ins that do
-// nothing until their code joins the program; each stand-in then becomes a call of it.
+// place: the global settings file, the plug-in loader and the mode's configuration file, and the
+// scene pieces of the frame (terrain, airports, HUD, explosions, trails, overlays).
 #include <string>
 
 class CCodeBlocks;
@@ -28,8 +26,3 @@ void ShellExplosionsStep();
 void ShellExplosionsDraw();
 void ShellTrailsDraw();
 void ShellEarthAxesDraw();
-// Craft systems.
-void ShellGroundService();
-void ShellStationNext();
-void ShellStationClear();
-void ShellGearToggle();

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "manager/CodeBlocks.h"
+#include "manager/ProgramAssembly.h"
 #include "engine/Trace.h"
 #include "platform/Paths.h"
 #include "scene/Cameras.h"
@@ -31,8 +32,7 @@
 #include "scene/Terrain.h"
 #include "scene/VehicleGeometryManager.h"
 #include "shell/MainFrame.h"
-#include "shell/dialogs/PlaybackConfigDlg.h"
-#include "shell/dialogs/VideoOptionsDlg.h"
+#include "shell/ShellAssembly.h"
 #include "shell/ShellSeams.h"
 #include "shell/SkerrowApp.h"
 #include "world/EntityDatabase.h"
@@ -128,17 +128,12 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     m_nAntialiasing = 0;
     InitGLDefaults();
 
-    m_pCodeBlocks = std::make_unique<CCodeBlocks>(this);
-    m_pDialogs = std::make_unique<CViewDialogs>(*this);
-    m_pLoopManager = std::make_unique<CodeBlocksLoop>(*m_pCodeBlocks);
-    m_loop = std::make_unique<CMainLoop>(*m_pLoopManager, *this);
-    m_loop->CalibrateTimers();
-    m_loop->GetMaxFrameRate() = 30;
-    m_pGeometryManager = std::make_unique<CVehicleGeometryManager>();
-    CCodeBlocksHooks hooks = m_pCodeBlocks->GetHooks();
-    hooks.drawGeometry = [this](int index, void* state) { DrawGeometry(index, state); };
+    ProgramParts program = AssembleProgram(this);
+    m_pGeometryManager = std::move(program.geometry);
+    m_pCodeBlocks = std::move(program.blocks);
+    InstallShellServices();
     // In screen coordinates, the size in the framebuffer's pixels.
-    hooks.viewWindowRect = [this](int rect[4]) {
+    m_pCodeBlocks->GetHooks().viewWindowRect = [this](int rect[4]) {
         const QPoint topLeft = mapToGlobal(QPoint(0, 0));
         const qreal ratio = devicePixelRatioF();
         rect[0] = topLeft.x();
@@ -147,12 +142,12 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
         rect[3] = topLeft.y() + static_cast<int>(height() * ratio);
         return true;
     };
-    m_pCodeBlocks->SetHooks(hooks);
     m_pCodeBlocks->SetViewServices(this);
-    InstallPlaybackConfigDialog();
-    InstallVideoOptionsDialog();
-    zephro_camera_install_hooks();
-    zephro_overlays_install();
+    m_pDialogs = std::make_unique<CViewDialogs>(*this);
+    m_pLoopManager = std::make_unique<CodeBlocksLoop>(*m_pCodeBlocks);
+    m_loop = std::make_unique<CMainLoop>(*m_pLoopManager, *this);
+    m_loop->CalibrateTimers();
+    m_loop->GetMaxFrameRate() = 30;
     if (CSkerrowApp* app = theApp()) app->ShowSplash();
 
     zephro_global_clear();
@@ -190,7 +185,9 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
         path_hold = 1;
         ribbons_hold = 1;
         m_joystick.m_bOpened = 0;
-        m_joystick.stationNext = [] { ShellStationNext(); };
+        m_joystick.stationNext = [] {
+            if (G.own_craft) PilotControlsHooks().station_next(G.own_craft);
+        };
         if (G.input_device == 2) m_joystick.Open();
         G.plugins_enabled = 1;
         ShellLoadPlugins(*m_pCodeBlocks);
@@ -261,11 +258,6 @@ void CSkerrowView::ReadProgramSettings()
 void CSkerrowView::WriteProgramSettings() { m_programSettings.WriteProgramSettings(); }
 
 std::string& CSkerrowView::GetTextureDirectory() { return m_pGeometryManager->TextureDirectory(); }
-
-void CSkerrowView::DrawGeometry(int index, void* drawState)
-{
-    if (drawState) m_pGeometryManager->DrawGeometry(index, *static_cast<const CDrawStateGL*>(drawState));
-}
 
 void CSkerrowView::InitGLDefaults()
 {
@@ -502,7 +494,7 @@ void CSkerrowView::RenderScene()
     for (int32_t& r : G.frame_random) r = std::rand();
     G.sim_clock = static_cast<int32_t>(m_pCodeBlocks->GetClock().GetTime() * 1000.0);
     zephro_dbm_update();
-    if (G.mode != 1) ShellGroundService();
+    if (G.mode != 1) PilotControlsHooks().ground_service();
     // The geo-referenced patch has nothing to do in this program.
     zephro_view_setup();
     zephro_terrain_matrix();
@@ -649,9 +641,18 @@ void CSkerrowView::Command(int id)
     if (m_pFrame) m_pFrame->RunCommand(id);
 }
 
-void CSkerrowView::StationNext() { ShellStationNext(); }
-void CSkerrowView::StationClear() { ShellStationClear(); }
-void CSkerrowView::GearToggle() { ShellGearToggle(); }
+void CSkerrowView::StationNext()
+{
+    if (G.own_craft) PilotControlsHooks().station_next(G.own_craft);
+}
+void CSkerrowView::StationClear()
+{
+    if (G.own_craft) PilotControlsHooks().station_clear(G.own_craft);
+}
+void CSkerrowView::GearToggle()
+{
+    if (G.own_craft) PilotControlsHooks().gear_toggle(G.own_craft);
+}
 void CSkerrowView::Launch() { zephro_dbm_launch(); }
 bool CSkerrowView::TryWorldLock() { return WorldLock().try_lock(); }
 void CSkerrowView::UnlockWorld() { WorldLock().unlock(); }

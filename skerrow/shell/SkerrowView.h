@@ -145,7 +145,6 @@ public:
     void SetAntialiasing(int v) override { m_nAntialiasing = v > 0 ? 1 : 0; }
     std::string& GetTextureDirectory() override;
     void* GetWindowHandle() override { return static_cast<QWidget*>(this); }
-    void DrawGeometry(int index, void* drawState);
 
     CViewDialogs* Dialogs() const { return m_pDialogs.get(); }
     CCodeBlocks* GetCodeBlocks() const { return m_pCodeBlocks.get(); }

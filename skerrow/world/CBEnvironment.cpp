@@ -52,8 +52,8 @@ void NoCollisions(CCollisionManager*) {}
 EnvironmentHooks DefaultHooks()
 {
     EnvironmentHooks h{};
-    h.read_controls = zephro_read_controls;
-    h.stick_calibrate = zephro_stick_calibrate;
+    h.read_controls = NoAction;
+    h.stick_calibrate = NoAction;
     h.station_clear = ClearStation;
     h.appearance = NoCraft;
     h.gear_step = NoCraft;
@@ -143,8 +143,6 @@ CBEnvironment::CBEnvironment(CCollisionManager* collisions, CSimClock* clock)
     m_strParameterNames.clear();
     ParseSignalNames();
     LiveBlocks().push_back(this);
-    zephro_trails_install();
-    InstallReleaseHook();
 }
 
 CBEnvironment::~CBEnvironment()
@@ -231,9 +229,6 @@ int CBEnvironment::Initialize()
     m_bFrozen = 0;
     m_bAccelerations = G.sim_input_accelerations;
     m_bAtmosphereDirty = 1;
-    // Tests and the shell may have put the database hooks back to their defaults.
-    zephro_trails_install();
-    InstallReleaseHook();
     AddOwnCraft();
     m_createdCraft.clear();
     if (m_pCraft) m_createdCraft.push_back(m_pCraft);

@@ -13,9 +13,8 @@
 
 class CCollisionManager;
 
-// Services of neighbouring modules (pilot controls, craft systems, cameras, collisions). The
-// pilot controls are the real ones; the others start as harmless stand-ins until their modules
-// install their own at start-up.
+// Services of neighbouring modules (pilot controls, craft systems, cameras, collisions). Each
+// starts as a harmless stand-in; the program's assembly installs the real ones.
 struct EnvironmentHooks {
     void (*read_controls)();
     void (*stick_calibrate)();
@@ -66,6 +65,8 @@ public:
     static void MatrixFromAngles(int pitch, int roll, int heading, float out[3][3]);
     static void MatrixFromRadians(double pitch, double roll, double heading, float out[3][3]);
     int& AddInitialAltitude() { return m_bAddInitialAltitude; }
+    // Makes the database tell these blocks when their craft record leaves the world (assembly).
+    static void InstallReleaseHook();
 
     craft* GetCraft() const { return m_pCraft; }
     int IsFrozen() const { return m_bFrozen; }
@@ -79,9 +80,6 @@ protected:
     double StepSeconds() const { return m_nRate ? 1.0 / m_nRate : 0.0; }
     // Flight values of the integration state shared by the outputs and the head-up display.
     void AirData(const env_dynamics_rec& s, double& speed, double& alpha, double& beta, double& load) const;
-    // Makes the database tell this block when its craft record leaves the world.
-    static void InstallReleaseHook();
-
     int m_bAddInitialAltitude = 1;
     int m_bResetFuel = 1;
     int m_bFrozen = 0;

@@ -291,8 +291,6 @@ void CheckGroundHook(CCollisionManager* m)
     if (m) m->CheckGroundCollisions();
 }
 
-void NoCollisions(CCollisionManager*) {}
-void NoExplosion(craft*) {}
 
 }  // namespace
 
@@ -302,9 +300,15 @@ const int kComponentStrength[64] = {10, 10, 10, 10, 15, 15, 15, 150, 150, 150, 1
 CollisionHooks& CollisionHooksTable() { return g_hooks; }
 void zephro_collision_reset_hooks() { g_hooks = DefaultHooks(); }
 
-CCollisionManager::CCollisionManager()
+CCollisionManager::CCollisionManager() { g_current = this; }
+
+CCollisionManager::~CCollisionManager()
 {
-    g_current = this;
+    if (g_current == this) g_current = nullptr;
+}
+
+void zephro_collision_install()
+{
     CBEnvironmentHooks().check_craft_collisions = CheckCraftHook;
     CBEnvironmentHooks().check_ground_collisions = CheckGroundHook;
     EntityDatabaseHooks().explosion_start = zephro_explosion_start;
@@ -314,16 +318,6 @@ CCollisionManager::CCollisionManager()
             m->CheckGroundCollisions();
         }
     };
-}
-
-CCollisionManager::~CCollisionManager()
-{
-    if (g_current != this) return;
-    g_current = nullptr;
-    CBEnvironmentHooks().check_craft_collisions = NoCollisions;
-    CBEnvironmentHooks().check_ground_collisions = NoCollisions;
-    EntityDatabaseHooks().explosion_start = NoExplosion;
-    NetworkRemoteHooks().collision_tests = nullptr;
 }
 
 CCollisionManager* CCollisionManager::Current() { return g_current; }

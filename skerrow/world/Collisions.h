@@ -27,7 +27,7 @@ struct collision_shape {
 
 // Services of the scene below the world model: the vehicle geometry of a craft type, the terrain
 // height and the airport surface under a craft. Each starts as a harmless default (no geometry,
-// no terrain, no airports); the owning module installs its own.
+// no terrain, no airports); the program's assembly installs the real ones.
 struct CollisionHooks {
     // Fills the shape of the record's craft type; 0 when the record has no geometry.
     int (*shape)(const craft* rec, collision_shape* out);
@@ -47,8 +47,7 @@ extern const int kComponentStrength[64];
 
 class CCollisionManager {
 public:
-    // Installs the collision tests into the blocks that move craft and the explosion start into
-    // the entity database; the most recent manager is the one they reach.
+    // The most recent manager is the one the installed collision hooks reach.
     CCollisionManager();
     virtual ~CCollisionManager();
     CCollisionManager(const CCollisionManager&) = delete;
@@ -60,6 +59,10 @@ public:
 
     static CCollisionManager* Current();
 };
+
+// Installs the collision tests into the blocks that move craft and the network, and the explosion
+// start into the entity database; each reaches the current manager (nothing without one).
+void zephro_collision_install();
 
 // The crash explosion of a record (also for a remote craft whose exploding bit rose).
 void zephro_explosion_start(craft* rec);

@@ -10,8 +10,8 @@
 #include "world/Craft.h"
 
 // Calls into the modules that build on the database (craft systems, trails, collisions, cameras,
-// terrain, vehicle geometry). Each starts as a harmless default; the owning module installs its
-// own at start-up.
+// terrain, vehicle geometry). Each starts as a harmless default; the program's assembly installs
+// the real ones.
 struct EntityHooks {
     // Vehicle geometry: the bounding radius of a craft type's geometry.
     float (*geometry_radius)(const craft_type_rec* type);

@@ -1,7 +1,7 @@
 #pragma once
 // The caption style that craft received from other stations draw their names with. The style is
 // kept here, in the world layer; the drawable caption (CEntityCaption) belongs to the scene, which
-// installs the hooks below at start-up. Without hooks there is no drawable caption and received
+// installs the hooks below (program assembly). Without hooks there is no drawable caption and received
 // craft carry a null caption pointer (nothing draws their names).
 #include <string>
 

@@ -19,13 +19,17 @@ int32_t HeadAngle(int32_t center, int32_t cursor)
     return static_cast<int32_t>(std::clamp<int64_t>(angle, -32768, 32768));
 }
 
+void NoCraft(craft*) {}
+void NoAction() {}
+
+PilotControlHooks StandInHooks() { return PilotControlHooks{NoCraft, NoCraft, NoCraft, NoAction}; }
+
+PilotControlHooks g_hooks = StandInHooks();
+
 }  // namespace
 
-PilotControlHooks& PilotControlsHooks()
-{
-    static PilotControlHooks hooks{[](craft*) {}};
-    return hooks;
-}
+PilotControlHooks& PilotControlsHooks() { return g_hooks; }
+void zephro_controls_reset_hooks() { g_hooks = StandInHooks(); }
 
 void zephro_input_init()
 {

@@ -22,9 +22,18 @@ void zephro_read_controls();
 // to take in the input; a side of zero width gives 0.
 float zephro_stick_deflection(int32_t input, int32_t* minimum, int32_t center, int32_t* maximum);
 
-// What the controls need of the craft systems; the craft systems install their own at start-up.
+// What the pilot's controls and keys need of the craft systems. Each starts as a stand-in that
+// does nothing; the program's assembly installs the craft systems.
 struct PilotControlHooks {
     // Selects the craft's next store station that has stores.
     void (*station_next)(craft* rec);
+    // Clears the craft's station selection.
+    void (*station_clear)(craft* rec);
+    // Raises or lowers a local craft's gear.
+    void (*gear_toggle)(craft* rec);
+    // Once per scene frame outside observer mode: the own craft's ground service (or the refill).
+    void (*ground_service)();
 };
 PilotControlHooks& PilotControlsHooks();
+// Puts every hook back to its stand-in.
+void zephro_controls_reset_hooks();

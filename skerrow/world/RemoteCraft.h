@@ -6,7 +6,7 @@
 #include "world/Craft.h"
 
 // Calls into modules beside the network (craft systems, cameras, collisions). Each defaults to
-// doing nothing; the owning module installs its own.
+// doing nothing; the program's assembly installs the real ones.
 struct RemoteCraftHooks {
     // A remote record's per-frame craft systems: gear step, gun rounds, component releases.
     void (*craft_systems_frame)(craft* rec) = nullptr;

@@ -43,8 +43,7 @@ void zephro_ribbons_reset_all();
 // Per-frame ribbon sampling of the craft from first onwards.
 void zephro_ribbons_sample(craft* first, int32_t* active);
 
-// Hands the trail operations to the entity database (start-up; the "Environment" block's
-// constructor does it too, so a manager made without the shell has trails as well).
+// Hands the trail operations to the entity database (assembly).
 void zephro_trails_install();
 
 // The rings of a craft, null before its first start (or when memory ran out).

@@ -330,6 +330,8 @@ TEST_F(ManagerTest, ViewedCraftWithTextureAndCaptionInTheScene)
     G.view_craft = nullptr;
 }
 
+#include "manager/ProgramAssembly.h"
+#include "manager/ProgramHooks.h"
 #include "world/EntityDatabase.h"
 #include "world/NetworkCaption.h"
 
@@ -338,6 +340,7 @@ TEST_F(ManagerTest, WorldHooksGiveRadiusAndNetworkCaptions)
     WriteFile(dir.File("a.txt"), "A|d:\n :pt# -3 -1 -5:pt# 2 4 1:pt# 2 -1 1:cl:\n");
     WriteFile(dir.File("craftcap.txt"), "include \"a.txt\"\n");
     CVehicleGeometryManager m;
+    InstallProgramHooks();
     m.Load("", 0);
     EXPECT_FLOAT_EQ(EntityDatabaseHooks().geometry_radius(G.craft_types[0]), std::sqrt(50.0f));
 
@@ -354,5 +357,5 @@ TEST_F(ManagerTest, WorldHooksGiveRadiusAndNetworkCaptions)
     ASSERT_NE(caption->GetFont(), nullptr);
     EXPECT_EQ(caption->GetFont()->FaceSize(), 18u);
     hooks.destroy(caption);
-    zephro_dbm_reset_hooks();
+    ResetProgramHooks();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A simulation run of the default blocks (Environment, Basic FCS, Basic Aircraft) in stepped time,
-// without a window: the tick advances 5 ms at a time and a frame pass follows every 20 ms.
+// without a window: the program's own assembly, the tick advancing 5 ms at a time and a frame pass
+// following every 20 ms.
 #include "manager/CodeBlocks.h"
+#include "manager/ProgramAssembly.h"
 #include "world/CBEnvironment.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
@@ -12,7 +14,6 @@ struct FlightRun {
     // stick fields of G are what the test writes into them.
     static void PrepareGlobals()
     {
-        CBEnvironmentResetHooks();
         testsupport::FreshWorld();
         G.mode = 2;
         G.run_state = 4;
@@ -20,7 +21,7 @@ struct FlightRun {
         G.frame_msec = 20;
     }
 
-    FlightRun() : manager(nullptr)
+    FlightRun() : program(AssembleProgram(nullptr)), manager(*program.blocks)
     {
         manager.GetEnvironment()->RequestTimeControl(1);
     }
@@ -66,6 +67,7 @@ struct FlightRun {
 
     static constexpr double kTick = 0.005;
     static constexpr int kTicksPerFrame = 4;
-    CCodeBlocks manager;
+    ProgramParts program;
+    CCodeBlocks& manager;
     long tickCount = 0;
 };

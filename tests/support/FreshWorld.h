@@ -1,6 +1,9 @@
 #pragma once
-// A fresh world for a test: G cleared and given its defaults, the entity database's hooks back to
-// their defaults and the database empty.
+// A fresh world for a test: G cleared and given its defaults, every hook table reset and then
+// installed by the program's own assembly, and the entity database empty. A test that needs a
+// stand-in replaces that one slot on purpose after this.
+#include "manager/ProgramAssembly.h"
+#include "manager/ProgramHooks.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
@@ -10,7 +13,8 @@ inline void FreshWorld()
 {
     zephro_global_clear();
     zephro_init_defaults();
-    zephro_dbm_reset_hooks();
+    ResetProgramHooks();
+    InstallProgramHooks();
     zephro_dbm_init();
 }
 

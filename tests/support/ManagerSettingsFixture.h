@@ -1,5 +1,5 @@
 #pragma once
-// A block manager on a scratch folder with G at its defaults, a scripted UI, the view's settings
+// The program's own assembly on a scratch folder with G at its defaults, a scripted UI, the view's settings
 // in a plain record and a global settings file of its own, for the settings and configuration
 // file tests. The current directory is restored at the end (mode switches change it).
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "manager/CodeBlocks.h"
+#include "manager/ProgramAssembly.h"
 #include "platform/ProfileFile.h"
 #include "support/FakeUiPort.h"
 #include "support/ScratchDir.h"
@@ -49,7 +50,8 @@ protected:
     FakeUiPort::Installed installed{port};
     ScratchDir dir;
     CViewSettingsRecord view;
-    CCodeBlocks manager{nullptr};
+    ProgramParts program = AssembleProgram(nullptr);
+    CCodeBlocks& manager = *program.blocks;
 
 private:
     std::string m_cwd;

@@ -247,8 +247,6 @@ TEST_F(CollisionsTest, NearAndInsideAFire)
 TEST(CollisionsFlightTest, DiveIntoTheGroundCrashesAndExplodes)
 {
     FlightRun::PrepareGlobals();
-    zephro_collision_reset_hooks();
-    CollisionHooksTable().terrain_height = FlatGround;
     g_groundFt = 1000.0;
     G.init_state.use = 1;
     G.init_state.altitude = 1400.0f;
@@ -257,6 +255,9 @@ TEST(CollisionsFlightTest, DiveIntoTheGroundCrashesAndExplodes)
     G.init_state.engine = 0.5f;
     {
         FlightRun run;
+        // Flat ground and no vehicle geometry in place of the program's terrain and geometry.
+        zephro_collision_reset_hooks();
+        CollisionHooksTable().terrain_height = FlatGround;
         ASSERT_TRUE(run.Start());
         craft* own = G.own_craft;
         ASSERT_NE(own, nullptr);
@@ -279,9 +280,6 @@ TEST(CollisionsFlightTest, DiveIntoTheGroundCrashesAndExplodes)
 TEST(CollisionsFlightTest, ASlowDescentStopsOnTheGround)
 {
     FlightRun::PrepareGlobals();
-    zephro_collision_reset_hooks();
-    CollisionHooksTable().terrain_height = FlatGround;
-    CollisionHooksTable().shape = SmallCraft;
     g_groundFt = 1000.0;
     G.init_state.use = 1;
     G.init_state.altitude = 1005.0f;
@@ -289,6 +287,9 @@ TEST(CollisionsFlightTest, ASlowDescentStopsOnTheGround)
     G.init_state.engine = 0.0f;
     {
         FlightRun run;
+        zephro_collision_reset_hooks();
+        CollisionHooksTable().terrain_height = FlatGround;
+        CollisionHooksTable().shape = SmallCraft;
         ASSERT_TRUE(run.Start());
         ASSERT_TRUE(run.Fly(3.0));
         craft* own = G.own_craft;

@@ -143,6 +143,12 @@ TEST_F(EntityDatabaseTest, ReceiveCreatesThenMergesAndIgnoresOwnImages)
     td.ang[2] = 16384; // pitch
     td.craft_type = 1;
     G.sim_clock = 1000;
+    // Counts path starts instead of starting trails, which would mark the path on themselves.
+    int pathStarts = 0;
+    static int* counter;
+    counter = &pathStarts;
+    EntityDatabaseHooks().path_start = [](craft*) { ++*counter; };
+    EntityDatabaseHooks().ribbons_start = [](craft*) {};
     zephro_dbm_receive(&td, nullptr);
     ASSERT_EQ(1, CountList(G.craft_list));
     craft* rec = G.craft_list;
@@ -164,10 +170,7 @@ TEST_F(EntityDatabaseTest, ReceiveCreatesThenMergesAndIgnoresOwnImages)
     td.status = 0x14 | kStatusPathOn;
     td.fuel_weight = 9.0f;
     G.sim_clock = 1200;
-    int pathStarts = 0;
-    static int* counter;
-    counter = &pathStarts;
-    EntityDatabaseHooks().path_start = [](craft*) { ++*counter; };
+    pathStarts = 0;
     zephro_dbm_receive(&td, nullptr);
     EXPECT_EQ(1, CountList(G.craft_list));
     EXPECT_EQ(9.0f, rec->fuel_weight);

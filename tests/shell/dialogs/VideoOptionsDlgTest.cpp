@@ -16,6 +16,8 @@
 #include <algorithm>
 
 #include "shell/dialogs/CompressorOptionsDlg.h"
+#include "manager/ProgramHooks.h"
+#include "shell/ShellAssembly.h"
 #include "shell/dialogs/VideoOptionsDlg.h"
 #include "support/FakeUiPort.h"
 #include "support/OffscreenQtApp.h"
@@ -31,6 +33,7 @@ protected:
         recorder.RefreshCompressors();
         recorder.SelectCompressor("None");
     }
+    void TearDown() override { ResetProgramHooks(); }
     template <class T>
     static T* Find(QWidget& dlg, const char* name)
     {
@@ -129,7 +132,7 @@ TEST_F(VideoOptionsDlgTest, OpensOnTheChoiceAndOKAppliesTheLineChosen)
 
 TEST_F(VideoOptionsDlgTest, TheBlockTakesTheValuesOnOKAndNothingOnCancel)
 {
-    InstallVideoOptionsDialog();
+    InstallShellServices();
     CSimClock clock;
     CBSaveVideo block(nullptr, &clock);
     block.CaptureRect() = {0, 0, 64, 48};
