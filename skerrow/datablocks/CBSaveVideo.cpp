@@ -103,6 +103,9 @@ int CBSaveVideo::Initialize()
 int CBSaveVideo::FrameSwapped()
 {
     if (!m_bCaptureEnabled || m_bCapturePaused) return 1;
+    // No tick has taken the last frame's interval yet (the dynamics step was busy): this frame
+    // shows the playback where the last one did, and a second interval would pile onto the first.
+    if (m_pClock->IsStepped() && m_pClock->HasPendingStep()) return 1;
     const double t = m_pClock->GetTime();
     if (t < m_dNextFrameTime) return 1;
     const double index = std::floor(t / m_dFrameInterval + 0.5);

@@ -35,8 +35,9 @@ public:
     int Configure(void* parentWindow) override;
     // Closes the file of the run; always 0.
     int Terminate() override;
-    // Writes the frame that is due and advances the stepped clock by one interval; 1 always (a
-    // frame that cannot be written ends the recording, reported, and the run goes on).
+    // Writes the frame that is due and advances the stepped clock by one interval, once a tick has
+    // taken the interval of the frame before; 1 always (a frame that cannot be written ends the
+    // recording, reported, and the run goes on).
     int FrameSwapped() override;
     // Opens the run's file when capture is on; 0 (the run cannot start) when that fails.
     int Initialize() override;

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <csignal>
+
 #include <string>
 
 #include "platform/Locale.h"
@@ -13,6 +15,9 @@ int main(int argc, char** argv)
     // default thresholds; keeping them mapped makes frames two to three times faster.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    // A file that reaches the user's file-size limit fails its write, which is reported like a
+    // full disk, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tovrek"));

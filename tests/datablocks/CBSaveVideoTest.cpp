@@ -159,6 +159,24 @@ TEST_F(SaveVideoTest, OneSecondWritesTenFramesAndMovesTheClockOneSecond)
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+TEST_F(SaveVideoTest, AFrameWaitsForTheTickToTakeTheLastInterval)
+{
+    OffscreenGL gl(32, 24);
+    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    block.SetCaptureEnabled(1);
+    ASSERT_EQ(Start(), 1);
+    block.CapturePaused() = 0;
+    // Three frames drawn while the dynamics step was busy: one written, one interval handed over.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(block.FrameSwapped(), 1);
+    EXPECT_DOUBLE_EQ(clock.GetElapsed(), 0.1);
+    EXPECT_EQ(block.FrameSwapped(), 1);
+    EXPECT_DOUBLE_EQ(clock.GetElapsed(), 0.1);
+    EXPECT_NEAR(clock.GetTime(), 0.2, 1e-12);
+    const std::string file = block.Recorder().FileName();
+    Stop();
+    EXPECT_EQ(testsupport::ReadAvi(file, false).headerFrames, 2);
+}
+
 TEST_F(SaveVideoTest, EachRunWritesTheNextFile)
 {
     block.SetCaptureEnabled(1);
@@ -192,7 +210,10 @@ TEST_F(SaveVideoTest, AFullDiskEndsTheRecordingAndThePlaybackGoesOn)
     block.CaptureOneSecond();
     {
         testsupport::FileSizeLimit limit(30000);
-        for (int i = 0; i < 10; ++i) EXPECT_EQ(block.FrameSwapped(), 1) << "the run goes on";
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(block.FrameSwapped(), 1) << "the run goes on";
+            clock.GetElapsed();  // the tick
+        }
     }
     EXPECT_EQ(block.IsRecording(), 0);
     EXPECT_EQ(ui.boxes.size(), 1u) << "one report for the failure";

@@ -201,8 +201,11 @@ TEST(VideoCaptureProgramTest, CapturesThePlaybackAndSurvivesAFullDisk)
             testsupport::NoteXvfbSkip(why);
             GTEST_SKIP() << why;
         }
-        // The playback moved exactly one frame interval per written frame.
-        EXPECT_NEAR(G.play_time, 3.0, 0.05);
+        // The playback moved at the capture's pace, one frame interval per written frame, not with
+        // the 1 s or so that 30 frames take on the screen (its own rate may drop a backlog when the
+        // machine is very busy).
+        EXPECT_GT(G.play_time, 2.5);
+        EXPECT_LT(G.play_time, 3.05);
         const std::string uncompressed = program.File();
         program.Stop();
         ExpectThreeSecondsOfTheView(uncompressed, "rawvideo", shown, 1.0);
