@@ -38,6 +38,8 @@ function(tovrek_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/shared ${PROJECT_SOURCE_DIR}/plugins/common)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  # Code a plug-in takes from static libraries (DEPS) stays its own, exported to nobody.
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   if(NOT TOVREK_SANITIZE)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()

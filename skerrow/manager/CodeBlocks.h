@@ -14,6 +14,7 @@
 #include "engine/MessageReporter.h"
 #include "engine/SimClock.h"
 #include "engine/ViewServices.h"
+#include "platform/Paths.h"
 
 class CCollisionManager;
 class CSkerrowView;
@@ -89,6 +90,7 @@ public:
     int SaveSettings(const std::string& file);
     const std::string& GetGlobalFile() const { return m_strGlobalFile; }
     // True when the last global settings file loaded is one that SaveSettings leaves alone.
+    platform::PathTexts& SettingsPathTexts() { return m_settingsPathTexts; }
     bool IsGlobalFileKept() const { return !m_strUnreadableSettings.empty() && m_strUnreadableSettings == m_strGlobalFile; }
     void SetGlobalFile(const std::string& file) { m_strGlobalFile = file; }
 
@@ -232,6 +234,11 @@ private:
     // A global settings file that was there but could not be read or held no section: never
     // written over.
     std::string m_strUnreadableSettings;
+    // Configuration files that were found but did not load as one (unreadable, or text without
+    // sections): never written over, unless the user picks one again in Save As.
+    std::vector<std::string> m_foreignConfigFiles;
+    // The texts the settings files gave for the configuration files and folders they name.
+    platform::PathTexts m_settingsPathTexts;
     int m_nCurrentMode = 2;
     std::vector<CCodeBlock*> m_pluginFunctionBlocks;
     std::vector<CCodeBlock*> m_pluginObjectBlocks;

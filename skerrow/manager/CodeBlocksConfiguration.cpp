@@ -2,6 +2,7 @@
 // each block's own settings, one profile section per enabled block.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -113,6 +114,8 @@ bool CCodeBlocks::ChooseModeFile(int mode, bool save)
         save ? ui->SaveFileDialog("Save As", start, filter) : ui->OpenFileDialog("Open", start, filter);
     if (chosen.empty()) return false;
     AdoptChosenFile(mode, chosen);
+    // Replacing a file the user confirmed in Save As is the user's choice.
+    if (save) std::erase(m_foreignConfigFiles, chosen);
     return true;
 }
 
@@ -142,6 +145,13 @@ void CCodeBlocks::SaveConfiguration(int mode, int noPrompt)
 
 int CCodeBlocks::WriteConfigurationFile(const std::string& file)
 {
+    if (std::find(m_foreignConfigFiles.begin(), m_foreignConfigFiles.end(), file) != m_foreignConfigFiles.end()) {
+        Report(2, 3, 0,
+               "The configuration was not saved: this file did not load as a configuration file and is kept as it "
+               "is. Use Save As to choose a file: ",
+               file);
+        return 0;
+    }
     // The file is built beside the old one and replaces it in one step: sections of blocks no
     // longer enabled disappear, and a failed save leaves the old file whole.
     platform::StagedFile stage(file);
@@ -240,8 +250,15 @@ int CCodeBlocks::ReadConfigurationFile(const std::string& file, int applyDefault
 
     const std::string path = platform::ResolveExistingPath(file);
     const std::vector<std::string> sections = platform::ProfileSectionNames(path);
+    std::erase(m_foreignConfigFiles, file);
     if (sections.empty()) {
-        LogLine("No sections in the configuration file " + file);
+        std::string why;
+        if (platform::IsForeignProfileFile(path, &why)) {
+            m_foreignConfigFiles.push_back(file);
+            LogLine("Tovrek: " + file + " is not a configuration file (" + why + "); it will not be written over");
+        } else {
+            LogLine("No sections in the configuration file " + file);
+        }
         return proceedWithDefaults();
     }
 

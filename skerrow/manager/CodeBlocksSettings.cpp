@@ -2,7 +2,6 @@
 // next. Every key is one row of a table that says where its value lives, how it is written and
 // how it is read back, so the reader and the writer cannot drift apart.
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <cinttypes>
 #include <cstdio>
@@ -15,7 +14,6 @@
 #include <vector>
 
 #include "manager/CodeBlocks.h"
-#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/StagedFile.h"
@@ -146,14 +144,22 @@ SettingKey Scaled(const char* section, std::string key, double& target, double w
             }};
 }
 
-SettingKey Text(const char* section, std::string key, std::string& target)
+// A configuration file or folder the settings file names: absolute in memory, taken from the
+// settings file's folder; written back with the text it had while it names the same place.
+SettingKey PathText(const char* section, std::string key, std::string& target, platform::PathTexts& texts,
+                    const std::string& file)
 {
-    return {section, std::move(key), [&target] { return target; },
-            [&target](const std::string* v) { if (v) target = *v; }};
+    return {section, key, [&target, &texts, &file, key] { return texts.TextFor(key, file, target); },
+            [&target, &texts, &file, key](const std::string* v) {
+                if (!v) return;
+                target = *v == "No Config File" ? *v : texts.Resolve(key, file, *v);
+            }};
 }
 
-std::vector<SettingKey> SettingsTable(CCodeBlocks& manager)
+// file: the settings file being read or written.
+std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& file)
 {
+    platform::PathTexts& texts = manager.SettingsPathTexts();
     CViewServices& view = manager.GetViewServices();
     std::vector<std::string>& files = manager.GetModeFiles();
     std::vector<std::string>& folders = manager.GetModeDirectories();
@@ -174,12 +180,12 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager)
                      std::memset(G.home_port, 0, sizeof G.home_port);
                      std::memcpy(G.home_port, v->data(), std::min<size_t>(v->size(), 4));
                  }});
-    t.push_back(Text(s, "ZirOzud Initialization File", files[4]));
-    t.push_back(Text(s, "ZirOzud Initialization Directory", folders[4]));
-    t.push_back(Text(s, "Simulation Initialization File", files[2]));
-    t.push_back(Text(s, "Simulation Initialization Directory", folders[2]));
-    t.push_back(Text(s, "Playback Initializtion File", files[5]));
-    t.push_back(Text(s, "Playback Initializtion Directory", folders[5]));
+    t.push_back(PathText(s, "ZirOzud Initialization File", files[4], texts, file));
+    t.push_back(PathText(s, "ZirOzud Initialization Directory", folders[4], texts, file));
+    t.push_back(PathText(s, "Simulation Initialization File", files[2], texts, file));
+    t.push_back(PathText(s, "Simulation Initialization Directory", folders[2], texts, file));
+    t.push_back(PathText(s, "Playback Initializtion File", files[5], texts, file));
+    t.push_back(PathText(s, "Playback Initializtion Directory", folders[5], texts, file));
     t.push_back(Byte(s, "Feet to Longitiude Correction", G.feet_to_longitude));
     t.push_back(Int(s, "Start-Up Mode", G.mode));
     t.push_back(Byte(s, "Playback Loop", G.playback_loop));
@@ -320,25 +326,17 @@ void CCodeBlocks::LoadSettings(const std::string& file, int keepPath)
     if (keepPath != 0) {
         m_strGlobalFile = file;
         m_strUnreadableSettings.clear();
-        std::string content;
-        std::string error;
-        if (!platform::ReadWholeFile(path, content, &error)) {
-            if (errno != ENOENT) {
-                m_strUnreadableSettings = file;
-                LogLine("Tovrek: the settings file " + path + " could not be read (" + error +
-                        "); it will not be written over");
-            }
-        } else if (platform::ProfileSectionNames(path).empty() &&
-                   content.find_first_not_of(" \t\r\n") != std::string::npos) {
+        std::string why;
+        if (platform::IsForeignProfileFile(path, &why)) {
             m_strUnreadableSettings = file;
-            LogLine("Tovrek: the settings file " + path + " holds no section; it will not be written over");
+            LogLine("Tovrek: the settings file " + path + " is not used: " + why + "; it will not be written over");
         }
     }
     // No section (a missing file among them): nothing changes and the blocks are not asked.
     if (platform::ProfileSectionNames(path).empty()) return;
 
     std::vector<char> buffer(kProfileBufferSize, '\0');
-    for (const SettingKey& row : SettingsTable(*this)) {
+    for (const SettingKey& row : SettingsTable(*this, path)) {
         platform::ProfileGetStringBuffer(row.section, row.key.c_str(), kKeyNotFound, buffer.data(),
                                          kProfileBufferSize, path);
         const std::string value(buffer.data());
@@ -365,7 +363,7 @@ int CCodeBlocks::SaveSettings(const std::string& file)
     bool ok = true;
     {
         platform::ProfileFileWriter writer(stage.StagePath());
-        for (const SettingKey& row : SettingsTable(*this))
+        for (const SettingKey& row : SettingsTable(*this, file))
             ok = writer.WriteString(row.section, row.key, row.write()) && ok;
         if (!ok) error = "a value could not be stored";
         ok = ok && writer.Commit(&error);

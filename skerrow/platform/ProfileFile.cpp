@@ -562,4 +562,18 @@ bool ProfileFileWriter::Commit(std::string* error)
     return Save(m_path, *m_document, error);
 }
 
+bool IsForeignProfileFile(const std::string& path, std::string* why)
+{
+    std::string content;
+    std::string error;
+    if (!ReadWholeFile(path, content, &error)) {
+        if (errno == ENOENT) return false;
+        if (why) *why = "it could not be read (" + error + ")";
+        return true;
+    }
+    if (content.find_first_not_of(" \t\r\n") == std::string::npos || !ProfileSectionNames(path).empty()) return false;
+    if (why) *why = "it holds no section";
+    return true;
+}
+
 }  // namespace platform

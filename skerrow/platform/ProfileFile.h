@@ -45,6 +45,11 @@ int ProfileGetInt(const std::string& section, const std::string& key, int defaul
 std::vector<std::string> ProfileSectionNames(const std::string& path);
 std::vector<std::string> ProfileKeyNames(const std::string& section, const std::string& path);
 
+// True when path exists but is no profile file the program may write over: it cannot be read,
+// or it holds text without any section (a script opened by mistake). *why says which. A missing
+// or empty file is not foreign: saving creates it.
+bool IsForeignProfileFile(const std::string& path, std::string* why = nullptr);
+
 // Sets key = value in section, creating the file, the section or the key as needed. A null value
 // deletes the key; a null key deletes the section. Returns false when the file cannot be written
 // (it is then unchanged) and when a name or value holds a line break, which would change the

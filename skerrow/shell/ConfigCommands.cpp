@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "manager/CodeBlocks.h"
@@ -127,6 +128,7 @@ void CSkerrowView::OnProperties()
     CPropertiesDlg dialog(this);
     dialog.DoModal();
     // The dialog applied every edit as it was typed; whatever its result, the paths are kept.
+    m_programSettings.ResolveEditedPaths();
     CopyPath(G.default_dir, m_strWorkingDir);
     CopyPath(G.model_dir, m_strModelDir);
     CopyPath(G.craft_dir, m_strCraftDir);
@@ -214,10 +216,15 @@ void CSkerrowView::OnAircraftState()
     auto* environment = dynamic_cast<CBEnvironment*>(m_pCodeBlocks->GetEnvironment());
     if (!environment) return;
     CAircraftStateDlg dialog(nullptr);
-    dialog.m_bAddInitialAltitude = environment->AddInitialAltitude();
+    const int addAltitude = environment->AddInitialAltitude();
+    init_state_rec before;
+    std::memcpy(&before, &G.init_state, sizeof before);
+    dialog.m_bAddInitialAltitude = addAltitude;
     dialog.DoModal();
     environment->AddInitialAltitude() = dialog.m_bAddInitialAltitude;
-    m_pCodeBlocks->SaveCurrentConfiguration();
+    // Only a change is saved: a dialog cancelled or closed unchanged leaves every file as it was.
+    if (dialog.m_bAddInitialAltitude != addAltitude || std::memcmp(&before, &G.init_state, sizeof before) != 0)
+        m_pCodeBlocks->SaveCurrentConfiguration();
 }
 
 // ---- option flags ------------------------------------------------------------------------------

@@ -1,9 +1,7 @@
 #include "world/ProgramSettings.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/StagedFile.h"
@@ -38,21 +36,11 @@ void CProgramSettings::SetStartDirectory(const std::string& startDir)
 void CProgramSettings::ReadProgramSettings()
 {
     const std::string path = platform::ResolveExistingPath(m_strProgramFile);
-    std::string content;
-    std::string error;
-    m_bWritable = true;
-    if (!platform::ReadWholeFile(path, content, &error)) {
-        if (errno != ENOENT) {
-            m_bWritable = false;
-            LogLine("Tovrek: the program configuration file " + path + " could not be read (" + error +
-                    "); the default paths are used and the file is not written over");
-        }
-    } else if (platform::ProfileSectionNames(path).empty() &&
-               content.find_first_not_of(" \t\r\n") != std::string::npos) {
-        m_bWritable = false;
-        LogLine("Tovrek: the program configuration file " + path +
-                " holds no section; the default paths are used and the file is not written over");
-    }
+    std::string why;
+    m_bWritable = !platform::IsForeignProfileFile(path, &why);
+    if (!m_bWritable)
+        LogLine("Tovrek: the program configuration file " + path + " is not used: " + why +
+                "; the default paths are used and the file is not written over");
     if (!m_bWritable || platform::ProfileSectionNames(path).empty()) {
         SetDefaultProgramSettings();
         return;
@@ -76,9 +64,11 @@ void CProgramSettings::ReadProgramSettings()
         if (value == kKeyNotFound) {
             if (row.value != &GetTextureDirectory()) continue;
             // Without the key the textures are looked for in the default place.
-            value = m_strStartDir + "./../texture/";
-        } else if (row.value == &m_strGlobalFile) {
-            m_bTitlePending = 1;
+            value = platform::NormalisePath(m_strStartDir + "./../texture/");
+        } else {
+            if (row.value == &m_strGlobalFile) m_bTitlePending = 1;
+            // Folders and files named in the file hold from wherever the program later works.
+            value = m_pathTexts.Resolve(row.key, m_strProgramFile, value);
         }
         *row.value = value;
         CopyPath(*row.field, value);
@@ -101,7 +91,9 @@ int CProgramSettings::WriteProgramSettings()
             {"Ports Directory", &m_strPortsDir},             {"Terrain Directory", &m_strTerrainDir},
             {"Texture Directory", &GetTextureDirectory()},
         };
-        for (const auto& row : rows) ok = writer.WriteString(kSection, row.first, *row.second) && ok;
+        for (const auto& row : rows)
+            ok = writer.WriteString(kSection, row.first, m_pathTexts.TextFor(row.first, m_strProgramFile, *row.second)) &&
+                 ok;
         if (!ok) error = "a path could not be stored";
         ok = ok && writer.Commit(&error);
     }
@@ -111,6 +103,20 @@ int CProgramSettings::WriteProgramSettings()
         Report(2, 3, 0, "The program configuration file could not be saved; the previous file is kept: ",
                m_strProgramFile + "\n" + error);
     return ok ? 1 : 0;
+}
+
+void CProgramSettings::ResolveEditedPaths()
+{
+    const std::pair<const char*, std::string*> rows[] = {
+        {"Global Configuration File", &m_strGlobalFile}, {"Default Directory", &m_strDefaultDir},
+        {"Model Directory", &m_strModelDir},             {"Craft Directory", &m_strCraftDir},
+        {"Ports Directory", &m_strPortsDir},             {"Terrain Directory", &m_strTerrainDir},
+        {"Texture Directory", &GetTextureDirectory()},
+    };
+    // A typed relative path is kept as typed for the file and used from the file's folder.
+    for (const auto& [key, value] : rows)
+        if (!value->empty() && !platform::IsPathSeparator(value->front()))
+            *value = m_pathTexts.Resolve(key, m_strProgramFile, *value);
 }
 
 void CProgramSettings::SetDefaultProgramSettings()

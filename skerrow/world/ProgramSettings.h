@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/MessageReporter.h"
+#include "platform/Paths.h"
 
 class CProgramSettings : public CMessageReporter {
 public:
@@ -19,6 +20,9 @@ public:
     // be written (reported; the old file stays whole) or must not be (see IsWritable).
     int WriteProgramSettings();
     void SetDefaultProgramSettings();
+    // After the paths were edited: relative ones become absolute, taken from this file's folder
+    // (the file keeps them as typed).
+    void ResolveEditedPaths();
 
     // The vehicle geometry manager's texture directory once the view connects it; until then a
     // string of this object.
@@ -47,5 +51,6 @@ public:
 
 private:
     bool m_bWritable = true;
+    platform::PathTexts m_pathTexts;
     std::string m_strTextureDir;
 };

@@ -12,14 +12,14 @@
 #include "manager/CodeBlocks.h"
 #include "support/FakeClockSource.h"
 #include "support/FakeUiPort.h"
-#include "support/ScratchDir.h"
+#include "support/PluginModelDir.h"
 #include "world/GlobalState.h"
 
 namespace {
 
 const int kBuiltInCount = 12;
 
-std::string PluginFile(const std::string& name) { return std::string(TOVREK_PLUGIN_DIR) + "/" + name + ".so"; }
+std::string PluginFile(const std::string& name) { return testsupport::PluginModelDir::Built(name); }
 
 // The library's own counters of init, step and exit calls (the library is shared by every test).
 int* TestCalls()
@@ -33,26 +33,17 @@ class PluginLoader : public ::testing::Test {
 protected:
     PluginLoader() : manager(nullptr, &source)
     {
-        std::memcpy(savedModelDir, G.model_dir, sizeof savedModelDir);
-        savedEnabled = G.plugins_enabled;
-        std::snprintf(G.model_dir, sizeof G.model_dir, "%s", dir.Path().c_str());
-        G.plugins_enabled = 1;
         CCodeBlocksHooks hooks;
         hooks.uiMode = [] { return 2; };
         manager.SetHooks(hooks);
         for (const char* name : {"testtwoblocks", "testobject", "testobject_nover", "testbad_nonblocks",
                                  "testbad_zeroblocks", "testbad_nopcblockx", "testbad_version", "testbad_nouser",
                                  "testbad_nulllabel"})
-            EXPECT_EQ(::symlink(PluginFile(name).c_str(), dir.File(std::string(name) + ".so").c_str()), 0) << name;
+            EXPECT_TRUE(dir.Link(name)) << name;
         CMessageWindowHistory::Instance().Clear();
     }
-    ~PluginLoader() override
-    {
-        std::memcpy(G.model_dir, savedModelDir, sizeof savedModelDir);
-        G.plugins_enabled = savedEnabled;
-    }
 
-    void WriteList(const std::string& text) { dir.Write("modelcap.txt", text); }
+    void WriteList(const std::string& text) { dir.WriteList(text); }
     std::vector<std::string> BoxTexts() const
     {
         std::vector<std::string> texts;
@@ -64,10 +55,8 @@ protected:
     FakeUiPort port;
     FakeUiPort::Installed installed{port};
     FakeClockSource source;
-    testsupport::ScratchDir dir;
+    testsupport::PluginModelDir dir;
     CCodeBlocks manager;
-    char savedModelDir[sizeof G.model_dir];
-    int32_t savedEnabled;
 };
 
 }  // namespace

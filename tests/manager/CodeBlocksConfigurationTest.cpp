@@ -308,3 +308,21 @@ TEST_F(Configuration, FailedSaveKeepsTheOldFileAndIsReported)
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".saving"), std::string::npos);
 }
+
+TEST_F(Configuration, AFileThatDidNotLoadAsAConfigurationIsNeverWrittenOver)
+{
+    // A script opened by mistake as a configuration: saving must not turn it into INI text.
+    const std::string script = "#!/usr/bin/env python3\nprint('flight data')\n";
+    const std::string path = UseFile(2, "fly.py", script);
+    manager.LoadConfiguration(2, 0);
+    port.boxes.clear();
+    manager.SaveConfiguration(2, 0);
+    EXPECT_EQ(ScratchDir::Read(path), script);
+    ASSERT_EQ(port.boxes.size(), 1u);
+    EXPECT_NE(port.boxes[0].text.find("did not load as a configuration file"), std::string::npos);
+
+    // Chosen again in Save As, the file is the user's to replace.
+    port.paths.push_back(path);
+    manager.SaveConfigurationAs(2, 0);
+    EXPECT_NE(ScratchDir::Read(path).find("[Simulation Configuration]"), std::string::npos);
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Paths.h"
 #include "support/FileSizeLimit.h"
 #include "support/ManagerSettingsFixture.h"
 
@@ -116,7 +117,7 @@ TEST_F(GlobalSettings, SaveLoadSaveIsByteIdenticalAndRestoresEveryValue)
     EXPECT_EQ(std::string(G.home_port), "KLAX");
     EXPECT_EQ(fresh.GetModeFiles()[2], "C:\\sims\\demo.sim.ini");
     EXPECT_EQ(fresh.GetModeDirectories()[5], "/data/");
-    EXPECT_EQ(fresh.GetModeFiles()[4], "both.simply.ini");
+    EXPECT_EQ(fresh.GetModeFiles()[4], dir.Path() + "/both.simply.ini");  // from the settings file's folder
     EXPECT_EQ(G.feet_to_longitude, 0);
     EXPECT_EQ(G.mode, 5);
     EXPECT_EQ(freshView.vehicleSmoothing, 1);
@@ -224,8 +225,9 @@ TEST_F(GlobalSettings, HandWrittenWindowsFileLoads)
              "Scale Factor Z=-1\r\n");
     EXPECT_EQ(std::string(G.home_port), "LAX");
     EXPECT_EQ(G.home_port[3], '\0');
-    EXPECT_EQ(manager.GetModeFiles()[2], "..\\configs\\demo.sim.ini");
-    EXPECT_EQ(manager.GetModeDirectories()[2], "..\\configs\\");
+    const std::string parent = platform::PathFolder(dir.Path());
+    EXPECT_EQ(manager.GetModeFiles()[2], parent + "configs/demo.sim.ini");
+    EXPECT_EQ(manager.GetModeDirectories()[2], parent + "configs/");
     EXPECT_EQ(view.vehicleSmoothing, 0);
     EXPECT_EQ(G.vehicle_smoothing, 2);  // "Four Normals" comes later and wins
     EXPECT_NEAR(G.orbit_distance, 1345.760756, 1e-6);

@@ -81,3 +81,56 @@ TEST(Paths, ResolvesRelativeToTheCurrentFolder)
     EXPECT_EQ(::chdir(previous), 0);
     std::free(previous);
 }
+
+TEST(Paths, NormalisesFoldersAndDots)
+{
+    struct Case {
+        const char* path;
+        const char* normal;
+    };
+    const Case cases[] = {
+        {"/a/./b/../c", "/a/c"},       {"/a/b/./../", "/a/"},     {"/a/b/..", "/a/"},
+        {".\\..\\userfiles\\", "../userfiles/"}, {"/../x", "/x"},  {"./", "./"},
+        {"a//b", "a/b"},               {"/", "/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::NormalisePath(c.path), c.normal) << c.path;
+}
+
+TEST(Paths, APathNamedInAFileHoldsFromThatFilesFolder)
+{
+    testsupport::ScratchDir dir;
+    for (const char* folder : {"/data", "/data/userfiles", "/data/craft"}) ::mkdir((dir.Path() + folder).c_str(), 0755);
+    dir.Write("data/userfiles/Demo.sim.ini", "x");
+    dir.Write("data/craft/craftcap.txt", "x");
+    const std::string data = dir.Path() + "/data/";
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(data.c_str()), 0);
+    struct Case {
+        std::string namingFile, text, resolved;
+    };
+    const Case cases[] = {
+        {data + "Tovrek.ini", "./craft/", data + "craft/"},
+        {data + "Tovrek.ini", ".\\userfiles\\Demo.sim.ini", data + "userfiles/Demo.sim.ini"},
+        {data + "userfiles/Global.ini", "./Demo.sim.ini", data + "userfiles/Demo.sim.ini"},
+        // Not found from the file's folder, found from where the program started: a Windows-made set.
+        {data + "userfiles/Global.ini", ".\\craft\\craftcap.txt", data + "craft/craftcap.txt"},
+        // Found nowhere: taken from the file's folder.
+        {data + "userfiles/Global.ini", "new.sim.ini", data + "userfiles/new.sim.ini"},
+        {"Tovrek.ini", "./craft/", data + "craft/"},
+        {data + "Tovrek.ini", "/opt/x/", "/opt/x/"},
+        {data + "Tovrek.ini", "D:\\terrain\\", "D:\\terrain\\"},
+        {data + "Tovrek.ini", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::ResolvePathNamedIn(c.namingFile, c.text), c.resolved) << c.namingFile << " " << c.text;
+
+    // A save keeps the text while it names the same place; a changed or moved path is written in full.
+    platform::PathTexts texts;
+    const std::string craft = texts.Resolve("Craft", data + "Tovrek.ini", "./craft/");
+    EXPECT_EQ(texts.TextFor("Craft", data + "Tovrek.ini", craft), "./craft/");
+    EXPECT_EQ(texts.TextFor("Craft", data + "Tovrek.ini", "/elsewhere/craft/"), "/elsewhere/craft/");
+    EXPECT_EQ(texts.TextFor("Other", data + "Tovrek.ini", craft), craft);
+    EXPECT_EQ(::chdir(previous), 0);
+    EXPECT_EQ(texts.TextFor("Craft", dir.Path() + "/Tovrek.ini", craft), craft);
+    std::free(previous);
+}

@@ -119,7 +119,8 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         CMainFrame* frame = app.MainFrame();
         ASSERT_NE(frame, nullptr);
         Pump(500);
-        EXPECT_EQ(frame->windowTitle().toStdString(), "Tovrek_Global.ini   ./userfiles/");
+        // The settings paths hold from the program file's folder, wherever the program works later.
+        EXPECT_EQ(frame->windowTitle().toStdString(), "Tovrek_Global.ini   " + (data / "userfiles").string() + "/");
         EXPECT_GE(frame->LastCreationStep(), 6) << "the frame has its bars and status panes";
 
         CSkerrowView* view = app.View();

@@ -122,6 +122,31 @@ inline std::vector<std::string> UnshareCommand()
     return {"unshare", "-rn", "--"};
 }
 
+// In the outer process: runs the current test again under `unshare` (ending in "--"), with
+// childVariable=1 in its environment, and reports its outcome (Done); Skip with *why filled when
+// unshare cannot make the namespaces here (what names them in the message).
+inline NamespaceOutcome RunCurrentTestUnder(std::vector<std::string> unshare, const char* childVariable,
+                                            const std::string& what, std::string* why)
+{
+    std::vector<std::string> probe = unshare;
+    probe.push_back("true");
+    if (RunProcess(probe, true) != 0) {
+        *why = "no " + what + " can be made here (`" + probe[0] + " " + probe[1] + "` failed); the test runs only inside one";
+        return NamespaceOutcome::Skip;
+    }
+    unshare.push_back(SelfExecutable());
+    unshare.push_back("--gtest_filter=" + CurrentTestFilter());
+    unshare.push_back("--gtest_also_run_disabled_tests");
+    pid_t pid = SpawnProcess(unshare, {std::string(childVariable) + "=1"});
+    if (pid < 0) {
+        ADD_FAILURE() << "could not start the test inside a " << what;
+        return NamespaceOutcome::Done;
+    }
+    int status = WaitProcess(pid, std::chrono::seconds(120));
+    EXPECT_EQ(status, 0) << "the test failed inside its " << what << " (its output is above)";
+    return NamespaceOutcome::Done;
+}
+
 // In the outer process: runs the current test in a new namespace and reports its outcome
 // (Done), or Skip with *why filled. Inside: sets up lo and returns RunHere.
 inline NamespaceOutcome EnterNetworkNamespace(std::string* why)
@@ -134,25 +159,7 @@ inline NamespaceOutcome EnterNetworkNamespace(std::string* why)
         }
         return NamespaceOutcome::RunHere;
     }
-    std::vector<std::string> probe = UnshareCommand();
-    probe.push_back("true");
-    if (RunProcess(probe, true) != 0) {
-        *why = "no private network namespace can be made here (`" + probe[0] + " " + probe[1] +
-               "` failed); multicast tests run only inside one";
-        return NamespaceOutcome::Skip;
-    }
-    std::vector<std::string> command = UnshareCommand();
-    command.push_back(SelfExecutable());
-    command.push_back("--gtest_filter=" + CurrentTestFilter());
-    command.push_back("--gtest_also_run_disabled_tests");
-    pid_t pid = SpawnProcess(command, {std::string(kNetnsChildVariable) + "=1"});
-    if (pid < 0) {
-        ADD_FAILURE() << "could not start the test inside a network namespace";
-        return NamespaceOutcome::Done;
-    }
-    int status = WaitProcess(pid, std::chrono::seconds(120));
-    EXPECT_EQ(status, 0) << "the test failed inside its network namespace (its output is above)";
-    return NamespaceOutcome::Done;
+    return RunCurrentTestUnder(UnshareCommand(), kNetnsChildVariable, "private network namespace", why);
 }
 
 }  // namespace support

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "support/FakeUiPort.h"
 #include "support/ScratchDir.h"
@@ -72,15 +73,17 @@ TEST_F(ProgramSettingsTest, HandWrittenFileLoadsAndRewritesByteIdentically)
               "MODEL DIRECTORY=..\\model\\\r\n"
               "Terrain Directory = D:\\terrain\\ \r\n");
     settings.ReadProgramSettings();
-    EXPECT_EQ(settings.m_strGlobalFile, "..\\userfiles\\Mine.ini");
-    EXPECT_EQ(std::string(G.global_file), "..\\userfiles\\Mine.ini");
+    // Paths hold from the file's folder wherever the program works later; the file keeps its text.
+    const std::string parent = platform::PathFolder(dir.Path());
+    EXPECT_EQ(settings.m_strGlobalFile, parent + "userfiles/Mine.ini");
+    EXPECT_EQ(std::string(G.global_file), parent + "userfiles/Mine.ini");
     EXPECT_EQ(settings.m_bTitlePending, 1);
-    EXPECT_EQ(settings.m_strModelDir, "..\\model\\");
-    EXPECT_EQ(std::string(G.model_dir), "..\\model\\");
+    EXPECT_EQ(settings.m_strModelDir, parent + "model/");
+    EXPECT_EQ(std::string(G.model_dir), parent + "model/");
     EXPECT_EQ(settings.m_strTerrainDir, "D:\\terrain\\");
     EXPECT_EQ(settings.m_strDefaultDir, dir.Path() + "/");  // absent: as the view set it
     EXPECT_EQ(std::string(G.default_dir), "");
-    EXPECT_EQ(textures, dir.Path() + "/./../texture/");   // absent: the default place
+    EXPECT_EQ(textures, parent + "texture/");   // absent: the default place
     EXPECT_EQ(networkReads, std::vector<std::string>{settings.m_strProgramFile});
 
     ASSERT_EQ(settings.WriteProgramSettings(), 1);
@@ -110,8 +113,8 @@ TEST_F(ProgramSettingsTest, LongPathsAreCutInTheGlobalRecord)
     const std::string longPath(1500, 'p');
     dir.Write("Tovrek.ini", "[Tovrek Configuration File]\nCraft Directory=" + longPath + "\n");
     settings.ReadProgramSettings();
-    EXPECT_EQ(settings.m_strCraftDir, longPath);
-    EXPECT_EQ(std::string(G.craft_dir), longPath.substr(0, 1023));
+    EXPECT_EQ(settings.m_strCraftDir, dir.Path() + "/" + longPath);
+    EXPECT_EQ(std::string(G.craft_dir), settings.m_strCraftDir.substr(0, 1023));
 }
 
 TEST_F(ProgramSettingsTest, FileThatCannotBeReadIsNeverWrittenOver)

@@ -1,0 +1,20 @@
+// The channel list of one library: plain functions that address a shared-memory channel by its
+// index in the list. Every library that links this module has its own list, empty when loaded.
+// A bad index (negative, or not below the number of channels) or an element outside its channel
+// is ignored: sets and copies do nothing and a get returns -1.0.
+#ifndef TOVREK_PLUGINS_SHAREDMEMORY_H
+#define TOVREK_PLUGINS_SHAREDMEMORY_H
+
+// Opens channel `channelNumber` of `count` doubles and appends it; its index, or -1 (reported)
+// when no channel could be appended.
+int SharedCreate(int channelNumber, int count);
+// Closes every channel and empties the list.
+void SharedClearAll();
+// Element of the channel's local buffer.
+void SharedSet(int index, int element, double value);
+double SharedGet(int index, int element);
+// Copies the channel from shared memory into its local buffer, or the other way, under its lock.
+void SharedRead(int index);
+void SharedWrite(int index);
+
+#endif

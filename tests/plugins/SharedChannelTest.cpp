@@ -1,0 +1,319 @@
+// The shared-memory channel module as a partner program meets it: the objects under their names,
+// the bytes in them, who creates and empties a channel, and the lock around each copy. Every test
+// runs with a private /dev/shm; partners are shmpartner processes.
+#include "SharedChannel.h"
+#include "SharedMemory.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/PluginBlockHarness.h"
+#include "support/PrivateSharedMemory.h"
+#include "support/ShmPartner.h"
+
+namespace {
+
+using plugintest::ScopedTempCwd;
+using testsupport::ShmPartner;
+
+// The doubles of a file (a channel object under /dev/shm, or a file on disk); empty when missing.
+std::vector<double> Doubles(const std::string& path)
+{
+    std::vector<double> values;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return values;
+    double value;
+    while (::read(fd, &value, sizeof value) == sizeof value)
+        values.push_back(value);
+    ::close(fd);
+    return values;
+}
+
+std::string ObjectPath(const std::string& name)
+{
+    return "/dev/shm/" + name;
+}
+
+mode_t Permissions(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Counts the lines of text that hold needle.
+int LinesWith(const std::string& text, const std::string& needle)
+{
+    int n = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        n += text.substr(start, end - start).find(needle) != std::string::npos;
+        start = end + 1;
+    }
+    return n;
+}
+
+class SharedChannels : public ::testing::Test {
+protected:
+    void TearDown() override { SharedClearAll(); }
+};
+
+}  // namespace
+
+// No partner: the channel creates its file in the current folder and its mapping, both of one page,
+// owner-only, zeros; stale contents of an earlier run are emptied. Elements sit at byte 8k in the
+// processor's order, and the file on disk receives the channel as it is closed.
+TEST_F(SharedChannels, CreatesAndEmptiesWhenNoPartnerLives)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    dir.Write("SharedFile1", std::string(5000, 'x'));
+    {
+        const int fd = ::open(ObjectPath("SharedMap1").c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "stale", 5), 5);
+        ::close(fd);
+    }
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(SharedCreate(1, 10), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_EQ(Doubles(ObjectPath("SharedMap1")), std::vector<double>(512, 0.0));
+    EXPECT_EQ(Permissions(ObjectPath("SharedMap1")), 0600u);
+    EXPECT_EQ(Permissions(ObjectPath("SharedMutex1")), 0600u);
+    EXPECT_EQ(Permissions("SharedFile1"), 0600u);
+    const std::vector<double> file = Doubles("SharedFile1");
+    ASSERT_GE(file.size(), 512u);
+    EXPECT_EQ(std::vector<double>(file.begin(), file.begin() + 512), std::vector<double>(512, 0.0));
+
+    SharedRead(0);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(SharedGet(0, k), 0.0);
+    for (int k = 0; k < 10; ++k)
+        SharedSet(0, k, k + 0.25);
+    EXPECT_EQ(Doubles(ObjectPath("SharedMap1"))[3], 0.0) << "a set stays local until the write";
+    SharedWrite(0);
+    const std::vector<double> shared = Doubles(ObjectPath("SharedMap1"));
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(shared[static_cast<size_t>(k)], k + 0.25) << k;
+    EXPECT_EQ(shared[10], 0.0);
+
+    SharedClearAll();
+    EXPECT_EQ(Doubles("SharedFile1")[9], 9.25);
+}
+
+// A live partner that created the channel keeps it: the block attaches without emptying it or
+// making a file of its own, and values pass both ways.
+TEST_F(SharedChannels, AttachesToALivePartnerAndKeepsItsValues)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd partnerDir;
+    ShmPartner partner;
+    ASSERT_EQ(partner.Ask("open 3 25"), "created");
+    ASSERT_EQ(partner.Ask("write 3 0 7.5 -8"), "ok");
+
+    ScopedTempCwd blockDir;
+    ASSERT_EQ(SharedCreate(3, 25), 0);
+    EXPECT_FALSE(std::filesystem::exists("SharedFile3"));
+    SharedRead(0);
+    EXPECT_EQ(SharedGet(0, 0), 7.5);
+    EXPECT_EQ(SharedGet(0, 1), -8.0);
+
+    SharedSet(0, 24, 1e300);
+    SharedWrite(0);
+    const std::vector<double> seen = ShmPartner::Values(partner.Ask("read 3"));
+    ASSERT_EQ(seen.size(), 25u);
+    EXPECT_EQ(seen[24], 1e300);
+    EXPECT_EQ(seen[1], -8.0) << "the write sends the whole local buffer, as last read";
+
+    // The partner, second to come after the block reopens, attaches in its turn.
+    SharedClearAll();
+    ASSERT_EQ(SharedCreate(3, 25), 0);
+    EXPECT_FALSE(std::filesystem::exists("SharedFile3")) << "the partner still had it mapped";
+    ASSERT_EQ(partner.Ask("close 3"), "closed");
+    ShmPartner second;
+    EXPECT_EQ(second.Ask("open 3 25"), "attached");
+}
+
+// Bad indexes and elements change nothing and read as -1.0; clearing an empty list does nothing.
+TEST_F(SharedChannels, BadIndexesAndElementsAreIgnored)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    SharedClearAll();
+    EXPECT_EQ(SharedGet(0, 0), -1.0);
+    ASSERT_EQ(SharedCreate(2, 4), 0);
+    SharedSet(0, 0, 5.0);
+    SharedWrite(0);
+
+    struct Case {
+        int index, element;
+    };
+    for (const Case c : {Case{-1, 0}, Case{1, 0}, Case{0, 4}, Case{0, -1}, Case{0, 512}}) {
+        SCOPED_TRACE(testing::Message() << "index " << c.index << " element " << c.element);
+        SharedSet(c.index, c.element, 99.0);
+        EXPECT_EQ(SharedGet(c.index, c.element), -1.0);
+        SharedWrite(c.index);
+        SharedRead(c.index);
+    }
+    const std::vector<double> shared = Doubles(ObjectPath("SharedMap2"));
+    EXPECT_EQ(shared[0], 5.0);
+    EXPECT_EQ(std::count(shared.begin(), shared.end(), 99.0), 0);
+    EXPECT_EQ(SharedGet(0, 0), 5.0);
+
+    SharedClearAll();
+    EXPECT_EQ(SharedGet(0, 0), -1.0);
+    SharedClearAll();
+}
+
+// A channel larger than one page maps all of it (no write past the view); a live partner's
+// mapping too small for the channel is refused, not copied past; counts outside 1 to the largest
+// channel are refused with a report.
+TEST_F(SharedChannels, ChannelSizes)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    ASSERT_EQ(SharedCreate(4, 600), 0);
+    SharedSet(0, 599, 42.0);
+    SharedWrite(0);
+    const std::vector<double> shared = Doubles(ObjectPath("SharedMap4"));
+    ASSERT_EQ(shared.size(), 1024u);
+    EXPECT_EQ(shared[599], 42.0);
+
+    // A partner living on a mapping of two doubles.
+    const int partnerMap = ::open(ObjectPath("SharedMap8").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(partnerMap, 0);
+    ASSERT_EQ(::ftruncate(partnerMap, 16), 0);
+    ASSERT_EQ(::flock(partnerMap, LOCK_SH), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(SharedCreate(8, 3), 1);
+    EXPECT_EQ(LinesWith(testing::internal::GetCapturedStderr(),
+                        "SharedMap8: CreateFileMapping - the partner's mapping holds 16 bytes, the channel needs 24"),
+              1);
+    SharedWrite(1);
+    ASSERT_EQ(SharedCreate(8, 2), 2);
+    SharedSet(2, 1, 6.0);
+    SharedWrite(2);
+    EXPECT_EQ(Doubles(ObjectPath("SharedMap8")), (std::vector<double>{0.0, 6.0}));
+    ::close(partnerMap);
+
+    for (int count : {0, -3, kSharedMaxDoubles + 1}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SharedCreate(5, count), -1) << count;
+        EXPECT_EQ(LinesWith(testing::internal::GetCapturedStderr(), "SharedMap5: SharedCreate - "), 1) << count;
+    }
+}
+
+// Where the channel's file cannot be made safely (a folder, a symbolic link, a file with a second
+// name), the channel reports it and has no view; its local buffer still works and the link's target
+// is not touched.
+TEST_F(SharedChannels, AFileThatCannotBeMadeLeavesTheChannelLocal)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    dir.Write("target", "keep");
+    std::filesystem::create_directory("SharedFile1");
+    std::filesystem::create_symlink("target", "SharedFile2");
+    ASSERT_EQ(::link("target", "SharedFile3"), 0);
+
+    for (int number = 1; number <= 3; ++number) {
+        SCOPED_TRACE(number);
+        testing::internal::CaptureStderr();
+        const int index = SharedCreate(number, 8);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(index, number - 1);
+        EXPECT_EQ(LinesWith(log, "SharedFile" + std::to_string(number) + ": CreateFile - "), 1) << log;
+        SharedSet(index, 7, 3.5);
+        SharedWrite(index);
+        SharedRead(index);
+        EXPECT_EQ(SharedGet(index, 7), 3.5);
+        EXPECT_TRUE(Doubles(ObjectPath("SharedMap" + std::to_string(number))).empty()) << "nothing shared";
+    }
+    SharedClearAll();
+    std::ifstream target("target");
+    std::string kept;
+    std::getline(target, kept);
+    EXPECT_EQ(kept, "keep");
+}
+
+// Objects under the channel's names that belong to another user are not opened.
+TEST_F(SharedChannels, AnotherUsersObjectIsRefused)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    for (const char* name : {"SharedMap6", "SharedMutex7"}) {
+        const int fd = ::open(ObjectPath(name).c_str(), O_RDWR | O_CREAT, 0666);
+        ASSERT_GE(fd, 0);
+        if (::fchown(fd, 65534, 65534) != 0) {
+            ::close(fd);
+            GTEST_SKIP() << "cannot give an object to another user here";
+        }
+        ::close(fd);
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(SharedCreate(6, 4), 0);
+    ASSERT_EQ(SharedCreate(7, 4), 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LinesWith(log, "SharedMap6: CreateFileMapping - owned by another user"), 1) << log;
+    EXPECT_EQ(LinesWith(log, "SharedMutex7: CreateMutex - owned by another user"), 1) << log;
+    SharedSet(0, 0, 1.0);
+    SharedWrite(0);
+    EXPECT_TRUE(Doubles(ObjectPath("SharedMap6")).empty());
+}
+
+// A partner that keeps the lock costs a copy one short wait and one report; later copies only try
+// the lock, and copying resumes once it is free. A partner killed while holding it leaves a usable
+// lock and one report.
+TEST_F(SharedChannels, APartnerHoldingTheLockNeverHangsACopy)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    ShmPartner partner;
+    ASSERT_EQ(SharedCreate(1, 3), 0);
+    ASSERT_EQ(partner.Ask("open 1 3"), "attached");
+    ASSERT_EQ(partner.Ask("hold 1"), "held");
+
+    testing::internal::CaptureStderr();
+    SharedSet(0, 0, 1.0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i)
+        SharedWrite(0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - the lock has been held for more than"), 1) << log;
+    EXPECT_LT(waited, std::chrono::seconds(1)) << "twenty copies while the lock is held";
+
+    ASSERT_EQ(partner.Ask("release 1"), "released");
+    SharedWrite(0);
+    EXPECT_EQ(ShmPartner::Values(partner.Ask("read 1")), (std::vector<double>{1.0, 0.0, 0.0}));
+
+    ASSERT_EQ(partner.Ask("write 1 1 2"), "ok");
+    ASSERT_EQ(partner.Ask("hold 1"), "held");
+    partner.Kill();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        SharedRead(0);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - a process ended while holding the lock"), 1) << log;
+    EXPECT_EQ(SharedGet(0, 1), 2.0);
+    ShmPartner next;
+    EXPECT_EQ(next.Ask("open 1 3"), "attached");
+    EXPECT_EQ(next.Ask("hold 1"), "held");
+}
