@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libftgl-dev libfontconfig-dev fonts-dejavu-core
   libstb-dev libsdl2-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  xvfb xauth iproute2 util-linux
+  xvfb xauth xdotool iproute2 util-linux
 )
 
 missing=()

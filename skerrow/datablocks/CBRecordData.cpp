@@ -135,6 +135,15 @@ CRecordingLayout CBRecordData::CurrentLayout() const
 
 bool CBRecordData::WriteFile()
 {
+    const CRecordingLayout layout = CurrentLayout();
+    if (std::none_of(layout.Columns.begin(), layout.Columns.end(), [](int column) { return column >= 0; })) {
+        // A file of headers and empty rows would read as a recording of nothing.
+        Report(2, 3, 0,
+               "Nothing was recorded: no input of the block \"" + GetLabel() +
+                   "\" is connected. Connect the signals to record in Configure > Simulation.",
+               "");
+        return false;
+    }
     char cwd[1025] = "";
     if (!::getcwd(cwd, sizeof cwd - 1)) cwd[0] = '\0';
     // The manager offers the folder followed directly by the data file name: a file named by
@@ -155,7 +164,6 @@ bool CBRecordData::WriteFile()
     else
         std::fprintf(file, "%% LAT %3.10g\n%% LONG %3.10g\n", m_dStartLatitude, m_dStartLongitude);
 
-    const CRecordingLayout layout = CurrentLayout();
     int precision = 6;   // the stream's default; an absolute position switches it to 10 for good
     for (const Sample& s : m_samples) {
         if (!s.valid) continue;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 // ---------------------------------------------------------------------------------------------
 // CLookupTable
@@ -249,25 +248,14 @@ bool ReadWholeFile(const std::string& path, std::string& text)
 // more numbers than the rest of the file holds bytes, beyond this allowance, cannot be its own.
 constexpr double kShortfallAllowance = 65536.0;
 
-std::mutex g_defaultDirMutex;
-std::string g_defaultDir;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CLookupTableSet
 
-void CLookupTableSet::SetDefaultDirectory(const std::string& folder)
-{
-    std::lock_guard<std::mutex> lock(g_defaultDirMutex);
-    g_defaultDir = folder;
-}
+std::string (*CLookupTableSet::s_pfnDefaultDirectory)() = nullptr;
 
-std::string CLookupTableSet::GetDefaultDirectory()
-{
-    std::lock_guard<std::mutex> lock(g_defaultDirMutex);
-    return g_defaultDir;
-}
+std::string CLookupTableSet::GetDefaultDirectory() { return s_pfnDefaultDirectory ? s_pfnDefaultDirectory() : "."; }
 
 std::string CLookupTableSet::ResolveDataFileName(const std::string& name)
 {

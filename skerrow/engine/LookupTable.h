@@ -116,9 +116,9 @@ public:
     // Separators become '/', and a name that differs only in case from an existing file finds it.
     static std::string ResolveDataFileName(const std::string& name);
 
-    // The program's default directory, which '~' and '.' names resolve against. The world layer
-    // keeps it in step with its own setting (the engine cannot see the global state record).
-    static void SetDefaultDirectory(const std::string& folder);
+    // The folder '~' and '.' names resolve against: the program's default directory, which the
+    // world keeps and the program's assembly hands in here; the current directory without it.
+    static std::string (*s_pfnDefaultDirectory)();
     static std::string GetDefaultDirectory();
 
 private:

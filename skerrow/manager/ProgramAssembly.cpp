@@ -1,7 +1,10 @@
 #include "manager/ProgramAssembly.h"
 
+#include <cstring>
+
 #include "datablocks/CBPlayBack.h"
 #include "engine/CBUserObject.h"
+#include "engine/LookupTable.h"
 #include "scene/Cameras.h"
 #include "scene/DrawStateGL.h"
 #include "scene/EntityCaption.h"
@@ -9,6 +12,7 @@
 #include "scene/Terrain.h"
 #include "world/CBEnvironment.h"
 #include "world/Collisions.h"
+#include "world/GlobalState.h"
 #include "world/PilotControls.h"
 #include "world/Trails.h"
 
@@ -25,6 +29,8 @@ void InstallWorldHooks()
     zephro_collision_install();
     // The Environment block lets go of its craft when the database hands the record out again.
     CBEnvironment::InstallReleaseHook();
+    // Block data files named "~\\x" or ".x" open from the program's default directory.
+    CLookupTableSet::s_pfnDefaultDirectory = [] { return std::string(G.default_dir, strnlen(G.default_dir, sizeof G.default_dir)); };
 }
 
 // Stations, gear, gun rounds, releases, appearance, ground service and launch models. Until

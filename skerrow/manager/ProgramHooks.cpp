@@ -4,6 +4,7 @@
 #include "datablocks/CBSaveVideo.h"
 #include "engine/CBUserObject.h"
 #include "engine/CodeBlock.h"
+#include "engine/LookupTable.h"
 #include "manager/CodeBlocks.h"
 #include "manager/CodeBlocksBuiltIns.h"
 #include "world/CBEnvironment.h"
@@ -50,6 +51,7 @@ void ResetProgramHooks()
     ResetRemoteCraftHooks();
     CBUserObject::ResetWorldCalls();
     CCodeBlock::s_pfnOwnerDrawGeometry = nullptr;
+    CLookupTableSet::s_pfnDefaultDirectory = nullptr;
     CBPlayBack::s_pfnConfigureDialog = nullptr;
     CBSaveVideo::s_pfnConfigureDialog = nullptr;
     CBNetwork::s_showDialog = nullptr;
@@ -131,6 +133,7 @@ std::vector<ProgramHookSlot> ProgramHookCensus(const CCodeBlocks* blocks)
     TOVREK_SLOT("userobject", user, tower_update);
 
     out.push_back({"block.owner_draw_geometry", CCodeBlock::s_pfnOwnerDrawGeometry == nullptr});
+    out.push_back({"lookup.default_directory", CLookupTableSet::s_pfnDefaultDirectory == nullptr});
     out.push_back({"playback.configure_dialog", CBPlayBack::s_pfnConfigureDialog == nullptr});
     out.push_back({"video.configure_dialog", CBSaveVideo::s_pfnConfigureDialog == nullptr});
     out.push_back({"network.show_dialog", !CBNetwork::s_showDialog});

@@ -1,5 +1,6 @@
 #include "platform/PeriodicTimer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -38,13 +39,25 @@ PeriodicTimer::~PeriodicTimer() { Stop(); }
 bool PeriodicTimer::Start(std::chrono::nanoseconds period, std::function<void()> callback)
 {
     if (period.count() <= 0 || !callback) return false;
+    return StartSchedules({{period.count(), std::move(callback)}});
+}
+
+bool PeriodicTimer::Start(std::chrono::nanoseconds period, std::function<void()> callback,
+                          std::chrono::nanoseconds secondPeriod, std::function<void()> second)
+{
+    if (period.count() <= 0 || !callback || secondPeriod.count() <= 0 || !second) return false;
+    return StartSchedules({{period.count(), std::move(callback)}, {secondPeriod.count(), std::move(second)}});
+}
+
+bool PeriodicTimer::StartSchedules(std::vector<Schedule> schedules)
+{
     Stop();
     std::lock_guard<std::mutex> lock(m_control);
     if (m_worker.joinable()) m_worker.join();  // a worker that stopped itself
-    m_callback = std::move(callback);
+    m_schedules = std::move(schedules);
     m_stop.store(false);
     m_running.store(true);
-    m_worker = std::thread([this, period] { Run(period); });
+    m_worker = std::thread([this] { Run(); });
     return true;
 }
 
@@ -57,21 +70,26 @@ void PeriodicTimer::Stop()
     m_running.store(false);
 }
 
-void PeriodicTimer::Run(std::chrono::nanoseconds periodNs)
+void PeriodicTimer::Run()
 {
     t_runningTimer = this;
-    const int64_t period = periodNs.count();
-    int64_t next = MonotonicNow() + period;
+    const int64_t start = MonotonicNow();
+    std::vector<int64_t> next;
+    for (const Schedule& s : m_schedules) next.push_back(start + s.period);
     while (!m_stop.load()) {
         int64_t now = MonotonicNow();
-        if (now < next) {
-            SleepUntil(next - now > kMaxSleepNs ? now + kMaxSleepNs : next);
+        const int64_t due = *std::min_element(next.begin(), next.end());
+        if (now < due) {
+            SleepUntil(due - now > kMaxSleepNs ? now + kMaxSleepNs : due);
             continue;
         }
-        m_callback();
-        next += period;
-        now = MonotonicNow();
-        if (next < now) next = now;
+        for (size_t i = 0; i < m_schedules.size() && !m_stop.load(); ++i) {
+            if (now < next[i]) continue;
+            m_schedules[i].callback();
+            next[i] += m_schedules[i].period;
+            now = MonotonicNow();
+            if (next[i] < now) next[i] = now;
+        }
     }
     m_running.store(false);
 }

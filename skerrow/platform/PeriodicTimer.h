@@ -1,11 +1,13 @@
 #pragma once
-// A periodic callback on its own thread, paced on absolute CLOCK_MONOTONIC deadlines. After an
-// overrun the next deadline is max(next + period, now): late ticks are dropped, never burst.
+// Periodic callbacks on one thread of their own, each paced on absolute CLOCK_MONOTONIC
+// deadlines. After an overrun a callback's next deadline is max(next + period, now): late ticks
+// are dropped, never burst.
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -19,21 +21,30 @@ public:
     // Starts calling callback every period (a running timer is stopped first). False for a
     // non-positive period or an empty callback.
     bool Start(std::chrono::nanoseconds period, std::function<void()> callback);
+    // The same with a second callback on its own period, on the same thread: neither runs while
+    // the other does. False when either period or callback is unusable.
+    bool Start(std::chrono::nanoseconds period, std::function<void()> callback, std::chrono::nanoseconds secondPeriod,
+               std::function<void()> second);
 
-    // Stops and joins the worker. Called from inside the callback it only asks the worker to
-    // end; the next Start, Stop or the destructor on another thread joins it.
+    // Stops and joins the worker. Called from inside a callback it only asks the worker to end;
+    // the next Start, Stop or the destructor on another thread joins it.
     void Stop();
 
     bool IsRunning() const { return m_running.load(); }
 
 private:
-    void Run(std::chrono::nanoseconds period);
+    struct Schedule {
+        int64_t period;
+        std::function<void()> callback;
+    };
+    bool StartSchedules(std::vector<Schedule> schedules);
+    void Run();
 
     std::mutex m_control;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
-    std::function<void()> m_callback;
+    std::vector<Schedule> m_schedules;
 };
 
 }  // namespace platform

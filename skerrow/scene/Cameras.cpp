@@ -347,10 +347,10 @@ void zephro_tower_place(craft* rec, camera_rec* camera)
 {
     if (!rec || !camera) return;
     if (G.scripted_camera || g_state.tower_first) {
-        // The camera script stores its tower position as y, x, z.
+        // The camera script gives its tower as east, north, height; a north of 0 gives none.
         if (G.scripted_camera && G.scripted_tower[1] != 0) {
-            G.tower_init[0] = G.scripted_tower[1];
-            G.tower_init[1] = G.scripted_tower[0];
+            G.tower_init[0] = G.scripted_tower[0];
+            G.tower_init[1] = G.scripted_tower[1];
             G.tower_init[2] = G.scripted_tower[2];
         } else {
             TowerDefaultStart(rec);

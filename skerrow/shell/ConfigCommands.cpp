@@ -167,9 +167,6 @@ void CSkerrowView::OnConfigureCharts()
 void CSkerrowView::OnConfigureVideo()
 {
     if (!(ConfigCommandFeatures() & kFeatConfigureVideo)) return;
-    // The global settings file, which the dialog's end writes or reads again, is named relative
-    // to the working directory; the playback mode may have left another one current.
-    ChangeDirectory(m_strWorkingDir);
     m_pCodeBlocks->ConfigureVideo();
 }
 

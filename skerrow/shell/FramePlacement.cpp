@@ -69,3 +69,23 @@ void AddRecentFile(std::vector<std::string>& list, const std::string& path)
     list.insert(list.begin(), path);
     if (list.size() > static_cast<size_t>(kRecentFileCount)) list.resize(kRecentFileCount);
 }
+
+PlacementRect PlaceBeside(const PlacementRect& frame, int width, int height, const PlacementRect& screen)
+{
+    // Room for the window manager's border and title around both windows.
+    constexpr int kGap = 12, kTitle = 30;
+    width = std::min(width, screen.Width());
+    height = std::min(height, screen.Height());
+    const int top = std::clamp(frame.top, screen.top, screen.bottom - height);
+    const int left = std::clamp(frame.left, screen.left, screen.right - width);
+    const PlacementRect candidates[] = {
+        {frame.right + kGap, top, frame.right + kGap + width, top + height},
+        {left, frame.bottom + kGap + kTitle, left + width, frame.bottom + kGap + kTitle + height},
+        {frame.left - kGap - width, top, frame.left - kGap, top + height},
+        {left, frame.top - kGap - kTitle - height, left + width, frame.top - kGap - kTitle},
+    };
+    for (const PlacementRect& r : candidates)
+        if (r.left >= screen.left && r.top >= screen.top && r.right <= screen.right && r.bottom <= screen.bottom)
+            return r;
+    return {screen.right - width, screen.bottom - height, screen.right, screen.bottom};
+}

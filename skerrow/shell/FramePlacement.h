@@ -41,3 +41,9 @@ PlacementRect PlaceOnScreen(const PlacementRect& r, const std::vector<PlacementR
 // The four most recent files, newest first; a file already listed moves to the front.
 constexpr int kRecentFileCount = 4;
 void AddRecentFile(std::vector<std::string>& list, const std::string& path);
+
+// Where a companion window (the Messages window) of the given size goes so that it leaves the
+// frame uncovered: right of the frame, else below it, else left, else above, inside the screen's
+// available area and a gap away from the frame; when no side has room, the screen's bottom-right
+// corner. The window's rectangle (its width and height as asked, cut to the screen's).
+PlacementRect PlaceBeside(const PlacementRect& frame, int width, int height, const PlacementRect& screen);

@@ -1,6 +1,8 @@
 #include "shell/MainFrame.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -86,9 +88,9 @@ const std::map<int, const char*>& MenuTexts()
         {ID_ORBITVIEW_VARYING, "Orbitview (Varible Azimuth)\t(Shft+C)"}, {ID_TRAILVIEW, "Trailview\t(w)"},
         {ID_PYLONVIEW, "Pylonview\t(t)"}, {ID_ADJUST_CAMERAS, "Adjust Cameras"},
         {ID_HUD, "&HUD\t(h)"}, {ID_CHARTS, "&Charts"}, {ID_VELOCITY_VECTOR, "&Velocity Vector\t(y)"},
-        {ID_SHOW_FLIGHT_PATH, "Show Flight Path Marker"}, {ID_GENERATE_FLIGHT_PATH, "Generate Flight Path"},
-        {ID_SHOW_RIBBONS, "Show Wing-Tip Ribbons"}, {ID_GENERATE_RIBBONS, "Generate Wing-Tip Ribbons"},
-        {ID_BODY_AXES, "&Body Axes\t(n)"}, {ID_STABILITY_AXES, "&Stability Axes\t(v)"},
+        {ID_SHOW_FLIGHT_PATH, "Show Flight Path Marker\t(i)"}, {ID_GENERATE_FLIGHT_PATH, "Generate Flight Path\t(Shft+I)"},
+        {ID_SHOW_RIBBONS, "Show Wing-Tip Ribbons\t(m)"}, {ID_GENERATE_RIBBONS, "Generate Wing-Tip Ribbons\t(Shft+M)"},
+        {ID_BODY_AXES, "&Body Axes\t(n)"}, {ID_STABILITY_AXES, "&Stability Axes\t(x)"},
         {ID_EARTH_AXES, "&Earth Axes\t(e)"}, {ID_GAUGES, "Simulation Gauges"}, {ID_HUD_CROSS_HAIRS, "HUD Cross Hairs"},
         {ID_VISIBILITY, "&Visibility"}, {ID_TERRAIN_DETAIL, "Terrain Detail"},
         {ID_EXAGGERATION, "Height Exaggeration"}, {ID_LIGHTING, "Lighting"}, {ID_CLIP_NEAR, "Cipping Near"},
@@ -133,28 +135,34 @@ const std::map<int, const char*>& Prompts()
     return prompts;
 }
 
-// The faces of the tool-bar buttons.
-const std::map<int, const char*>& ButtonFaces()
+// The drawn image of each tool-bar button, in the program's resources (skerrow/shell/icons).
+const std::map<int, const char*>& ButtonIcons()
 {
-    static const std::map<int, const char*> faces = {
-        {ID_NETWORK, "Net"}, {ID_MODE_OBSERVER, "Obs"}, {ID_MODE_SIMULATION, "Sim"}, {ID_MODE_MODEL, "Mdl"},
-        {ID_MODE_ZIROZUDBACK, "S+P"}, {ID_MODE_PLAYBACK, "Ply"}, {ID_START, "START"}, {ID_STOP, "STOP"},
-        {ID_HELMVIEW, "Helm"}, {ID_ORBITVIEW_FIXED, "Orb"}, {ID_ORBITVIEW_VARYING, "OrbV"},
-        {ID_TRAILVIEW, "Trail"}, {ID_PYLONVIEW, "Pyl"}, {ID_ADJUST_CAMERAS, "Adj"},
-        {ID_CAMERA_UP, "\u2191"}, {ID_CAMERA_DOWN, "\u2193"}, {ID_CAMERA_LEFT, "\u2190"},
-        {ID_CAMERA_RIGHT, "\u2192"}, {ID_CAMERA_NEARER, "+"}, {ID_CAMERA_FARTHER, "\u2212"},
-        {ID_HUD, "HUD"}, {ID_CHARTS, "Chrt"}, {ID_VELOCITY_VECTOR, "VV"}, {ID_SHOW_FLIGHT_PATH, "FP"},
-        {ID_GENERATE_FLIGHT_PATH, "FP+"}, {ID_SHOW_RIBBONS, "Rib"}, {ID_GENERATE_RIBBONS, "Rib+"},
-        {ID_BODY_AXES, "Body"}, {ID_STABILITY_AXES, "Stab"}, {ID_EARTH_AXES, "Earth"}, {ID_GAUGES, "Gaug"},
-        {ID_HUD_CROSS_HAIRS, "\u2316"},
-        {ID_PB_BEGIN, "|\u25C0"}, {ID_PB_SLOWER, "\u22121X"}, {ID_PB_PAUSE, "||"}, {ID_PB_FORWARD, "\u25B6"},
-        {ID_PB_FASTER, "+1X"}, {ID_PB_END, "\u25B6|"}, {ID_PB_SLOWMO_UP, "+.1"}, {ID_PB_SLOWMO_DOWN, "\u2212.1"},
-        {ID_PB_STEP_FORWARD, "\u25B6."}, {ID_PB_STEP_BACK, ".\u25C0"}, {ID_PB_LOOP, "Loop"},
-        {ID_PLAYBACK_TIME, "Time"}, {ID_RECORD, "\u25CFRec"}, {ID_PAUSE_SIMULATION, "Pause"},
-        {ID_VIDEO_CAPTURE, "Cap"}, {ID_VIDEO_PAUSE, "CapP"}, {ID_VIDEO_ONE_FRAME, "1F"}, {ID_VIDEO_ONE_SECOND, "1S"},
+    static const std::map<int, const char*> icons = {
+        {ID_NETWORK, "network"}, {ID_MODE_OBSERVER, "observer"}, {ID_MODE_SIMULATION, "simulation"},
+        {ID_MODE_MODEL, "model"}, {ID_MODE_ZIROZUDBACK, "zirozudback"}, {ID_MODE_PLAYBACK, "playback"},
+        {ID_START, "start"}, {ID_STOP, "stop"},
+        {ID_HELMVIEW, "helmview"}, {ID_ORBITVIEW_FIXED, "orbit_fixed"}, {ID_ORBITVIEW_VARYING, "orbit_varying"},
+        {ID_TRAILVIEW, "trailview"}, {ID_PYLONVIEW, "pylonview"}, {ID_ADJUST_CAMERAS, "adjust_cameras"},
+        {ID_CAMERA_UP, "camera_up"}, {ID_CAMERA_DOWN, "camera_down"}, {ID_CAMERA_LEFT, "camera_left"},
+        {ID_CAMERA_RIGHT, "camera_right"}, {ID_CAMERA_NEARER, "camera_nearer"}, {ID_CAMERA_FARTHER, "camera_farther"},
+        {ID_HUD, "hud"}, {ID_CHARTS, "charts"}, {ID_VELOCITY_VECTOR, "velocity_vector"},
+        {ID_SHOW_FLIGHT_PATH, "show_flight_path"}, {ID_GENERATE_FLIGHT_PATH, "generate_flight_path"},
+        {ID_SHOW_RIBBONS, "show_ribbons"}, {ID_GENERATE_RIBBONS, "generate_ribbons"}, {ID_BODY_AXES, "body_axes"},
+        {ID_STABILITY_AXES, "stability_axes"}, {ID_EARTH_AXES, "earth_axes"}, {ID_GAUGES, "gauges"},
+        {ID_HUD_CROSS_HAIRS, "hud_cross_hairs"},
+        {ID_PB_BEGIN, "pb_begin"}, {ID_PB_SLOWER, "pb_slower"}, {ID_PB_PAUSE, "pb_pause"},
+        {ID_PB_FORWARD, "pb_forward"}, {ID_PB_FASTER, "pb_faster"}, {ID_PB_END, "pb_end"},
+        {ID_PB_SLOWMO_UP, "pb_slowmo_up"}, {ID_PB_SLOWMO_DOWN, "pb_slowmo_down"},
+        {ID_PB_STEP_FORWARD, "pb_step_forward"}, {ID_PB_STEP_BACK, "pb_step_back"}, {ID_PB_LOOP, "pb_loop"},
+        {ID_PLAYBACK_TIME, "playback_time"}, {ID_RECORD, "record"}, {ID_PAUSE_SIMULATION, "pause_simulation"},
+        {ID_VIDEO_CAPTURE, "video_capture"}, {ID_VIDEO_PAUSE, "video_pause"}, {ID_VIDEO_ONE_FRAME, "video_one_frame"},
+        {ID_VIDEO_ONE_SECOND, "video_one_second"},
     };
-    return faces;
+    return icons;
 }
+
+constexpr int kButtonIconSize = 18;
 
 QString MenuText(int id)
 {
@@ -184,6 +192,19 @@ bool IsDialogCommand(int id)
 void Trace(const std::string& text) { TOVREK_TRACE(text.c_str()); }
 
 }  // namespace
+
+QIcon CMainFrame::ButtonIcon(int id)
+{
+    // The images live in a static library, whose resource object the linker would otherwise drop.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)registered;
+    auto it = ButtonIcons().find(id);
+    if (it == ButtonIcons().end()) return QIcon();
+    return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(it->second)));
+}
 
 CMainFrame::Options CMainFrame::AppOptions()
 {
@@ -326,16 +347,15 @@ void CMainFrame::CreateToolBar(int resource)
     if (!layout) return;
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar%1").arg(resource));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->setIconSize(QSize(16, 15));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
     for (int id : layout->buttons) {
         if (id == 0) {
             bar->addSeparator();
             continue;
         }
         QAction* action = Action(id);
-        auto face = ButtonFaces().find(id);
-        if (face != ButtonFaces().end()) action->setIconText(QString::fromUtf8(face->second));
+        action->setIcon(ButtonIcon(id));
         bar->addAction(action);
         if (QWidget* button = bar->widgetForAction(action)) button->installEventFilter(this);
     }
@@ -365,7 +385,11 @@ void CMainFrame::DockBars()
 {
     for (int resource : {153, 156, 147, 151, 155}) {
         const ToolBarLayout* layout = FindToolBar(resource);
-        if (QToolBar* bar = ToolBar(resource)) addToolBar(layout->side, bar);
+        QToolBar* bar = ToolBar(resource);
+        if (!bar) continue;
+        // Bars on one side stand in columns of their own, so that none overflows the window.
+        if (resource == 147 || resource == 155) addToolBarBreak(layout->side);
+        addToolBar(layout->side, bar);
     }
     if (DockingBarPBTime* bar = TimeBar()) {
         addDockWidget(Qt::BottomDockWidgetArea, bar);
@@ -855,4 +879,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     zephro_terrain_free();
     CPersistentFrame::closeEvent(event);
+    // Exit ends the program, whatever other windows are open; the view saves the settings as the
+    // program object lets it go.
+    if (event->isAccepted() && theApp()) QCoreApplication::quit();
 }

@@ -5,6 +5,7 @@
 // through that action, and one idle pass sets every action's enabled and checked state from
 // the view's update rules (CommandRules).
 #include <QAction>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -79,6 +80,8 @@ public:
     void SetZirOzudbackMode();
     void SetSimulationMode();
     static QString ModeName(int mode);
+    // The drawn image of a tool-bar button (the program's resources); a null icon for other ids.
+    static QIcon ButtonIcon(int id);
 
     // The aircraft and airport menus.
     void RebuildCraftMenu(int force);

@@ -142,9 +142,9 @@ bool CMainLoop::Start()
     if (m_bUseWorker) {
         int period = m_manager.GetUpdatePeriod();
         if (period < 1) period = 1;
-        ElapsedTime(m_workerInputStamp);
-        m_dWorkerInputAcc = 0.0;
-        m_worker.Start(std::chrono::milliseconds(period), [this] { WorkerTick(); });
+        // The joystick is polled every 15 ms whatever the dynamics period, on the same thread.
+        m_worker.Start(std::chrono::milliseconds(period), [this] { WorkerTick(); },
+                       std::chrono::milliseconds(kInputPeriodMs), [this] { WorkerInputTick(); });
     }
     return true;
 }
@@ -155,18 +155,17 @@ void CMainLoop::WorkerTick()
     // Set busy before looking at the halt flag again: STOP sets the flag before it looks at busy,
     // so one of the two always sees the other.
     if (m_dynTimerBusy.exchange(1)) return;
-    if (!m_bWorkerHalt.load()) {
-        DynamicsStep();
-        m_dWorkerInputAcc += ElapsedTime(m_workerInputStamp);
-        if (m_dWorkerInputAcc * 1000.0 >= kInputPeriodMs) {
-            m_dWorkerInputAcc = 0.0;
-            if (m_host.JoystickInput() && !m_inputTimerBusy.exchange(1)) {
-                InputStep();
-                m_inputTimerBusy.store(0);
-            }
-        }
-    }
+    if (!m_bWorkerHalt.load()) DynamicsStep();
     m_dynTimerBusy.store(0);
+}
+
+void CMainLoop::WorkerInputTick()
+{
+    if (m_bWorkerHalt.load()) return;
+    // The same handshake with STOP as the dynamics step.
+    if (m_inputTimerBusy.exchange(1)) return;
+    if (!m_bWorkerHalt.load() && m_host.JoystickInput()) InputStep();
+    m_inputTimerBusy.store(0);
 }
 
 void CMainLoop::DynamicsStep()

@@ -109,6 +109,7 @@ public:
 private:
     uint64_t ReadClock();
     void WorkerTick();
+    void WorkerInputTick();
     void RequestStopFromTick();
     bool FinishStop();
 
@@ -123,8 +124,6 @@ private:
     uint64_t m_renderStamp = 0;
     uint64_t m_inputStamp = 0;
     uint64_t m_spareStamp = 0;
-    uint64_t m_workerInputStamp = 0;
-    double m_dWorkerInputAcc = 0.0;
 
     LoopRate m_dyn;
     LoopRate m_input;

@@ -1,7 +1,9 @@
 #include "shell/ShellAssembly.h"
 
+#include "shell/dialogs/NetworkConfigWidget.h"
 #include "shell/dialogs/PlaybackConfigDlg.h"
 #include "shell/dialogs/VideoOptionsDlg.h"
+#include "world/NetworkBlock.h"
 
 void InstallShellServices()
 {
@@ -9,4 +11,6 @@ void InstallShellServices()
     InstallPlaybackConfigDialog();
     // The Save Video block's options dialog.
     InstallVideoOptionsDialog();
+    // The Network Block's "Networking Configuration" window.
+    CBNetwork::s_showDialog = RunNetworkConfigDialog;
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "engine/MessageReporter.h"
 #include "engine/Trace.h"
 #include "shell/DockingBarPBTime.h"
+#include "shell/FramePlacement.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowView.h"
 
@@ -50,8 +52,16 @@ CommandLineOptions ParseCommandLine(const std::string& commandLine)
 CMessageWindowDlg::CMessageWindowDlg() : m_pEdit(new QPlainTextEdit(this))
 {
     setWindowTitle(QStringLiteral("Tovrek Messages"));
+    // Closing the main window ends the program even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     m_pEdit->setReadOnly(true);
+    // Arial 10 on a near-white ground; fontconfig stands in a metric twin where Arial is missing.
+    m_pEdit->setFont(QFont(QStringLiteral("Arial"), 10));
+    QPalette palette = m_pEdit->palette();
+    palette.setColor(QPalette::Base, QColor(250, 250, 250));
+    m_pEdit->setPalette(palette);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pEdit);
     resize(560, 320);
 }
@@ -143,11 +153,31 @@ bool CSkerrowApp::InitInstance()
 {
     TOVREK_TRACE("");
     const bool quietStart = CMessageWindowHistory::Instance().Text().empty();
+    // Without an OpenGL context the view cannot even be shown: say so and end cleanly.
+    const std::string failure = CSkerrowView::OpenGLFailure();
+    if (!failure.empty()) {
+        LogLine("Tovrek: " + failure + ": no OpenGL rendering context for the view");
+        DestroySplash();
+        MessageBox(failure, kMbOk | kMbIconExclamation);
+        return false;
+    }
     m_pFrame = std::make_unique<CMainFrame>();
     m_pFrame->ActivateFrame();
+    PlaceMessageWindow();
     if (!quietStart || !CMessageWindowHistory::Instance().Text().empty()) OnMessages();
     DestroySplash();
     return true;
+}
+
+void CSkerrowApp::PlaceMessageWindow()
+{
+    const QScreen* screen = m_pFrame->screen();
+    if (!screen) return;
+    const QRect f = m_pFrame->frameGeometry();
+    const QRect a = screen->availableGeometry();
+    const PlacementRect r = PlaceBeside({f.left(), f.top(), f.right() + 1, f.bottom() + 1}, m_pMessageWnd->width(),
+                                        m_pMessageWnd->height(), {a.left(), a.top(), a.right() + 1, a.bottom() + 1});
+    m_pMessageWnd->setGeometry(r.left, r.top, r.Width(), r.Height());
 }
 
 CSkerrowView* CSkerrowApp::View() const { return m_pFrame ? m_pFrame->View() : nullptr; }

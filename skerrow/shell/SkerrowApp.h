@@ -35,6 +35,7 @@ public:
     CMessageWindowDlg();
     void Append(const QString& text);
     QString Text() const;
+    QPlainTextEdit* Edit() const { return m_pEdit; }
 
 private:
     QPlainTextEdit* m_pEdit;
@@ -87,6 +88,8 @@ public:
     void HideProgressWindow();
     void DestroyMessageWindow();
     void OnMessages();
+    // Puts the Messages window beside the main window, on the same screen, where it covers none of it.
+    void PlaceMessageWindow();
     bool MessagesVisible() const;
     void OnAppAbout();
 

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <QThread>
 #include <QUrl>
@@ -42,6 +44,11 @@
 #include "world/Trails.h"
 
 namespace {
+
+// The user structure the view describes for blocks and dialogs that edit one.
+const char kUserStructure[] =
+    "int iInt1; int iInt2; int iInt3; int iInt4;\t\t\tfloat fFloat1; long lLong1; unsigned long ulLong1;\t\t\t\t"
+    "enum enType {enVar1,enVar2,enVar3,enVar4} entDeclar; enum enType entDeclar1;";
 
 // The manager as the loop drives it.
 class CodeBlocksLoop : public LoopManager {
@@ -110,15 +117,7 @@ int QtKeyToVk(const QKeyEvent* event)
 CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     : QOpenGLWidget(parent), m_pFrame(frame), m_input(*this)
 {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setRedBufferSize(8);
-    format.setGreenBufferSize(8);
-    format.setBlueBufferSize(8);
-    format.setDepthBufferSize(24);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    setFormat(format);
+    setFormat(SurfaceFormat());
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -148,6 +147,7 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     m_loop = std::make_unique<CMainLoop>(*m_pLoopManager, *this);
     m_loop->CalibrateTimers();
     m_loop->GetMaxFrameRate() = 30;
+    m_userStructure.Parse(kUserStructure);
     if (CSkerrowApp* app = theApp()) app->ShowSplash();
 
     zephro_global_clear();
@@ -209,6 +209,32 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
         // The network block's poll; nothing while the network is closed.
         if (CCodeBlock* network = m_pCodeBlocks->GetNetworkBlock()) network->Poll(0);
     });
+}
+
+QSurfaceFormat CSkerrowView::SurfaceFormat()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setDepthBufferSize(24);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    return format;
+}
+
+std::string CSkerrowView::OpenGLFailure()
+{
+    QOpenGLContext context;
+    context.setFormat(SurfaceFormat());
+    if (!context.create()) return "ChoosePixelFormat failed";
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return "SetPixelFormat failed";
+    context.doneCurrent();
+    return "";
 }
 
 CSkerrowView::~CSkerrowView()
@@ -520,7 +546,10 @@ void CSkerrowView::RenderScene()
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
+    // The HUD lies on the glass, in front of everything the scene drew.
+    glDisable(GL_DEPTH_TEST);
     ShellHudDraw();
+    glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -605,6 +634,14 @@ void CSkerrowView::UpdateModeStatus()
             if (lock.owns_lock()) zephro_dbm_count_sims();
             SetStatus(3, "");
             SetStatus(4, "");
+        } else {
+            // The viewed craft's station name and site code from its network image (the site is
+            // four characters without a terminator when full).
+            std::unique_lock<std::recursive_mutex> lock(WorldLock(), std::try_to_lock);
+            if (const craft* viewed = lock.owns_lock() ? G.view_craft : nullptr) {
+                SetStatus(3, std::string(viewed->td.name, strnlen(viewed->td.name, sizeof viewed->td.name)));
+                SetStatus(4, std::string(viewed->td.site, strnlen(viewed->td.site, sizeof viewed->td.site)));
+            }
         }
         std::snprintf(text, sizeof text, "Network Sims:%d", G.network_sims);
         SetStatus(2, text);

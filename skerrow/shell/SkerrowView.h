@@ -3,6 +3,7 @@
 // constructor is the program's start-up and its destruction saves both settings files. The loop
 // itself lives in CMainLoop; the cockpit keys and mouse in CViewInput.
 #include <QOpenGLWidget>
+#include <QSurfaceFormat>
 #include <QTimer>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/DeclarationParser.h"
 #include "engine/MessageReporter.h"
 #include "engine/ViewServices.h"
 #include "shell/CommandRules.h"
@@ -33,6 +35,14 @@ class CSkerrowView : public QOpenGLWidget,
 public:
     // frame: where status texts, the title and the commands go (may be null in tests).
     explicit CSkerrowView(CMainFrame* frame, QWidget* parent = nullptr);
+
+    // The drawing surface the view asks for: RGB 8-8-8, 24-bit depth, double buffered,
+    // compatibility profile.
+    static QSurfaceFormat SurfaceFormat();
+    // Why the view could have no OpenGL rendering context ("ChoosePixelFormat failed" when none
+    // can be made for that surface, "SetPixelFormat failed" when it cannot be made current); ""
+    // when it can. Without one the window system itself cannot show the view.
+    static std::string OpenGLFailure();
     ~CSkerrowView() override;
 
     bool ObserverPollRunning() const { return m_observerTimer.isActive(); }
@@ -68,6 +78,9 @@ public:
     void OnModePlayback();
     void OnModeZirOzudback();
     void OnModeSimulation();
+    // A mode command: the frame's menus and texts, the manager, and the playback-time bar, which
+    // only the playback modes show.
+    void SwitchMode(int mode, void (CMainFrame::*setFrameMode)());
 
     // What the update rules read: the masks, the blocks' answers and G.
     void FillCommandState(CommandState& state) const;
@@ -151,6 +164,8 @@ public:
     CVehicleGeometryManager* GetGeometryManager() const { return m_pGeometryManager.get(); }
     CMainLoop& Loop() { return *m_loop; }
     CJoystickDlg& Joystick() { return m_joystick; }
+    // The user structure the view describes at start-up (the user-structure listing reads it).
+    const CDeclarationParser& UserStructure() const { return m_userStructure; }
     CViewInput& Input() { return m_input; }
     bool IsRunning() const { return m_loop->IsRunning(); }
     uint64_t CommandMask() const { return m_nCommandMask; }
@@ -226,6 +241,7 @@ private:
     std::unique_ptr<LoopManager> m_pLoopManager;
     std::unique_ptr<CMainLoop> m_loop;
     CJoystickDlg m_joystick;
+    CDeclarationParser m_userStructure;
     CViewInput m_input;
     uint64_t m_nCommandMask = 0;
     uint32_t m_nShownDialogs = 0;

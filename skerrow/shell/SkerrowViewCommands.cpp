@@ -261,40 +261,23 @@ void CSkerrowView::OnNetwork()
     }
 }
 
-void CSkerrowView::OnModeModel()
+void CSkerrowView::SwitchMode(int mode, void (CMainFrame::*setFrameMode)())
 {
-    if (m_pFrame) m_pFrame->SetModelingMode();
-    else G.mode = 3;
+    if (m_pFrame) (m_pFrame->*setFrameMode)();
+    else G.mode = mode;
     m_pCodeBlocks->SelectMode(G.mode);
+    // The playback time means nothing outside the playback modes: its bar would show a stale time.
+    if (G.mode != 4 && G.mode != 5 && m_pCodeBlocks->IsPlaybackTimeVisible()) {
+        m_pCodeBlocks->ShowPlaybackTime(0);
+        m_nShownDialogs &= ~(1u << kShownPlaybackTime);
+    }
 }
 
-void CSkerrowView::OnModeObserver()
-{
-    if (m_pFrame) m_pFrame->SetObserverMode();
-    else G.mode = 1;
-    m_pCodeBlocks->SelectMode(G.mode);
-}
-
-void CSkerrowView::OnModePlayback()
-{
-    if (m_pFrame) m_pFrame->SetPlaybackMode();
-    else G.mode = 5;
-    m_pCodeBlocks->SelectMode(G.mode);
-}
-
-void CSkerrowView::OnModeZirOzudback()
-{
-    if (m_pFrame) m_pFrame->SetZirOzudbackMode();
-    else G.mode = 4;
-    m_pCodeBlocks->SelectMode(G.mode);
-}
-
-void CSkerrowView::OnModeSimulation()
-{
-    if (m_pFrame) m_pFrame->SetSimulationMode();
-    else G.mode = 2;
-    m_pCodeBlocks->SelectMode(G.mode);
-}
+void CSkerrowView::OnModeModel() { SwitchMode(3, &CMainFrame::SetModelingMode); }
+void CSkerrowView::OnModeObserver() { SwitchMode(1, &CMainFrame::SetObserverMode); }
+void CSkerrowView::OnModePlayback() { SwitchMode(5, &CMainFrame::SetPlaybackMode); }
+void CSkerrowView::OnModeZirOzudback() { SwitchMode(4, &CMainFrame::SetZirOzudbackMode); }
+void CSkerrowView::OnModeSimulation() { SwitchMode(2, &CMainFrame::SetSimulationMode); }
 
 // ---- what the rules read -----------------------------------------------------------------------
 

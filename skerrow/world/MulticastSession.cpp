@@ -52,7 +52,7 @@ CMulticastSession::CMulticastSession()
 CMulticastSession::~CMulticastSession()
 {
     Close();
-    if (m_caption && Hooks().destroy) Hooks().destroy(m_caption);
+    if (m_caption && m_destroyCaption) m_destroyCaption(m_caption);
 }
 
 int CMulticastSession::ParseEntry(const std::string& entry, Node& node)
@@ -195,6 +195,7 @@ CEntityCaption* CMulticastSession::GetCaption()
 {
     if (!m_caption && Hooks().create) {
         m_caption = Hooks().create();
+        m_destroyCaption = Hooks().destroy;
         if (m_caption && Hooks().apply) Hooks().apply(m_caption, m_captionStyle);
     }
     return m_caption;

@@ -113,6 +113,8 @@ private:
 
     NetworkCaptionStyle m_captionStyle;
     CEntityCaption* m_caption = nullptr;
+    // How the caption is released: by the hooks that made it, whatever is installed later.
+    void (*m_destroyCaption)(CEntityCaption*) = nullptr;
 
     std::atomic<uint64_t> m_accepted{0}, m_wrongLength{0}, m_refused{0}, m_receiveErrors{0}, m_sendErrors{0};
     bool m_dropLogged[4] = {};

@@ -2,11 +2,15 @@
 
 #include "engine/MessageReporter.h"
 #include "engine/UiPort.h"
+#include "manager/ProgramHooks.h"
 #include "support/FakeUiPort.h"
+#include "support/FreshWorld.h"
+#include "world/GlobalState.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,7 +35,7 @@ protected:
     void TearDown() override
     {
         SetUiPort(nullptr);
-        CLookupTableSet::SetDefaultDirectory("");
+        ResetProgramHooks();
         fs::remove_all(m_dir);
     }
     std::string Write(const std::string& name, const std::string& text)
@@ -249,7 +253,9 @@ TEST_F(LookupTableFiles, DataFileNamesResolveAgainstTheDefaultDirectory)
 {
     Write("tables/lift.tab", ":Lift 0 0 0 None None None 1.0 3.0\n");
     Write(".hidden.tab", ":Lift 0 0 0 None None None 1.0 4.0\n");
-    CLookupTableSet::SetDefaultDirectory(m_dir.string());
+    // The program's default directory, as its settings file sets it.
+    testsupport::FreshWorld();
+    std::snprintf(G.default_dir, sizeof G.default_dir, "%s", m_dir.c_str());
     struct Case {
         std::string name;
         double value;

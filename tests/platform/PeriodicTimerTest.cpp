@@ -28,7 +28,30 @@ TEST(PeriodicTimer, RefusesBadArguments)
     platform::PeriodicTimer timer;
     EXPECT_FALSE(timer.Start(0ms, [] {}));
     EXPECT_FALSE(timer.Start(1ms, nullptr));
+    EXPECT_FALSE(timer.Start(1ms, [] {}, 0ms, [] {}));
+    EXPECT_FALSE(timer.Start(1ms, [] {}, 1ms, nullptr));
     EXPECT_FALSE(timer.IsRunning());
+}
+
+// A slow schedule does not hold back a fast one on the same thread, and neither runs at once
+// with the other.
+TEST(PeriodicTimer, TwoSchedulesKeepTheirOwnPeriods)
+{
+    platform::PeriodicTimer timer;
+    std::atomic<int> slow{0}, fast{0}, inside{0}, overlaps{0};
+    auto step = [&inside, &overlaps](std::atomic<int>* count) {
+        return [count, &inside, &overlaps] {
+            if (inside.exchange(1)) ++overlaps;
+            ++*count;
+            inside.store(0);
+        };
+    };
+    ASSERT_TRUE(timer.Start(200ms, step(&slow), 5ms, step(&fast)));
+    while (slow.load() < 2) std::this_thread::sleep_for(1ms);
+    timer.Stop();
+    // 400 ms of 5 ms deadlines: far more than the slow count even on a loaded machine.
+    EXPECT_GT(fast.load(), 4 * slow.load());
+    EXPECT_EQ(overlaps.load(), 0);
 }
 
 TEST(PeriodicTimer, RestartReplacesTheCallback)

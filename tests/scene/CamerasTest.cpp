@@ -353,11 +353,11 @@ TEST_F(CamerasTest, TowerAtTheCraftKeepsItsLastAnglesAndANearPlane)
     zephro_tower_nearer();
 }
 
-TEST_F(CamerasTest, ScriptedTowerPositionIsStoredYXZ)
+TEST_F(CamerasTest, ScriptedTowerPositionIsEastNorthHeight)
 {
     G.scripted_camera = 1;
-    G.scripted_tower[0] = 222;  // y
-    G.scripted_tower[1] = 111;  // x
+    G.scripted_tower[0] = 111;  // east
+    G.scripted_tower[1] = 222;  // north
     G.scripted_tower[2] = 333;
     zephro_tower_place(&plane, &G.eye);
     EXPECT_EQ(G.tower_x, 111);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(FramePlacement, RectTextRoundTrips)
 {
     const struct { PlacementRect r; const char* text; } cases[] = {
@@ -72,4 +74,29 @@ TEST(FramePlacement, RecentFilesKeepFourNewestFirst)
     EXPECT_EQ(list, (std::vector<std::string>{"c", "e", "d", "b"}));
     AddRecentFile(list, "");
     EXPECT_EQ(list.size(), 4u);
+}
+
+TEST(FramePlacement, TheMessagesWindowGoesBesideTheFrame)
+{
+    const PlacementRect screen{0, 0, 1280, 1024};
+    struct Case {
+        const char* what;
+        PlacementRect frame;
+        PlacementRect placed;
+    };
+    const Case cases[] = {
+        {"room on the right", {10, 10, 600, 400}, {612, 10, 1172, 330}},
+        {"below when the right is full", kDefaultFrameRect, {10, 542, 570, 862}},
+        {"left when right and below are full", {620, 0, 1280, 1000}, {48, 0, 608, 320}},
+        {"the corner when no side has room", {0, 0, 1280, 1024}, {720, 704, 1280, 1024}},
+    };
+    for (const Case& c : cases) {
+        const PlacementRect r = PlaceBeside(c.frame, 560, 320, screen);
+        EXPECT_EQ(r, c.placed) << c.what << ": " << FormatPlacementRect(r);
+        const bool overlaps = r.left < c.frame.right && c.frame.left < r.right && r.top < c.frame.bottom &&
+                              c.frame.top < r.bottom;
+        if (std::string(c.what) != "the corner when no side has room") {
+            EXPECT_FALSE(overlaps) << c.what;
+        }
+    }
 }

@@ -125,10 +125,11 @@ TEST_F(JoystickTest, DialogRules)
     EXPECT_EQ(G.input_device, 0);
     EXPECT_EQ(dlg.m_bOpened, 0);
 
-    // A trim step stored just below 0.005 shows position 4 and "0.004".
+    // A trim step stored just below 0.005 shows the file's 0.005, not a truncated 0.004.
     G.trim_step[0] = 0.005f;
     const JoystickSlider trim = JoystickSliderAt(16);
-    EXPECT_EQ(JoystickSliderPosition(trim), 4);
+    EXPECT_EQ(JoystickSliderPosition(trim), 5);
+    EXPECT_EQ(JoystickSliderText(trim), "0.005");
     JoystickSliderStore(trim, 20);
     EXPECT_FLOAT_EQ(G.trim_step[0], 0.02f);
     EXPECT_EQ(JoystickSliderText(trim), "0.020");

@@ -246,6 +246,32 @@ TEST_F(MainFrameTest, EveryCommandHasOneActionAndACarrier)
     EXPECT_EQ(frame.ToolBar(147)->actions().size(), 13);
 }
 
+TEST_F(MainFrameTest, EveryToolBarButtonIsADrawnIconWithATip)
+{
+    CMainFrame frame(Options(11, 1, nullptr));
+    std::set<qint64> images;
+    int buttons = 0;
+    for (int resource : {153, 147, 151, 155, 156}) {
+        QToolBar* bar = frame.ToolBar(resource);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) continue;
+            ++buttons;
+            SCOPED_TRACE(a->text().toStdString());
+            const QPixmap image = a->icon().pixmap(bar->iconSize());
+            ASSERT_FALSE(image.isNull()) << "no image";
+            const QImage pixels = image.toImage();
+            images.insert(static_cast<qint64>(qHashBits(pixels.constBits(), static_cast<size_t>(pixels.sizeInBytes()))));
+            EXPECT_FALSE(a->toolTip().isEmpty());
+        }
+    }
+    EXPECT_EQ(buttons, 8 + 12 + 12 + 14 + 4);
+    EXPECT_EQ(static_cast<int>(images.size()), buttons) << "one image per button";
+    // The menus name the keys that do the same.
+    EXPECT_TRUE(frame.CommandAction(ID_STABILITY_AXES)->text().endsWith(QStringLiteral("(x)")));
+}
+
 TEST_F(MainFrameTest, MenuItemsRunTheirCommandsWhenEnabled)
 {
     CMainFrame frame(Options(11, 1, nullptr));

@@ -37,8 +37,9 @@ public:
     }
     int AfterDraw() override { return afterDrawResult; }
     int AfterSwap() override { return 1; }
-    int GetUpdatePeriod() const override { return 2; }
+    int GetUpdatePeriod() const override { return updatePeriod; }
 
+    int updatePeriod = 2;
     int startResult = 1;
     bool startReady = true;
     std::atomic<int> tickResult{1};
@@ -60,6 +61,8 @@ public:
     void ClearToWhite() override { ++whiteClears; }
     void StartUiTimers() override { ++uiTimerStarts; }
     void StopUiTimers() override { ++uiTimerStops; }
+    void PollJoystick() override { ++polls; }
+    bool JoystickInput() const override { return joystick; }
 
     std::thread::id ui = std::this_thread::get_id();
     std::atomic<int> stopPosts{0};
@@ -68,6 +71,8 @@ public:
     int whiteClears = 0;
     int uiTimerStarts = 0;
     int uiTimerStops = 0;
+    bool joystick = false;
+    std::atomic<int> polls{0};
 };
 
 class MainLoopTest : public ::testing::Test {
@@ -281,6 +286,25 @@ TEST_F(MainLoopTest, NoTickReachesTheManagerAfterStopWithTheWorkerRunning)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(manager.ticksAfterStop.load(), 0);
     EXPECT_EQ(manager.stops, 1);
+}
+
+TEST_F(MainLoopTest, TheJoystickIsPolledEvery15MsWhateverTheDynamicsPeriod)
+{
+    manager.updatePeriod = 150;
+    host.joystick = true;
+    loop.SetUseWorker(true);
+    ASSERT_TRUE(loop.Start());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (manager.ticks.load() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 1000 && loop.IsRunning(); ++i) {
+        loop.Stop();
+        if (loop.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(loop.IsRunning());
+    // 300 ms of 15 ms deadlines: several polls for every dynamics step, even on a loaded machine.
+    EXPECT_GE(manager.ticks.load(), 2);
+    EXPECT_GT(host.polls.load(), 3 * manager.ticks.load());
 }
 
 }  // namespace

@@ -4,48 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
-#include <QSettings>
-
-#include <unistd.h>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/Locale.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
-#include "support/ScratchDir.h"
-#include "support/UnderXvfb.h"
+#include "support/DemoProgram.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void Pump(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using testsupport::Pump;
+using testsupport::RunUnderXvfb;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadFile(const std::string& path) { return testsupport::ReadText(path); }
 
 // What the demo flight shows, told apart by the demo data's own colours: the sky of its terrain
 // palette, the runway's asphalt and paint, the green and brown hills, and the lit grey metal of the
@@ -88,30 +75,26 @@ int Count(const QImage& image, Kind kind, int x0, int y0, int x1, int y1)
 TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
 {
     if (!std::getenv("DISPLAY")) {
-        const testsupport::XvfbVerdict v = testsupport::RerunUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
-        if (!v.skipped.empty()) GTEST_SKIP() << v.skipped;
-        EXPECT_EQ(v.exitCode, 0) << "the run under Xvfb failed (see its output above)";
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+        const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight-skipped.txt";
+        std::remove(skipFile.c_str());
+        setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
+        const int result = RunUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
+        EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
+        const std::string skipped = ReadFile(skipFile);
+        if (result == 0 && !skipped.empty()) GTEST_SKIP() << skipped;
         return;
     }
 
     // A private copy of the demo data: the program writes its log and settings where it runs.
-    testsupport::ScratchDir scratch;
-    const fs::path data = scratch.Path() + "/data";
-    fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
-    {
-        std::ofstream modelcap(data / "models" / "modelcap.txt");
-        modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
-    }
-    const fs::path before = fs::current_path();
-    fs::current_path(data);
+    testsupport::DemoCopy demo;
+    const fs::path data = demo.Data();
 
     int argc = 1;
     char name[] = "tovrek";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     platform::UseCNumericLocale();
-    // The window placement goes into the scratch folder, not the user's settings.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
     {
         CSkerrowApp app("tovrek");
@@ -124,12 +107,12 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         EXPECT_GE(frame->LastCreationStep(), 6) << "the frame has its bars and status panes";
 
         CSkerrowView* view = app.View();
+        EXPECT_EQ(view->UserStructure().GetFieldCount(), 9) << "the view describes its user structure";
         frame->RunCommand(ID_START);
         if (!view->IsRunning()) {
-            fs::current_path(before);
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
                                     std::to_string(G.run_state) + ")";
-            testsupport::NoteXvfbSkip(why);
+            if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
             GTEST_SKIP() << why;
         }
         // The mouse flies the craft: rest it at the centre of the view, the stick's neutral point.
@@ -176,7 +159,44 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     }
     const std::string log = ReadFile((data / "LogFile.txt").string());
     EXPECT_NE(log.find("demo_jet.txt"), std::string::npos);
-    fs::current_path(before);
+}
+
+// Without OpenGL the window system cannot show the view: the program says which step failed and
+// ends cleanly instead of crashing inside the toolkit.
+TEST(ProgramTest, WithoutOpenGLSaysSoAndEnds)
+{
+    if (!std::getenv("DISPLAY")) {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+        setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+        const int result = RunUnderXvfb("ProgramTest.WithoutOpenGLSaysSoAndEnds");
+        unsetenv("QT_XCB_GL_INTEGRATION");
+        EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
+        return;
+    }
+    if (!std::getenv("QT_XCB_GL_INTEGRATION")) GTEST_SKIP() << "runs only without OpenGL";
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    std::vector<std::string> boxes;
+    // The user answers every box with its default button.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.push_back(box->text().toStdString());
+            box->accept();
+        }
+    });
+    answer.start(50);
+    {
+        CSkerrowApp app("tovrek");
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.MainFrame(), nullptr);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "ChoosePixelFormat failed");
+    EXPECT_NE(ReadFile((demo.Data() / "LogFile.txt").string()).find("ChoosePixelFormat failed"), std::string::npos);
 }
 
 }  // namespace

@@ -25,8 +25,6 @@ const std::set<std::string> kNotYetBuilt = {
     "userobject.release_components",
     // Runway and taxiway surfaces under a craft.
     "collision.airport_surface",
-    // The networking configuration dialog's window.
-    "network.show_dialog",
     // Built-in blocks still holding only their place.
     "builtin.Display Charts", "builtin.Model Aircraft", "builtin.Gauges",
     // The window is left out here on purpose.

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QImage>
 #include <QMessageBox>
-#include <QSettings>
 #include <QTimer>
 
 #include <cstdlib>
@@ -29,29 +28,19 @@
 #include "support/AviReader.h"
 #include "support/FileSizeLimit.h"
 #include "support/OffscreenQtApp.h"
-#include "support/ScratchDir.h"
-#include "support/UnderXvfb.h"
+#include "support/DemoProgram.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A copy of the demo data that starts in playback mode on the demo playback, with every path
-// absolute (the playback mode works in its own folder) and the videos going to out/.
-std::string PrepareData(const testsupport::ScratchDir& scratch)
+// The demo copy's global settings made to start in playback mode on the demo playback, with the
+// videos going to out/ in the scratch folder.
+void PreparePlayback(const testsupport::DemoCopy& demo)
 {
-    const fs::path data = scratch.Path() + "/data";
-    fs::copy(TOVREK_DATA_DIR, data, fs::copy_options::recursive);
-    fs::create_directory(scratch.Path() + "/out");
-    std::ofstream(data / "models" / "modelcap.txt") << "";
-    const std::string program = (data / "Tovrek.ini").string();
-    const char* section = "Tovrek Configuration File";
-    for (const char* key : {"Global Configuration File", "Default Directory", "Model Directory", "Craft Directory",
-                            "Ports Directory", "Terrain Directory", "Texture Directory"}) {
-        const std::string value = platform::ProfileGetString(section, key, "", program);
-        platform::ProfileWriteString(section, key, (data / value).lexically_normal().string(), program);
-    }
+    const fs::path data = demo.Data();
+    fs::create_directory(demo.Scratch() + "/out");
     const std::string global = (data / "userfiles" / "Tovrek_Global.ini").string();
     const std::string playback = (data / "playback").string() + "/";
     platform::ProfileWriteString("General Section", "Start-Up Mode", "5", global);
@@ -59,10 +48,9 @@ std::string PrepareData(const testsupport::ScratchDir& scratch)
     platform::ProfileWriteString("General Section", "Playback Initializtion Directory", playback, global);
     const char* video = "Video Save Options";
     platform::ProfileWriteString(video, "VideoBaseFileName", "capture", global);
-    platform::ProfileWriteString(video, "VideoSavePath", scratch.Path() + "/out/", global);
+    platform::ProfileWriteString(video, "VideoSavePath", demo.Scratch() + "/out/", global);
     platform::ProfileWriteString(video, "VideoCompressor", "None", global);
     platform::ProfileWriteString(video, "VideoPlaybackRate", "10", global);
-    return data.string();
 }
 
 class VideoCaptureProgram {
@@ -86,7 +74,7 @@ public:
     template <class Condition>
     bool PumpUntil(Condition done, int ms)
     {
-        for (int waited = 0; waited < ms && !done(); waited += 20) testsupport::PumpEvents(20);
+        for (int waited = 0; waited < ms && !done(); waited += 20) testsupport::Pump(20);
         return done();
     }
 
@@ -115,14 +103,14 @@ public:
             m_frame.RunCommand(ID_VIDEO_ONE_SECOND);
             EXPECT_TRUE(PumpUntil([this] { return Video().CapturePaused() != 0; }, 30000)) << "second " << s;
         }
-        testsupport::PumpEvents(100);
+        testsupport::Pump(100);
         shown = m_view.grabFramebuffer();
         return true;
     }
     void Stop()
     {
         m_frame.RunCommand(ID_STOP);
-        testsupport::PumpEvents(200);
+        testsupport::Pump(200);
     }
     std::string File() { return Video().Recorder().FileName(); }
 
@@ -176,31 +164,23 @@ void ExpectThreeSecondsOfTheView(const std::string& file, const char* codec, con
 TEST(VideoCaptureProgramTest, CapturesThePlaybackAndSurvivesAFullDisk)
 {
     if (!std::getenv("DISPLAY")) {
-        const testsupport::XvfbVerdict v = testsupport::RerunUnderXvfb("VideoCaptureProgramTest.*");
-        if (!v.skipped.empty()) GTEST_SKIP() << v.skipped;
-        EXPECT_EQ(v.exitCode, 0) << "the run under Xvfb failed (see its output above)";
+        if (!testsupport::HaveDisplayOrXvfb()) GTEST_SKIP() << "no xvfb-run";
+        EXPECT_EQ(testsupport::RunUnderXvfb("VideoCaptureProgramTest.*"), 0)
+            << "the run under Xvfb failed (see its output above)";
         return;
     }
-    testsupport::ScratchDir scratch;
-    const std::string data = PrepareData(scratch);
-    const fs::path before = fs::current_path();
-    fs::current_path(data);
+    testsupport::DemoCopy demo;
+    PreparePlayback(demo);
     testsupport::OffscreenQtApp();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(scratch.Path()));
     {
         CSkerrowApp app("tovrek");
         ASSERT_TRUE(app.InitInstance());
-        app.MainFrame()->resize(560, 440);
+        app.MainFrame()->resize(480, 380);
         VideoCaptureProgram program(app);
-        testsupport::PumpEvents(500);
+        testsupport::Pump(500);
         const size_t startUpBoxes = program.boxes.size();
         QImage shown;
-        if (!program.Capture(3, shown)) {
-            fs::current_path(before);
-            const std::string why = "START did not begin the demo playback";
-            testsupport::NoteXvfbSkip(why);
-            GTEST_SKIP() << why;
-        }
+        ASSERT_TRUE(program.Capture(3, shown)) << "START begins the demo playback";
         // The playback moved at the capture's pace, one frame interval per written frame, not with
         // the 1 s or so that 30 frames take on the screen (its own rate may drop a backlog when the
         // machine is very busy).
@@ -226,7 +206,7 @@ TEST(VideoCaptureProgramTest, CapturesThePlaybackAndSurvivesAFullDisk)
             testsupport::FileSizeLimit limit(frame * 3 / 2);
             ASSERT_TRUE(program.Capture(1, shown));
             const int drawn = app.View()->Loop().FramesDrawn();
-            testsupport::PumpEvents(1000);
+            testsupport::Pump(1000);
             EXPECT_TRUE(app.View()->IsRunning()) << "the playback goes on";
             EXPECT_GT(app.View()->Loop().FramesDrawn(), drawn);
             program.Stop();
@@ -238,7 +218,6 @@ TEST(VideoCaptureProgramTest, CapturesThePlaybackAndSurvivesAFullDisk)
         EXPECT_NE(report.find("File too large"), std::string::npos) << report;
         app.MainFrame()->close();
     }
-    fs::current_path(before);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,6 +21,7 @@
 
 #include "engine/UiPort.h"
 #include "shell/dialogs/ColourButton.h"
+#include "shell/dialogs/FontSampleCombo.h"
 
 namespace {
 
@@ -82,7 +82,10 @@ CCaptionDlgBase::CCaptionDlgBase(CEntityCaption* caption, QWidget* parent, bool 
     addRow("Position Vertical", m_verticalSlider, m_verticalEdit, 0, 100);
     addRow("Scale", m_scaleSlider, m_scaleEdit, 1, 100);
     addRow("Character Size", m_sizeSlider, m_sizeEdit, 1, 200);
-    m_fontBox = new QComboBox;
+    m_fontBox = new CFontSampleCombo;
+    m_fontBox->SetSampleText(QStringLiteral("A"));
+    m_fontBox->SetFontHeight(19, false);
+    m_fontBox->SetPreviewStyle(2, false);
     grid->addWidget(new QLabel(QStringLiteral("Font")), r, 0);
     grid->addWidget(m_fontBox, r, 1, 1, 2);
     ++r;
@@ -122,8 +125,7 @@ void CCaptionDlgBase::OnInitDialog()
     CEntityCaption& c = *m_pCaption;
     {
         const QSignalBlocker block(m_fontBox);
-        m_fontBox->clear();
-        m_fontBox->addItems(QFontDatabase::families());
+        m_fontBox->FillFonts();
         m_fontBox->setCurrentIndex(FindFontLine(QString::fromStdString(c.FontName())));
     }
     InitTextAndTimes();

@@ -12,7 +12,7 @@
 #include "scene/EntityCaption.h"
 
 class CColorButton;
-class QComboBox;
+class CFontSampleCombo;
 class QLineEdit;
 class QSlider;
 
@@ -44,7 +44,7 @@ public:
     QLineEdit* ScaleEdit() const { return m_scaleEdit; }
     QSlider* SizeSlider() const { return m_sizeSlider; }
     QLineEdit* SizeEdit() const { return m_sizeEdit; }
-    QComboBox* FontBox() const { return m_fontBox; }
+    CFontSampleCombo* FontBox() const { return m_fontBox; }
     CColorButton* ColourButton() const { return m_colourButton; }
 
 protected:
@@ -70,7 +70,7 @@ private:
     QLineEdit* m_scaleEdit = nullptr;
     QSlider* m_sizeSlider = nullptr;
     QLineEdit* m_sizeEdit = nullptr;
-    QComboBox* m_fontBox = nullptr;
+    CFontSampleCombo* m_fontBox = nullptr;
     CColorButton* m_colourButton = nullptr;
 };
 

@@ -19,7 +19,8 @@
 
 HudPlacement HudPlacementForCamera()
 {
-    if (G.eye.external) return {&G.hud_x, &G.hud_y, &G.hud_size};
+    // Before a run the eye is not placed yet: the chosen camera says which placement will be used.
+    if (G.eye.external || G.camera_type != 0) return {&G.hud_x, &G.hud_y, &G.hud_size};
     return {&G.hud_x_pilot, &G.hud_y_pilot, &G.hud_size_pilot};
 }
 

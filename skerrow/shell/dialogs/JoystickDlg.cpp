@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/MessageReporter.h"
@@ -240,7 +243,9 @@ JoystickSlider JoystickSliderAt(int i) { return Slider(i); }
 
 int JoystickSliderPosition(const JoystickSlider& slider)
 {
-    return static_cast<int>(static_cast<double>(*slider.field) * slider.factor);
+    // Rounded: 0.005 is stored as 0.00499999..., which truncated would show and store 0.004.
+    const double position = std::round(static_cast<double>(*slider.field) * slider.factor);
+    return static_cast<int>(std::clamp(position, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 void JoystickSliderStore(const JoystickSlider& slider, int position)

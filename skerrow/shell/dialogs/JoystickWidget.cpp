@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -12,33 +13,39 @@
 #include "world/GlobalState.h"
 
 JoystickWidget::JoystickWidget(CJoystickDlg& joystick, QWidget* parent)
-    : QDialog(parent), m_joystick(joystick)
+    : QDialog(parent), m_joystick(joystick), m_sliders(JoystickSliderCount()), m_texts(JoystickSliderCount())
 {
     setWindowTitle(QStringLiteral("Joystick"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Joystick Command = (Joystick (normalized to +/- 1.0) + Trim + Bias) * Scale")));
-    auto* grid = new QGridLayout;
-    for (int i = 0; i < JoystickSliderCount(); ++i) {
-        const JoystickSlider rule = JoystickSliderAt(i);
-        auto* slider = new QSlider(Qt::Horizontal, this);
-        slider->setRange(rule.minimum, rule.maximum);
-        slider->setTickInterval(rule.tick);
-        slider->setTickPosition(QSlider::TicksBelow);
-        auto* text = new QLabel(this);
-        text->setMinimumWidth(50);
-        const int row = i;
-        grid->addWidget(new QLabel(QString::fromUtf8(rule.label)), row, 0);
-        grid->addWidget(slider, row, 1);
-        grid->addWidget(text, row, 2);
-        connect(slider, &QSlider::valueChanged, this, [this, i](int position) {
-            const JoystickSlider moved = JoystickSliderAt(i);
-            JoystickSliderStore(moved, position);
-            m_texts[static_cast<size_t>(i)]->setText(QString::fromStdString(JoystickSliderText(moved)));
-        });
-        m_sliders.push_back(slider);
-        m_texts.push_back(text);
+
+    // Per axis: the minus and plus dead zone side by side.
+    auto* deadZone = new QGroupBox(QStringLiteral("Dead Zone"), this);
+    auto* deadGrid = new QGridLayout(deadZone);
+    for (int axis = 0; axis < 4; ++axis) {
+        deadGrid->addWidget(new QLabel(QString::fromUtf8(JoystickSliderAt(2 * axis).label)), axis, 0);
+        AddSlider(deadGrid, axis, 1, 2 * axis);
+        AddSlider(deadGrid, axis, 3, 2 * axis + 1);
     }
-    layout->addLayout(grid);
+    layout->addWidget(deadZone);
+
+    // Per axis: the scale factor, then the bias.
+    auto* scaleBias = new QGroupBox(QStringLiteral("Scale Factor/Bias"), this);
+    auto* scaleGrid = new QGridLayout(scaleBias);
+    for (int axis = 0; axis < 4; ++axis) {
+        scaleGrid->addWidget(new QLabel(QString::fromUtf8(JoystickSliderAt(8 + axis).label)), axis, 0);
+        AddSlider(scaleGrid, axis, 1, 8 + axis);
+        scaleGrid->addWidget(new QLabel(QString::fromUtf8(JoystickSliderAt(12 + axis).label)), axis, 3);
+        AddSlider(scaleGrid, axis, 4, 12 + axis);
+    }
+    layout->addWidget(scaleBias);
+
+    auto* trimGrid = new QGridLayout;
+    for (int i = 16; i < JoystickSliderCount(); ++i) {
+        trimGrid->addWidget(new QLabel(QString::fromUtf8(JoystickSliderAt(i).label)), i - 16, 0);
+        AddSlider(trimGrid, i - 16, 1, i);
+    }
+    layout->addLayout(trimGrid);
     m_pThrottleMouse = new QCheckBox(QStringLiteral("Use Keyboard/Mouse for Throttle"), this);
     m_pRudderMouse = new QCheckBox(QStringLiteral("Use Keyboard/Mouse for Rudder"), this);
     m_pUseJoystick = new QCheckBox(QStringLiteral("Use Joystick"), this);
@@ -60,6 +67,26 @@ JoystickWidget::JoystickWidget(CJoystickDlg& joystick, QWidget* parent)
     connect(m_pRudderMouse, &QCheckBox::clicked, this, [this](bool on) { m_joystick.OnRudderMouse(on); });
     connect(m_pThrottleMouse, &QCheckBox::clicked, this, [this](bool on) { m_joystick.OnThrottleMouse(on); });
     OnInitDialog();
+}
+
+void JoystickWidget::AddSlider(QGridLayout* grid, int row, int column, int i)
+{
+    const JoystickSlider rule = JoystickSliderAt(i);
+    auto* slider = new QSlider(Qt::Horizontal, this);
+    slider->setRange(rule.minimum, rule.maximum);
+    slider->setTickInterval(rule.tick);
+    slider->setTickPosition(QSlider::TicksBelow);
+    auto* text = new QLabel(this);
+    text->setMinimumWidth(50);
+    grid->addWidget(slider, row, column);
+    grid->addWidget(text, row, column + 1);
+    connect(slider, &QSlider::valueChanged, this, [this, i](int position) {
+        const JoystickSlider moved = JoystickSliderAt(i);
+        JoystickSliderStore(moved, position);
+        m_texts[static_cast<size_t>(i)]->setText(QString::fromStdString(JoystickSliderText(moved)));
+    });
+    m_sliders[static_cast<size_t>(i)] = slider;
+    m_texts[static_cast<size_t>(i)] = text;
 }
 
 void JoystickWidget::OnInitDialog()

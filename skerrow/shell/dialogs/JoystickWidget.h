@@ -6,6 +6,7 @@
 #include <vector>
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QSlider;
 class CJoystickDlg;
@@ -19,6 +20,9 @@ public:
     void OnInitDialog();
 
 private:
+    // Slider i of the dialog's table and its value text at (row, column) and the column after.
+    void AddSlider(QGridLayout* grid, int row, int column, int i);
+
     CJoystickDlg& m_joystick;
     std::vector<QSlider*> m_sliders;
     std::vector<QLabel*> m_texts;

@@ -13,6 +13,7 @@
 
 #include "shell/dialogs/CaptionDlgs.h"
 #include "shell/dialogs/ColourButton.h"
+#include "shell/dialogs/FontSampleCombo.h"
 #include "shell/dialogs/PlaybackConfigDlg.h"
 #include "support/FakeUiPort.h"
 #include "support/OffscreenQtApp.h"

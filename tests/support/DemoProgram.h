@@ -1,0 +1,93 @@
+#pragma once
+// The real program on a private copy of the demo data under a virtual X server. A test that needs
+// a display runs itself again in a child under xvfb-run (RunUnderXvfb), then works in its own copy
+// of data/ (DemoCopy), with the window placement kept in the scratch folder.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "support/ScratchDir.h"
+
+namespace testsupport {
+
+inline void Pump(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the tests matching filter again in a child under xvfb-run; its exit status is the verdict.
+inline int RunUnderXvfb(const std::string& filter)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        // Mesa and Xlib keep allocations until the process ends; they are not this program's.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string filterArg = "--gtest_filter=" + filter;
+        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+inline bool HaveDisplayOrXvfb() { return std::getenv("DISPLAY") || std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every file below a folder and its bytes.
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().string()] = ReadText(entry.path().string());
+    return files;
+}
+
+// A private copy of data/ that the program runs in, with the plug-in list naming this build's
+// plug-ins; the current folder is the copy's until the object goes.
+class DemoCopy {
+public:
+    DemoCopy() : m_data(std::filesystem::path(m_scratch.Path()) / "data")
+    {
+        std::filesystem::copy(TOVREK_DATA_DIR, m_data, std::filesystem::copy_options::recursive);
+        std::ofstream modelcap(m_data / "models" / "modelcap.txt");
+        modelcap << TOVREK_PLUGIN_DIR << "/basicjet.so\n" << TOVREK_PLUGIN_DIR << "/gainfcs.so\n";
+        modelcap.close();
+        std::filesystem::current_path(m_data);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(m_scratch.Path()));
+    }
+    ~DemoCopy() { std::filesystem::current_path(m_before); }
+    DemoCopy(const DemoCopy&) = delete;
+    DemoCopy& operator=(const DemoCopy&) = delete;
+
+    const std::filesystem::path& Data() const { return m_data; }
+    const std::string& Scratch() const { return m_scratch.Path(); }
+
+private:
+    ScratchDir m_scratch;
+    std::filesystem::path m_before = std::filesystem::current_path();
+    std::filesystem::path m_data;
+};
+
+}  // namespace testsupport
