@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/GaugesWindow.h"
 #include "engine/PlaybackTimeBar.h"
 
 // Message-box styles and results, with the numeric values the program's callers compare against.
@@ -64,6 +65,10 @@ public:
         (void)time; (void)endTime;
         return nullptr;
     }
+
+    // The "Gauges" block's window object, owned by the caller; its window is made by Create.
+    // Null when nothing can be shown (and by default, as in tests without a shell).
+    virtual std::unique_ptr<GaugesWindow> CreateGaugesWindow() { return nullptr; }
 };
 
 // The port in use; null until the shell (or a test) installs one. Without a port nothing is

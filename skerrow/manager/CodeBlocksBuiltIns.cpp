@@ -7,6 +7,8 @@
 #include "world/CBBasicAircraft.h"
 #include "world/CBBasicFCS.h"
 #include "world/CBEnvironment.h"
+#include "world/CBGauges.h"
+#include "world/CBModelAircraft.h"
 #include "world/Collisions.h"
 #include "world/NetworkBlock.h"
 
@@ -54,9 +56,9 @@ CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollis
     case BuiltInBlock::BasicFcs:
         return new CBBasicFCS(clock);
     case BuiltInBlock::ModelAircraft:
-        return new CBuiltInStandIn(nullptr, clock, "Model Aircraft", 4, "", "", 1);
+        return new CBModelAircraft(collisions, clock);
     case BuiltInBlock::Gauges:
-        return new CBuiltInStandIn(nullptr, clock, "Gauges", 9, "", "", 1);
+        return new CBGauges(clock);
     }
     return nullptr;
 }

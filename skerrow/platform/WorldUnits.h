@@ -17,4 +17,14 @@ inline int32_t WrapToInt32(double value)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
 }
 
+// Truncates toward zero like a C cast, holding values beyond int32 at its ends; NaN gives 0. For
+// readings, where a wild number should show as the end of a scale rather than wrap.
+inline int32_t ClampToInt32(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 }  // namespace platform

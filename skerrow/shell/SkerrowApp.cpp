@@ -19,6 +19,7 @@
 #include "shell/FramePlacement.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowView.h"
+#include "shell/dialogs/GaugesDlg.h"
 
 namespace {
 
@@ -323,4 +324,13 @@ std::unique_ptr<PlaybackTimeBar> CSkerrowApp::CreatePlaybackTimeBar(double* time
     }
     TraceTimeBarField(barPBTime);
     return made;
+}
+
+std::unique_ptr<GaugesWindow> CSkerrowApp::CreateGaugesWindow()
+{
+    if (!IsUiThread()) {
+        LogLine("The gauges window was not made: it can only be made on the window thread.");
+        return nullptr;
+    }
+    return std::make_unique<CGaugesDlg>(m_pFrame.get());
 }

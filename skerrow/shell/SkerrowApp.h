@@ -111,6 +111,7 @@ public:
     bool IsUiThread() const override;
     void PostToUiThread(std::function<void()> fn) override;
     std::unique_ptr<PlaybackTimeBar> CreatePlaybackTimeBar(double* time, double* endTime) override;
+    std::unique_ptr<GaugesWindow> CreateGaugesWindow() override;
 
 private:
     CommandLineOptions m_options;

@@ -12,6 +12,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowView.h"
 #include "shell/ViewCommands.h"
+#include "world/CBGauges.h"
 #include "world/GlobalState.h"
 #include "world/NetworkBlock.h"
 #include "world/Trails.h"
@@ -288,8 +289,8 @@ uint32_t CSkerrowView::CommandFeatures() const
     if (dynamic_cast<CBRecordData*>(m_pCodeBlocks->GetRecordDataBlock())) features |= kFeatRecord;
     if (dynamic_cast<CBNetwork*>(m_pCodeBlocks->GetNetworkBlock())) features |= kFeatNetwork;
     if (SaveVideo(*m_pCodeBlocks)) features |= kFeatVideo;
-    // The "Display Charts" block and the gauges window are not part of this program yet: their
-    // commands stay disabled.
+    if (dynamic_cast<CBGauges*>(m_pCodeBlocks->GetGauges())) features |= kFeatGauges;
+    // The "Display Charts" block is not part of this program yet: its commands stay disabled.
     if (HasDialog(ID_ADJUST_CAMERAS)) features |= kFeatCameraDialog;
     for (const auto& entry : m_dialogs)
         if (SceneDialog(entry.first)) features |= kFeatSceneDialogs;

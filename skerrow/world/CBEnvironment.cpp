@@ -229,10 +229,15 @@ int CBEnvironment::Initialize()
     m_bFrozen = 0;
     m_bAccelerations = G.sim_input_accelerations;
     m_bAtmosphereDirty = 1;
+    StartOwnCraft();
+    return 1;
+}
+
+void CBEnvironment::StartOwnCraft()
+{
     AddOwnCraft();
     m_createdCraft.clear();
     if (m_pCraft) m_createdCraft.push_back(m_pCraft);
-    return 1;
 }
 
 int CBEnvironment::Compute()
@@ -255,6 +260,24 @@ int CBEnvironment::FrameDraw() { return 1; }
 
 void CBEnvironment::AddOwnCraft()
 {
+    const ports_menu_entry port = PrepareOwnCraft();
+    if (G.run_state != 4) return;
+    if (!PlaceOwnCraft(port)) return;
+
+    InputsToCraft();
+    Integrate();
+    CraftToOutputs();
+
+    ArmOwnCraft();
+    if (m_pCraft) {
+        m_nRefX = m_pCraft->Ipos_X;
+        m_nRefY = m_pCraft->Ipos_Y;
+    }
+    G.run_state = 6;
+}
+
+ports_menu_entry CBEnvironment::PrepareOwnCraft()
+{
     path_hold = 1;
     path_shown = 0;
     ribbons_shown = 0;
@@ -263,11 +286,13 @@ void CBEnvironment::AddOwnCraft()
     ports_menu_entry port{};
     if (G.port_index >= 0 && G.port_index < static_cast<int32_t>(sizeof G.ports / sizeof G.ports[0]))
         port = G.ports[G.port_index];
+    return port;
+}
 
-    if (G.run_state != 4) return;
-
+bool CBEnvironment::PlaceOwnCraft(const ports_menu_entry& port)
+{
     craft* rec = zephro_dbm_add(1);
-    if (!rec) return;
+    if (!rec) return false;
     G.own_craft = rec;
     G.view_craft = rec;
     ClearCraftState(rec);
@@ -301,21 +326,16 @@ void CBEnvironment::AddOwnCraft()
     g_hooks.station_clear(rec);
 
     SetupCraft(rec, G.craft_type_index, X, Y, Z, G.start_altitude, 0.0);
+    return true;
+}
 
-    InputsToCraft();
-    Integrate();
-    CraftToOutputs();
-
+void CBEnvironment::ArmOwnCraft()
+{
     zephro_rounds_clear();
     G.altitude_event = 0;
     zephro_apply_display_options();
     path_rearm = 1;
     ribbons_rearm = 1;
-    if (m_pCraft) {
-        m_nRefX = m_pCraft->Ipos_X;
-        m_nRefY = m_pCraft->Ipos_Y;
-    }
-    G.run_state = 6;
 }
 
 void CBEnvironment::ClearCraftState(craft* rec)
@@ -792,6 +812,18 @@ void CBEnvironment::UpdateCraft()
     env_dynamics_rec& s = rec->dynamics.env;
     G.sim_clock = platform::WrapToInt32(m_dTime * 1000.0);
 
+    PublishState(rec);
+    if (GetInputSource(6) != "Not Connected") rec->system_bits = static_cast<uint32_t>(s.system_bits_in);
+    if (GetInputSource(7) != "Not Connected") rec->system_bits2 = static_cast<uint32_t>(s.system_bits2_in);
+    if (GetInputSource(8) != "Not Connected") rec->craft_type = s.craft_type_in;
+    StepCraftSystems(rec);
+    if (rec == G.view_craft && G.eye.external == 1) StepExternalCamera();
+    CollideAndResume();
+}
+
+void CBEnvironment::PublishState(craft* rec)
+{
+    env_dynamics_rec& s = rec->dynamics.env;
     // Where the craft was, for a crash that has to find where the last step met the ground.
     rec->prev_pos[0] = rec->Ipos_X;
     rec->prev_pos[1] = rec->Ipos_Y;
@@ -813,34 +845,40 @@ void CBEnvironment::UpdateCraft()
         rec->ang_rate[i] = s.ang_rate_work[i];
         for (int c = 0; c < 3; ++c) rec->axes[i][c] = s.dcm[i][c];
     }
-
-    if (GetInputSource(6) != "Not Connected") rec->system_bits = static_cast<uint32_t>(s.system_bits_in);
-    if (GetInputSource(7) != "Not Connected") rec->system_bits2 = static_cast<uint32_t>(s.system_bits2_in);
-    if (GetInputSource(8) != "Not Connected") rec->craft_type = s.craft_type_in;
     rec->coslat = s.lon_scale;
     rec->coslat_inv = s.lon_scale_inv;
+}
 
+void CBEnvironment::StepCraftSystems(craft* rec)
+{
     g_hooks.gear_step(rec);
     g_hooks.rounds_move();
     g_hooks.release_components(G.craft_list);
+}
 
-    if (rec == G.view_craft && G.eye.external == 1) {
-        G.hud_data.frame_msec = platform::WrapToInt32(StepSeconds() * 1000.0);
-        if (G.camera_type == 2 || G.camera_type == 3) g_hooks.orbit_update(G.view_craft, &G.eye, &G.hud_data);
-        else if (G.camera_type == 4) g_hooks.tower_update(G.view_craft, &G.eye, &G.hud_data);
-        else g_hooks.chase_update(G.view_craft, &G.eye, &G.hud_data);
-    }
+void CBEnvironment::StepExternalCamera()
+{
+    craft* viewed = G.view_craft;
+    if (!viewed) return;
+    G.hud_data.frame_msec = platform::WrapToInt32(StepSeconds() * 1000.0);
+    if (G.camera_type == 2 || G.camera_type == 3) g_hooks.orbit_update(viewed, &G.eye, &G.hud_data);
+    else if (G.camera_type == 4) g_hooks.tower_update(viewed, &G.eye, &G.hud_data);
+    else g_hooks.chase_update(viewed, &G.eye, &G.hud_data);
+}
 
+void CBEnvironment::CollideAndResume()
+{
     g_hooks.check_craft_collisions(m_pCollisions);
     g_hooks.check_ground_collisions(m_pCollisions);
     // A collision may have ended the craft's life and handed its record back.
-    rec = m_pCraft;
+    craft* rec = m_pCraft;
     if (!rec) return;
 
     if (rec->status & kStatusExploding) {
         m_bFrozen = 1;
         // The crash put the craft where it met the ground: it stays there, not at the point the
         // integration had reached below the ground.
+        env_dynamics_rec& s = rec->dynamics.env;
         s.pos[0] = rec->Ipos_X;
         s.pos[1] = rec->Ipos_Y;
         s.pos[2] = rec->Ipos_Z;
@@ -848,6 +886,12 @@ void CBEnvironment::UpdateCraft()
         return;
     }
     // The collision tests may have moved the published state; integration goes on from there.
+    ResumeFromPublished(rec);
+}
+
+void CBEnvironment::ResumeFromPublished(craft* rec)
+{
+    env_dynamics_rec& s = rec->dynamics.env;
     for (int i = 0; i < 3; ++i) {
         s.pos_frac[i] = 0.0;
         s.vel_body[i] = s.state_pub[i];

@@ -80,6 +80,28 @@ protected:
     double StepSeconds() const { return m_nRate ? 1.0 / m_nRate : 0.0; }
     // Flight values of the integration state shared by the outputs and the head-up display.
     void AirData(const env_dynamics_rec& s, double& speed, double& alpha, double& beta, double& load) const;
+    // The pieces of a run start and a frame that the "Model Aircraft" block shares.
+    // AddOwnCraft, and the craft it made listed as this run's.
+    void StartOwnCraft();
+    // Trail flags for a new own craft; returns the selected airport.
+    ports_menu_entry PrepareOwnCraft();
+    // Adds the own craft and places it at the airport or the initial state; false when the
+    // database has no record left.
+    bool PlaceOwnCraft(const ports_menu_entry& port);
+    // Clears the gun rounds, applies the display options and re-arms the trails.
+    void ArmOwnCraft();
+    // Copies the integration state into the record's published fields.
+    void PublishState(craft* rec);
+    // Gear, gun rounds and released components.
+    void StepCraftSystems(craft* rec);
+    // Moves the external camera with the viewed craft; nothing without one.
+    void StepExternalCamera();
+    // Collision tests; then the integration state goes on from the published one, or stays where
+    // a crash put it.
+    void CollideAndResume();
+    // The integration state taken from the published one.
+    void ResumeFromPublished(craft* rec);
+
     int m_bAddInitialAltitude = 1;
     int m_bResetFuel = 1;
     int m_bFrozen = 0;

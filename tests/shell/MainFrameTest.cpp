@@ -336,11 +336,12 @@ TEST_F(MainFrameTest, MenuItemsRunTheirCommandsWhenEnabled)
     G.run_state = 4;
 
     // Parts this program lacks stay in their place, disabled: clicking them does nothing.
-    for (int id : {ID_VIDEO_CAPTURE, ID_GAUGES, ID_CHARTS}) {
+    for (int id : {ID_VIDEO_CAPTURE, ID_CHARTS}) {
         EXPECT_FALSE(frame.CommandAction(id)->isEnabled()) << id;
         frame.RunCommand(id);
     }
     EXPECT_EQ(frame.View()->ShownDialogs(), 0u);
+    EXPECT_TRUE(frame.CommandAction(ID_GAUGES)->isEnabled()) << "the Gauges block is built";
 
     // The view's modeless dialogs toggle with their shown bits; the user's close clears the mark.
     CViewDialogs& dialogs = *frame.View()->Dialogs();

@@ -1,10 +1,13 @@
 // The real program on a copy of the demo data under a virtual X server: START, ten seconds of
-// flight, a screenshot, STOP to white, and the run in "LogFile.txt". Without a display the test
-// runs itself again under xvfb-run.
+// flight, a screenshot, STOP to white, and the run in "LogFile.txt"; the modeling mode holding the
+// craft in view, and the gauges window following a flight. Without a display each test runs
+// itself again under xvfb-run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
@@ -23,6 +26,7 @@
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "support/DemoProgram.h"
+#include "world/Craft.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
@@ -143,8 +147,8 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         EXPECT_GT(craftInside, 150) << "no craft near the middle of the view; see " << shot;
         EXPECT_GT(craftInside, 2 * (craftAll - craftInside)) << "craft-grey all over the frame; see " << shot;
         // The loop kept drawing all along; how fast is the benchmarks' business (a sanitizer build on a
-        // busy machine draws well under the 30 Hz ceiling).
-        EXPECT_GT(view->Loop().FramesDrawn(), 30);
+        // busy two-core machine draws only a few frames a second).
+        EXPECT_GT(view->Loop().FramesDrawn(), 10);
 
         frame->RunCommand(ID_STOP);
         Pump(300);
@@ -197,6 +201,130 @@ TEST(ProgramTest, WithoutOpenGLSaysSoAndEnds)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "ChoosePixelFormat failed");
     EXPECT_NE(ReadFile((demo.Data() / "LogFile.txt").string()).find("ChoosePixelFormat failed"), std::string::npos);
+}
+
+// Rests the mouse, which flies the craft, at a fraction of the view's size; the centre is the
+// stick's neutral point.
+void MoveMouse(CSkerrowView* view, double fx, double fy)
+{
+    const QPointF at(view->width() * fx, view->height() * fy);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+}
+
+// Pumps events until done() or ms have passed; done() at the end.
+template <class Done>
+bool PumpUntil(Done done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// Pumps until the view has drawn `frames` more frames: a sanitizer build on a busy machine draws
+// a few frames a second, so waits are counted in frames, with a generous bound in time.
+bool PumpFrames(CSkerrowView* view, int frames)
+{
+    const int target = view->Loop().FramesDrawn() + frames;
+    return PumpUntil([&] { return view->Loop().FramesDrawn() >= target; }, 60000);
+}
+
+// The number beside gauge id in the open gauges window, or "?" when there is none.
+std::string GaugeNumber(int id)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowTitle() != "Simulation Gauges" || !top->isVisible()) continue;
+        if (auto* label = top->findChild<QLabel*>(QString::number(id))) return label->text().toStdString();
+    }
+    return "?";
+}
+
+TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
+{
+    if (!std::getenv("DISPLAY")) {
+        if (!testsupport::HaveDisplayOrXvfb()) GTEST_SKIP() << "no xvfb-run";
+        EXPECT_EQ(RunUnderXvfb("ProgramTest.ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight"), 0)
+            << "the run under Xvfb failed (see its output above)";
+        return;
+    }
+
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    platform::UseCNumericLocale();
+    const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-modeling.png";
+    CSkerrowApp app("tovrek");
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    CSkerrowView* view = app.View();
+    Pump(300);
+
+    // Modeling: the craft is placed and held in front of the orbit camera.
+    frame->RunCommand(ID_MODE_MODEL);
+    EXPECT_EQ(frame->PaneText(1).toStdString(), "Modeling");
+    frame->RunCommand(ID_START);
+    ASSERT_TRUE(view->IsRunning()) << "START in modeling mode began no run (G.run_state " << G.run_state << ")";
+    ASSERT_NE(G.own_craft, nullptr);
+    const int32_t placed[3] = {G.own_craft->Ipos_X, G.own_craft->Ipos_Y, G.own_craft->Ipos_Z};
+    MoveMouse(view, 0.8, 0.8);
+    EXPECT_TRUE(PumpFrames(view, 60));
+    ASSERT_NE(G.own_craft, nullptr);
+    EXPECT_EQ(G.own_craft->Ipos_X, placed[0]);
+    EXPECT_EQ(G.own_craft->Ipos_Y, placed[1]);
+    EXPECT_EQ(G.own_craft->Ipos_Z, placed[2]);
+    // On a heavily loaded machine the sanitizer build's read-back has been seen to return the
+    // run's first frame (drawn before the sky colour is set); a frame drawn since is read again.
+    QImage model;
+    const auto skyInTop = [&] {
+        return Count(model, IsSky, 0, 0, model.width(), model.height() / 10) >
+               model.width() * (model.height() / 10) * 9 / 10;
+    };
+    for (int attempt = 0; attempt < 3 && (model.isNull() || !skyInTop()); ++attempt) {
+        PumpFrames(view, 2);
+        model = view->grabFramebuffer();
+    }
+    model.save(QString::fromStdString(shot));
+    const int w = model.width(), h = model.height();
+    EXPECT_TRUE(skyInTop()) << "no sky; see " << shot;
+    const int x0 = w / 2 - w / 5, x1 = w / 2 + w / 5, y0 = h / 2 - h / 5, y1 = h / 2 + h / 5;
+    const int craftInside = Count(model, IsCraftMetal, x0, y0, x1, y1);
+    EXPECT_GT(craftInside, 150) << "no craft near the middle of the view; see " << shot;
+    EXPECT_GT(craftInside, 2 * (Count(model, IsCraftMetal, 0, 0, w, h) - craftInside)) << "see " << shot;
+    frame->RunCommand(ID_STOP);
+    Pump(200);
+    ASSERT_FALSE(view->IsRunning());
+
+    // A flight with the gauges open: the stick commands move with the mouse.
+    frame->RunCommand(ID_MODE_SIMULATION);
+    frame->RunCommand(ID_GAUGES);
+    frame->UpdateCommandStates();
+    EXPECT_TRUE(frame->CommandAction(ID_GAUGES)->isChecked());
+    EXPECT_EQ(GaugeNumber(1147), "0");
+    frame->RunCommand(ID_START);
+    ASSERT_TRUE(view->IsRunning());
+    MoveMouse(view, 0.5, 0.5);
+    EXPECT_TRUE(PumpFrames(view, 20));
+    const std::string pitchCentred = GaugeNumber(1147), rollCentred = GaugeNumber(1148);
+    MoveMouse(view, 0.8, 0.2);
+    EXPECT_TRUE(PumpUntil([&] { return GaugeNumber(1147) != pitchCentred && GaugeNumber(1148) != rollCentred; },
+                          30000))
+        << "pitch " << pitchCentred << " -> " << GaugeNumber(1147) << ", roll " << rollCentred << " -> "
+        << GaugeNumber(1148);
+    EXPECT_NE(GaugeNumber(1145), "0") << "the throttle is shown";
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowTitle() == "Simulation Gauges" && top->isVisible())
+            top->grab().save(QString::fromStdString(std::string(TOVREK_BINARY_DIR) + "/tovrek-gauges.png"));
+
+    frame->RunCommand(ID_STOP);
+    Pump(200);
+    for (int id = 1145; id <= 1151; ++id) EXPECT_EQ(GaugeNumber(id), "0") << id;
+    frame->RunCommand(ID_GAUGES);
+    EXPECT_EQ(GaugeNumber(1147), "?") << "the command closes the window";
+    frame->close();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ const std::set<std::string> kNotYetBuilt = {
     // Runway and taxiway surfaces under a craft.
     "collision.airport_surface",
     // Built-in blocks still holding only their place.
-    "builtin.Display Charts", "builtin.Model Aircraft", "builtin.Gauges",
+    "builtin.Display Charts",
     // The window is left out here on purpose.
     "manager.view_window_rect",
 };

@@ -34,6 +34,8 @@ inline int RunUnderXvfb(const std::string& filter)
     if (child == 0) {
         // Mesa and Xlib keep allocations until the process ends; they are not this program's.
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        // An offscreen platform chosen by earlier tests of this process has no GL for the view.
+        unsetenv("QT_QPA_PLATFORM");
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         const std::string filterArg = "--gtest_filter=" + filter;
         execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),

@@ -6,8 +6,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include <climits>
-#include <cmath>
+#include "platform/WorldUnits.h"
 
 namespace {
 
@@ -109,10 +108,4 @@ void SetLabelNumber(QLabel* label, int value)
     label->setText(QString::number(value));
 }
 
-int TruncateToIntClamped(double value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(value);
-}
+int TruncateToIntClamped(double value) { return platform::ClampToInt32(value); }
