@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/CodeBlocks.h"
 #include "platform/Locale.h"
 #include "shell/CommandRules.h"
 #include "shell/MainFrame.h"
@@ -238,7 +239,10 @@ TEST(DemoProgramTest, ARecordingOfTheDemoFlightHoldsMovingPositions)
                          Qt::NoModifier);
         QApplication::sendEvent(view, &rest);
         frame.RunCommand(ID_RECORD);
-        Pump(3000);
+        // Three seconds of flight, however slowly a busy machine runs them.
+        CSimClock& clock = view->GetCodeBlocks()->GetClock();
+        const double recordFrom = clock.GetTime();
+        for (int waited = 0; waited < 60000 && clock.GetTime() < recordFrom + 3.0; waited += 50) Pump(50);
         frame.RunCommand(ID_STOP);
         Pump(500);
     }
