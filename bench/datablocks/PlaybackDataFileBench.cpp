@@ -1,9 +1,23 @@
 // Loading a large playback data file, and interpolating many entities per frame.
 // Targets: at least 100 MB/s of file text on one core; 100 entities in under 50 microseconds.
+//
+// The loader at the parsing limit: on the same file in the same run, a plain pass that maps the
+// file and reads every token with std::from_chars into one array of doubles, against the
+// program's load. Both the time and the memory the pass adds at its peak are compared. Targets:
+// the load at most 1.25x the plain pass in time and at most 1.25x in peak memory.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,6 +86,134 @@ void BM_LoadDataFile(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference pass: the file mapped, every token converted by std::from_chars into one array
+// of doubles sized for the rows and columns. Returns the number of values read.
+size_t FromCharsPass(const std::string& path, std::vector<double>& values)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    struct stat info {};
+    ::fstat(fd, &info);
+    const size_t size = static_cast<size_t>(info.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) return 0;
+    const char* p = static_cast<const char*>(mapped);
+    const char* end = p + size;
+    values.clear();
+    values.reserve(static_cast<size_t>(kRows) * kColumns);
+    while (p < end) {
+        if (*p == '%') {
+            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!p) break;
+            ++p;
+            continue;
+        }
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
+            ++p;
+            continue;
+        }
+        double v = 0.0;
+        auto [next, ec] = std::from_chars(p, end, v);
+        if (ec != std::errc()) break;
+        values.push_back(v);
+        p = next;
+    }
+    ::munmap(mapped, size);
+    return values.size();
+}
+
+// Resident memory of this process now and at its peak, in kB, after the peak was reset to now.
+long StatusKb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+    return -1;
+}
+
+bool ResetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// Memory a pass adds at its peak, in kB (-1 when the system cannot tell). Each pass runs in a
+// child of this process, so both start from the same memory and neither inherits the other's.
+template <typename Pass>
+long PeakAddedKb(Pass pass)
+{
+    int channel[2];
+    if (::pipe(channel) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long added = -1;
+        if (ResetPeak()) {
+            const long before = StatusKb("VmRSS");
+            pass();
+            const long peak = StatusKb("VmHWM");
+            if (before >= 0 && peak >= 0) added = peak - before;
+        }
+        (void)!::write(channel[1], &added, sizeof added);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    long added = -1;
+    if (child < 0 || ::read(channel[0], &added, sizeof added) != static_cast<ssize_t>(sizeof added)) added = -1;
+    ::close(channel[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return added;
+}
+
+void BM_LoadAgainstFromCharsPass(benchmark::State& state)
+{
+    SetUpWorld();
+    const std::string path = WriteFile(MakeText(kRows));
+    CPlaybackEntity entity(1);
+    for (int j = 0; j < kColumns - kPlaybackDynamicsItems; ++j) entity.UserMap[static_cast<size_t>(j)].Column = kPlaybackDynamicsItems + j;
+    entity.SetPath(path);
+    using Clock = std::chrono::steady_clock;
+    double load = 1e30, reference = 1e30;
+    long loadKb = -1, referenceKb = -1;
+    for (auto _ : state) {
+        referenceKb = PeakAddedKb([&] {
+            std::vector<double> values;
+            FromCharsPass(path, values);
+        });
+        loadKb = PeakAddedKb([&] { entity.Load(); });
+        // In turns, the fastest of each kept: a busy machine slows rounds, not one side.
+        for (int round = 0; round < 5; ++round) {
+            std::vector<double> values;
+            auto start = Clock::now();
+            const size_t read = FromCharsPass(path, values);
+            reference = std::min(reference, std::chrono::duration<double>(Clock::now() - start).count());
+            if (read != static_cast<size_t>(kRows) * kColumns) state.SkipWithError("the reference pass failed");
+            std::vector<double>().swap(values);
+
+            start = Clock::now();
+            const std::string result = entity.Load();
+            load = std::min(load, std::chrono::duration<double>(Clock::now() - start).count());
+            if (!result.empty() || entity.Rows.size() != static_cast<size_t>(kRows)) state.SkipWithError("load failed");
+            std::vector<CPlaybackRow>().swap(entity.Rows);
+        }
+    }
+    state.counters["load_ms"] = load * 1e3;
+    state.counters["from_chars_ms"] = reference * 1e3;
+    state.counters["time_ratio"] = load / reference;
+    state.counters["memory_ratio"] = referenceKb > 0 ? static_cast<double>(loadKb) / referenceKb : 0.0;
+    std::fprintf(stderr,
+                 "load: %.1f ms, %ld kB at its peak; from_chars pass: %.1f ms, %ld kB; load / pass: %.2f in time, %.2f "
+                 "in memory (targets at most 1.25 each)\n",
+                 load * 1e3, loadKb, reference * 1e3, referenceKb, load / reference,
+                 referenceKb > 0 ? static_cast<double>(loadKb) / referenceKb : 0.0);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_LoadAgainstFromCharsPass)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Interpolate100Entities(benchmark::State& state)
 {

@@ -1,10 +1,10 @@
 // The main loop under load: the dynamics worker's period while frames render on the UI thread,
-// and the frame pacing of the precise 1 ms repaint timer. Targets: a 5 ms dynamics period with a
+// and the frame pacing of the loop's own frame requests. Targets: a 5 ms dynamics period with a
 // 99th-percentile lateness under 1 ms, and 30 frames per second within 5 %.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -54,6 +54,17 @@ public:
 // swap (about 7 ms), outside the lock.
 class BusyHost : public LoopHost {
 public:
+    BusyHost()
+    {
+        repaint.setTimerType(Qt::PreciseTimer);
+        repaint.setSingleShot(true);
+        QObject::connect(&repaint, &QTimer::timeout, [this] {
+            if (loop) loop->RenderFrame();
+        });
+    }
+    // As the view does: one precise single-shot request at a time.
+    void ScheduleFrame(int ms) override { repaint.start(ms); }
+    void StopUiTimers() override { repaint.stop(); }
     bool IsUiThread() const override { return std::this_thread::get_id() == ui; }
     void PostStopRequest() override {}
     void RenderScene() override { Busy(std::chrono::microseconds(500)); }
@@ -71,6 +82,8 @@ public:
 
     std::thread::id ui = std::this_thread::get_id();
     int frames = 0;
+    CMainLoop* loop = nullptr;
+    QTimer repaint;
 };
 
 QCoreApplication& App()
@@ -82,19 +95,12 @@ QCoreApplication& App()
     return app;
 }
 
-// Runs a loop for the given time with frames requested by a precise 1 ms timer.
-void RunFrames(CMainLoop& loop, int ms)
+// Runs the event loop for the given time: frames come when the loop asks for them.
+void RunFrames(int ms)
 {
-    App();
-    QTimer repaint;
-    repaint.setTimerType(Qt::PreciseTimer);
-    repaint.setInterval(1);
-    QObject::connect(&repaint, &QTimer::timeout, [&loop] { loop.RenderFrame(); });
-    repaint.start();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    repaint.stop();
+    QEventLoop events;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &events, &QEventLoop::quit);
+    events.exec();
 }
 
 void Prepare()
@@ -112,11 +118,13 @@ void BM_DynamicsWorkerLatenessWhileRendering(benchmark::State& state)
     for (auto _ : state) {
         Prepare();
         TimedManager manager;
+        App();
         BusyHost host;
         CMainLoop loop(manager, host);
+        host.loop = &loop;
         loop.CalibrateTimers();
         loop.Start();
-        RunFrames(loop, 3000);
+        RunFrames(3000);
         loop.Stop();
         std::vector<double> lateness;
         for (size_t i = 1; i < manager.workerTicks.size(); ++i) {
@@ -145,12 +153,14 @@ void BM_FramePacingAt30Hz(benchmark::State& state)
     for (auto _ : state) {
         Prepare();
         TimedManager manager;
+        App();
         BusyHost host;
         CMainLoop loop(manager, host);
+        host.loop = &loop;
         loop.CalibrateTimers();
         loop.Start();
         const auto start = Clock::now();
-        RunFrames(loop, 3000);
+        RunFrames(3000);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         loop.Stop();
         fps = host.frames / seconds;

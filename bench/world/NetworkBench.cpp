@@ -1,8 +1,9 @@
 // Receiving and merging a busy station network: 64 stations with 16 craft each, every craft sent
 // at 50 Hz (51,200 images a second). Each iteration is one 200 Hz network step: the 256 images
 // that arrive in 5 ms are sent over loopback (not timed), then collected and merged into the
-// entity database (timed as this thread's CPU time). "core_share" is the CPU time of one second
-// of traffic divided by one second: the target is under 0.25.
+// entity database with the program's own hooks (timed as this thread's CPU time). Every craft
+// is known before timing starts: the steady state of a run. "core_share" is the CPU time of one
+// second of traffic divided by one second: the target is under 0.05.
 //
 // Runs inside a private network namespace it makes itself; skipped when none can be made.
 #include "platform/MulticastSocket.h"
@@ -10,6 +11,7 @@
 #include "world/GlobalState.h"
 #include "world/MulticastSession.h"
 #include "world/NetworkImage.h"
+#include "support/FreshWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,9 +105,7 @@ void BM_ReceiveAndMergeStationNetwork(benchmark::State& state)
         return;
     }
     std::lock_guard<std::recursive_mutex> lock(WorldLock());
-    zephro_global_clear();
-    zephro_init_defaults();
-    zephro_dbm_init();
+    testsupport::FreshWorld();
     G.networking = 1;
     G.expiration_time = 1 << 30;
 
@@ -143,6 +143,14 @@ void BM_ReceiveAndMergeStationNetwork(benchmark::State& state)
         }
     }
 
+    // Every craft arrives once before timing, so the timed steps merge known craft.
+    for (std::size_t sent = 0; sent < packets.size();) {
+        for (int i = 0; i < kImagesPerStep && sent < packets.size(); ++i, ++sent)
+            sender.Send(packets[sent].bytes, kTdSize);
+        session.Poll(MergeImage);
+    }
+    zephro_dbm_update();
+
     std::size_t next = 0;
     double cpu = 0.0;
     uint64_t merged = 0;
@@ -168,7 +176,7 @@ void BM_ReceiveAndMergeStationNetwork(benchmark::State& state)
     state.counters["remote_craft"] = remote;
     state.counters["dropped"] = static_cast<double>(session.GetCounters().wrong_length + session.GetCounters().refused);
     session.Close();
-    zephro_dbm_init();
+    testsupport::FreshWorld();
 }
 
 }  // namespace

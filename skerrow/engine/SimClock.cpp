@@ -32,6 +32,11 @@ double CSimClock::GetTime()
     return GetTotalTime(m_nLapIndex);
 }
 
+void CSimClock::SkipElapsed()
+{
+    if (!m_bStepped.load(std::memory_order_relaxed)) SkipLapTime(m_nLapIndex);
+}
+
 void CSimClock::AdvanceSteppedTime(double dt)
 {
     // The stepped time first, so a tick that takes the new interval also sees the new time.

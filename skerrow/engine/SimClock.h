@@ -18,6 +18,9 @@ public:
     double GetElapsed();
     // Simulation seconds since Start (the stepped time in stepped mode).
     double GetTime();
+    // Real time goes on from now: the time since the last tick's reading is left out of both the
+    // next elapsed time and the simulation time. Nothing changes in stepped time.
+    void SkipElapsed();
     // Sets (not adds) the pending interval and adds dt to the stepped time.
     void AdvanceSteppedTime(double dt);
     // The granted key, or 0 when a conflicting holder refuses it (reported).

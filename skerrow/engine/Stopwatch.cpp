@@ -79,6 +79,23 @@ double CStopwatch::ReadLap(int lap, bool moveMark)
 }
 
 double CStopwatch::GetLapTime(int lap) { return ReadLap(lap, true); }
+
+void CStopwatch::SkipLapTime(int lap)
+{
+    if (m_nSource == 2) {
+        int64_t current = 0;
+        if (lap < 0 || static_cast<size_t>(lap) >= m_lapMarks.size() || !m_pSource->ReadCounter(current)) return;
+        const uint64_t skipped = CounterInterval(m_lapMarks[lap], current);
+        m_lapMarks[lap] = current;
+        m_lapOrigins[lap] = static_cast<int64_t>(static_cast<uint64_t>(m_lapOrigins[lap]) + skipped);
+        return;
+    }
+    if (lap < 0 || static_cast<size_t>(lap) >= m_msLapMarks.size()) return;
+    const uint32_t current = ReadMilliseconds();
+    const uint32_t skipped = MillisecondInterval(m_msLapMarks[lap], current);
+    m_msLapMarks[lap] = current;
+    m_msLapOrigins[lap] += skipped;
+}
 double CStopwatch::GetTotalTime(int lap) { return ReadLap(lap, false); }
 
 void CStopwatch::ClearLaps()

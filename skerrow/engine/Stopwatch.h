@@ -23,6 +23,9 @@ public:
     double GetLapTime(int lap);
     // Seconds since the lap started, moving nothing; -1.0 as above.
     double GetTotalTime(int lap);
+    // Leaves the time since the lap's previous reading out of the lap: the mark moves to now and
+    // the start moves on by as much, so neither the next lap time nor the total counts it.
+    void SkipLapTime(int lap);
     void ClearLaps();
 
     int GetSource() const { return m_nSource; }

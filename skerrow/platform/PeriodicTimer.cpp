@@ -1,5 +1,10 @@
 #include "platform/PeriodicTimer.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
@@ -61,6 +66,28 @@ bool PeriodicTimer::StartSchedules(std::vector<Schedule> schedules)
     return true;
 }
 
+int PeriodicTimer::RequestRealTime()
+{
+    std::lock_guard<std::mutex> lock(m_control);
+    if (!m_worker.joinable() || !m_running.load()) return ESRCH;
+    // A low real-time priority: above every ordinary thread, below the system's own.
+    constexpr int kPriority = 10;
+    const int low = sched_get_priority_min(SCHED_FIFO);
+    sched_param param{};
+    param.sched_priority = std::max(low, kPriority);
+    int error = pthread_setschedparam(m_worker.native_handle(), SCHED_FIFO, &param);
+    if (error == EPERM) {
+        // Without the privilege, an unprivileged user may still have a real-time limit to use.
+        rlimit limit{};
+        if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            static_cast<int>(limit.rlim_cur) >= low && static_cast<int>(limit.rlim_cur) < param.sched_priority) {
+            param.sched_priority = static_cast<int>(limit.rlim_cur);
+            error = pthread_setschedparam(m_worker.native_handle(), SCHED_FIFO, &param);
+        }
+    }
+    return error;
+}
+
 void PeriodicTimer::Stop()
 {
     m_stop.store(true);
@@ -73,6 +100,8 @@ void PeriodicTimer::Stop()
 void PeriodicTimer::Run()
 {
     t_runningTimer = this;
+    // Wake at the deadline itself, not within the default 50 microseconds after it.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     const int64_t start = MonotonicNow();
     std::vector<int64_t> next;
     for (const Schedule& s : m_schedules) next.push_back(start + s.period);

@@ -26,6 +26,12 @@ public:
     bool Start(std::chrono::nanoseconds period, std::function<void()> callback, std::chrono::nanoseconds secondPeriod,
                std::function<void()> second);
 
+    // Asks the system to run the running worker under real-time (FIFO) scheduling, so ordinary
+    // threads cannot make its ticks late. Returns 0, or the error number when the system refuses
+    // (no privilege and no real-time limit granted) or no worker runs; the worker then goes on
+    // at normal priority.
+    int RequestRealTime();
+
     // Stops and joins the worker. Called from inside a callback it only asks the worker to end;
     // the next Start, Stop or the destructor on another thread joins it.
     void Stop();

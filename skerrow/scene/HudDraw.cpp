@@ -555,7 +555,6 @@ void hud_strips(const int16_t* symbol, int32_t dx, int32_t dy)
         glEnd();
         G.triangle_count += k;
     }
-    glFlush();
 }
 
 void hud_text(const char* text, int32_t x, int32_t y, int32_t size)
@@ -612,5 +611,4 @@ void zephro_hud_draw()
     glPopMatrix();
     zephro_gl_texture_on();
     for (int i = 0; i < 4; ++i) glDisable(GL_CLIP_PLANE0 + i);
-    glFlush();
 }

@@ -2,6 +2,10 @@
 
 #include <chrono>
 
+#include <cstring>
+#include <string>
+
+#include "engine/MessageReporter.h"
 #include "engine/Stopwatch.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
@@ -114,6 +118,8 @@ bool CMainLoop::Start()
     ElapsedTime(m_renderStamp);
 
     m_bStopRequested.store(0);
+    m_nNextFrameMs = -1;
+    m_bClockHeld = true;
     m_bRendering.store(1);
     G.scene_run_state = 0;
     G.run_state = 7;
@@ -138,6 +144,8 @@ bool CMainLoop::Start()
     }
 
     m_host.StartUiTimers();
+    // The blocks are ready: what starting them took is not the first tick's elapsed time.
+    m_manager.ResumeClock();
     m_bWorkerHalt.store(0);
     if (m_bUseWorker) {
         int period = m_manager.GetUpdatePeriod();
@@ -145,8 +153,18 @@ bool CMainLoop::Start()
         // The joystick is polled every 15 ms whatever the dynamics period, on the same thread.
         m_worker.Start(std::chrono::milliseconds(period), [this] { WorkerTick(); },
                        std::chrono::milliseconds(kInputPeriodMs), [this] { WorkerInputTick(); });
+        RequestRealTimeWorker();
     }
     return true;
+}
+
+void CMainLoop::RequestRealTimeWorker()
+{
+    const int error = m_worker.RequestRealTime();
+    static std::atomic<bool> told{false};
+    if (error == 0 || told.exchange(true)) return;
+    LogLine(std::string("Real-time scheduling is not available (") + std::strerror(error) +
+            "): the dynamics worker runs at normal priority, and a busy machine can make its steps late.");
 }
 
 void CMainLoop::WorkerTick()
@@ -168,7 +186,9 @@ void CMainLoop::WorkerInputTick()
     m_inputTimerBusy.store(0);
 }
 
-void CMainLoop::DynamicsStep()
+void CMainLoop::DynamicsStep() { Step(true); }
+
+void CMainLoop::Step(bool counted)
 {
     if (m_dyn.busy.exchange(1)) return;
     double dt = 0.0;
@@ -188,7 +208,7 @@ void CMainLoop::DynamicsStep()
         }
     }
     m_dyn.sum += dt;
-    if (++m_dyn.count >= 50) {
+    if (counted && ++m_dyn.count >= 50) {
         m_dyn.rate = m_dyn.sum > 0.0 ? m_dyn.count / m_dyn.sum : 0.0;
         m_dyn.sum = 0.0;
         m_dyn.count = 0;
@@ -223,11 +243,15 @@ void CMainLoop::RenderFrame()
     if (m_render.busy.exchange(1)) return;
     m_dSinceLastFrame += ElapsedTime(m_renderStamp);
     if (!(m_dSinceLastFrame > m_dFramePeriod)) {
+        ScheduleNextFrame();
         m_render.busy.store(0);
         return;
     }
     std::unique_lock<std::recursive_mutex> lock(WorldLock(), std::try_to_lock);
     if (!lock.owns_lock()) {
+        // The dynamics step holds the world for a moment: try again shortly.
+        m_nNextFrameMs = 1;
+        m_host.ScheduleFrame(1);
         m_render.busy.store(0);
         return;
     }
@@ -240,7 +264,7 @@ void CMainLoop::RenderFrame()
     }
 
     const bool current = m_host.BeginFrame();
-    DynamicsStep();
+    Step(!m_worker.IsRunning());
     if (!m_bRendering.load()) {
         // The tick failed and the stop has already cleared the window.
         lock.unlock();
@@ -249,6 +273,11 @@ void CMainLoop::RenderFrame()
         return;
     }
     m_host.RenderScene();
+    if (m_bClockHeld) {
+        // Still under the world lock, so a tick waiting for it finds the clock resumed.
+        m_bClockHeld = false;
+        m_manager.ResumeClock();
+    }
     lock.unlock();
 
     if (!m_manager.AfterDraw()) {
@@ -259,7 +288,19 @@ void CMainLoop::RenderFrame()
         if (!m_manager.AfterSwap()) Stop();
     }
     if (current) m_host.EndFrame();
+    ScheduleNextFrame();
     m_render.busy.store(0);
+}
+
+void CMainLoop::ScheduleNextFrame()
+{
+    if (!m_bRendering.load()) return;
+    m_dSinceLastFrame += ElapsedTime(m_renderStamp);
+    const double remaining = m_dFramePeriod - m_dSinceLastFrame;
+    // Whole milliseconds past the due time, so the request finds the frame due; an overdue
+    // frame comes as soon as the events waiting before it are handled.
+    m_nNextFrameMs = remaining >= 0.0 ? static_cast<int>(remaining * 1000.0) + 1 : 0;
+    m_host.ScheduleFrame(m_nNextFrameMs);
 }
 
 void CMainLoop::Stop()

@@ -20,6 +20,9 @@ public:
     virtual int AfterDraw() = 0;
     virtual int AfterSwap() = 0;
     virtual int GetUpdatePeriod() const = 0;
+    // The run's real-time clock goes on from now: time spent before (starting the blocks,
+    // setting up the first frame) is not counted as elapsed.
+    virtual void ResumeClock() {}
 };
 
 // What the loop needs of the window. Every call but ReadControls and PollJoystick comes on the
@@ -35,9 +38,12 @@ public:
     // After a successful start (command mask, status line) and after a stop.
     virtual void RunStarted() {}
     virtual void RunStopped() {}
-    // The UI-thread timers of a run: the 1 ms repaint and the 100 ms rate texts.
+    // The UI-thread timers of a run: the 100 ms rate texts; stopping also drops a frame request.
     virtual void StartUiTimers() {}
     virtual void StopUiTimers() {}
+    // One call of CMainLoop::RenderFrame after ms milliseconds, replacing an earlier request:
+    // the UI thread wakes when a frame is due, not every millisecond.
+    virtual void ScheduleFrame(int ms) { (void)ms; }
     // Under the world lock, on either thread.
     virtual void ReadControls() {}
     virtual void PollJoystick() {}
@@ -80,11 +86,12 @@ public:
     bool Start();
     void Stop();
 
-    // One dynamics step: controls and a manager tick under the world lock.
+    // One dynamics step of the dynamics timer: controls and a manager tick under the world lock.
     void DynamicsStep();
     // One joystick poll under the world lock.
     void InputStep();
-    // The 1 ms repaint: paces and draws one frame when a frame period has passed.
+    // A repaint request: draws one frame when a frame period has passed, then asks the host for
+    // the next request when the next frame is due.
     void RenderFrame();
 
     // Whether the worker thread is running (dynamics period and the 15 ms input poll).
@@ -103,6 +110,8 @@ public:
     double FramePeriod() const { return m_dFramePeriod; }
     double SinceLastFrame() const { return m_dSinceLastFrame; }
     int FramesDrawn() const { return m_nFramesDrawn; }
+    // The delay of the last frame request made to the host, in ms.
+    int NextFrameDelayMs() const { return m_nNextFrameMs; }
 
     static constexpr int kInputPeriodMs = 15;
 
@@ -110,6 +119,11 @@ private:
     uint64_t ReadClock();
     void WorkerTick();
     void WorkerInputTick();
+    // counted: the step enters the "Dyn Loop" count. Steps of frames do only while no dynamics
+    // timer runs; their time always does, so the rate is the dynamics timer's.
+    void Step(bool counted);
+    void ScheduleNextFrame();
+    void RequestRealTimeWorker();
     void RequestStopFromTick();
     bool FinishStop();
 
@@ -133,6 +147,10 @@ private:
     double m_dFramePeriod = 1.0 / 30.0;
     double m_dSinceLastFrame = 0.0;
     int m_nFramesDrawn = 0;
+    int m_nNextFrameMs = -1;
+    // Set at START until the first frame has drawn: that frame's set-up (terrain, tables) is
+    // start-up, not lateness.
+    bool m_bClockHeld = false;
     int m_nMaxFrameRate = 30;
 
     std::atomic<int> m_bRunning{0};

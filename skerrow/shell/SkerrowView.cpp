@@ -60,6 +60,7 @@ public:
     int AfterDraw() override { return m_blocks.AfterDraw(); }
     int AfterSwap() override { return m_blocks.AfterSwap(); }
     int GetUpdatePeriod() const override { return m_blocks.GetUpdatePeriod(); }
+    void ResumeClock() override { m_blocks.GetClock().SkipElapsed(); }
 
 private:
     CCodeBlocks& m_blocks;
@@ -197,7 +198,7 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     G.vehicle_smoothing = m_nVehicleSmoothing;
 
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
-    m_repaintTimer.setInterval(1);
+    m_repaintTimer.setSingleShot(true);
     connect(&m_repaintTimer, &QTimer::timeout, this, [this] { m_loop->RenderFrame(); });
     m_statusTimer.setInterval(100);
     connect(&m_statusTimer, &QTimer::timeout, this, [this] { UpdateRateStatus(); });
@@ -429,11 +430,9 @@ void CSkerrowView::RunStopped()
     if (m_pFrame) m_pFrame->SetRunButtons(false);
 }
 
-void CSkerrowView::StartUiTimers()
-{
-    m_repaintTimer.start();
-    m_statusTimer.start();
-}
+void CSkerrowView::StartUiTimers() { m_statusTimer.start(); }
+
+void CSkerrowView::ScheduleFrame(int ms) { m_repaintTimer.start(ms); }
 
 void CSkerrowView::StopUiTimers()
 {
@@ -563,7 +562,7 @@ void CSkerrowView::RenderScene()
 // follows reads it there (video capture) before the widget is composed on the screen.
 void CSkerrowView::SwapBuffers()
 {
-    glFinish();
+    // The window shows the frame at its next composition; nothing waits for the renderer here.
     update();
 }
 

@@ -206,6 +206,7 @@ protected:
     void RunStopped() override;
     void StartUiTimers() override;
     void StopUiTimers() override;
+    void ScheduleFrame(int ms) override;
     void ReadControls() override;
     void PollJoystick() override;
     bool BeginFrame() override;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/MessageReporter.h"
@@ -68,6 +69,69 @@ std::vector<craft*>& Blocks()
 {
     static auto* blocks = new std::vector<craft*>;
     return *blocks;
+}
+
+// Every record on the active list that has its ids, by (hostid, craftid): local records from
+// their add, remote ones from their first image. The count of remote records is the one the
+// limit of received craft applies to.
+class CraftIndex {
+public:
+    static uint64_t Key(int32_t hostid, int32_t craftid)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(hostid)) << 32) | static_cast<uint32_t>(craftid);
+    }
+
+    // The record with these ids, or null. A record whose ids were changed since it was indexed
+    // (outside this module) makes the index rebuild itself from the active list.
+    craft* Find(int32_t hostid, int32_t craftid)
+    {
+        auto it = m_records.find(Key(hostid, craftid));
+        if (it == m_records.end()) return nullptr;
+        craft* rec = it->second;
+        if (rec->td.hostid == hostid && rec->td.craftid == craftid) return rec;
+        Rebuild();
+        it = m_records.find(Key(hostid, craftid));
+        return it == m_records.end() ? nullptr : it->second;
+    }
+
+    void Add(craft* rec)
+    {
+        if (m_records.emplace(Key(rec->td.hostid, rec->td.craftid), rec).second && !(rec->status & kStatusLocal))
+            ++m_remote;
+    }
+
+    void Remove(craft* rec)
+    {
+        auto it = m_records.find(Key(rec->td.hostid, rec->td.craftid));
+        if (it == m_records.end() || it->second != rec) return;
+        m_records.erase(it);
+        if (!(rec->status & kStatusLocal)) --m_remote;
+    }
+
+    int RemoteCount() const { return m_remote; }
+
+    void Clear()
+    {
+        m_records.clear();
+        m_remote = 0;
+    }
+
+private:
+    void Rebuild()
+    {
+        Clear();
+        for (craft* c = G.craft_list; c; c = c->next)
+            if ((c->status & kStatusLocal) || c->merged) Add(c);
+    }
+
+    std::unordered_map<uint64_t, craft*> m_records;
+    int m_remote = 0;
+};
+
+CraftIndex& Index()
+{
+    static auto* index = new CraftIndex;
+    return *index;
 }
 
 bool g_versionWarned = false;
@@ -161,6 +225,8 @@ bool OnActiveList(const craft* rec)
 
 EntityHooks& EntityDatabaseHooks() { return g_hooks; }
 
+void zephro_dbm_forget_records() { Index().Clear(); }
+
 void zephro_dbm_reset_hooks() { g_hooks = DefaultHooks(); }
 
 void zephro_dbm_init()
@@ -170,6 +236,7 @@ void zephro_dbm_init()
     G.view_craft = nullptr;
     G.free_list = nullptr;
     G.craft_list = nullptr;
+    Index().Clear();
     G.dbm_trace = std::getenv("TOVREK_DEBUG_DBM") ? 1 : 0;
     g_remoteCapReported = false;
     g_lastDumpBit = 0;
@@ -230,6 +297,7 @@ craft* zephro_dbm_add(int local)
         rec->created_at = G.sim_clock;
         rec->last_heard = G.sim_clock;
         rec->status = 0x15;
+        Index().Add(rec);
     }
     Trace("zephro_dbm_add()\n\n");
     return rec;
@@ -254,6 +322,7 @@ void zephro_dbm_delete(craft* rec)
     }
     rec->next = G.free_list;
     G.free_list = rec;
+    Index().Remove(rec);
     ForgetRecord(rec);
     if (!head) Trace("zephro_dbm_delete()\n\n");
 }
@@ -325,27 +394,18 @@ void zephro_dbm_receive(const td_image* image, CEntityCaption* caption)
         zephro_misc(19, "Tovrek", "1.0.0", theirs);
     }
 
-    craft* rec = nullptr;
-    int remote = 0;
-    for (craft* c = G.craft_list; c; c = c->next) {
-        if (c->td.hostid == image->hostid && c->td.craftid == image->craftid) {
-            rec = c;
-            break;
-        }
-        if (!(c->status & kStatusLocal)) ++remote;
-    }
-
+    craft* rec = Index().Find(image->hostid, image->craftid);
     bool created = false;
     if (rec) {
         if (rec->status & kStatusLocal) return;  // our own craft coming back
     } else {
-        if (remote >= kMaxRemoteCraft) {
+        if (Index().RemoteCount() >= G.remote_craft_limit) {
             if (!g_remoteCapReported) {
                 g_remoteCapReported = true;
                 CMessageReporter reporter;
                 reporter.Report(7, 3, 0,
                                 "Too many craft from other stations: images of further craft are ignored",
-                                std::to_string(kMaxRemoteCraft));
+                                std::to_string(G.remote_craft_limit));
             }
             return;
         }
@@ -361,6 +421,7 @@ void zephro_dbm_receive(const td_image* image, CEntityCaption* caption)
     rec->td.name[sizeof rec->td.name - 1] = 0;
     rec->td.site[sizeof rec->td.site - 1] = 0;
     rec->merged = 1;
+    if (created) Index().Add(rec);
     rec->last_heard = G.sim_clock;
     rec->caption = caption;
     if (created) rec->image_age = 0.0;

@@ -51,17 +51,23 @@ EntityHooks& EntityDatabaseHooks();
 // Puts every hook back to its default.
 void zephro_dbm_reset_hooks();
 
-// Records per allocation block and the most craft received from other stations at once.
+// Records per allocation block, and the default of G.remote_craft_limit, the most craft received
+// from other stations at once (room for 64 stations of 16 craft).
 constexpr int kCraftBlock = 16;
-constexpr int kMaxRemoteCraft = 1024;  // room for 64 stations of 16 craft
+constexpr int kMaxRemoteCraft = 1024;
 
 void zephro_dbm_init();
+// Drops every record from the index when G's lists are cleared wholesale (zephro_global_clear).
+void zephro_dbm_forget_records();
 // Takes a record from the free list and puts it at the head of the active list; with local = 1
 // it also fills the image header of a local craft. Returns the new record (also G.craft_list),
 // or null when memory ran out (reported as fatal general message 30).
 craft* zephro_dbm_add(int local);
 void zephro_dbm_delete(craft* rec);
 void zephro_dbm_delete_local();
+// Merges one received image. Its record is found through an index by station and craft id
+// (hostid, craftid), so the cost does not grow with the number of craft. A record's ids are set
+// here and in zephro_dbm_add only.
 void zephro_dbm_receive(const td_image* image, CEntityCaption* caption);
 void zephro_dbm_pack(craft* rec);
 void zephro_dbm_unpack(craft* rec);

@@ -1,5 +1,8 @@
 #include "world/GlobalState.h"
 
+#include "world/EntityDatabase.h"
+#include <pthread.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -13,7 +16,9 @@ global_state& G = g_record;
 void zephro_global_clear()
 {
     std::memset(static_cast<void*>(&G), 0, sizeof(G));
+    zephro_dbm_forget_records();
     G.expiration_time = 1500;
+    G.remote_craft_limit = kMaxRemoteCraft;
     G.error_bits = 0;
     G.run_state = 4;
 }
@@ -126,5 +131,26 @@ void zephro_init_defaults()
 std::recursive_mutex& WorldLock()
 {
     static std::recursive_mutex lock;
+    // Priority inheritance: the dynamics worker may run at real-time priority and wait for the
+    // window thread's scene pass; while it waits, the window thread runs at its priority, so an
+    // ordinary busy thread cannot hold the tick up through it. Set before the lock's first use.
+    static const bool inheriting = [] {
+        pthread_mutexattr_t attributes;
+        if (pthread_mutexattr_init(&attributes) != 0) return false;
+        bool ok = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+                  pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT) == 0;
+        if (ok) {
+            pthread_mutex_destroy(lock.native_handle());
+            ok = pthread_mutex_init(lock.native_handle(), &attributes) == 0;
+            if (!ok) {
+                // Without inheritance the lock stays an ordinary recursive one.
+                pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
+                pthread_mutex_init(lock.native_handle(), &attributes);
+            }
+        }
+        pthread_mutexattr_destroy(&attributes);
+        return ok;
+    }();
+    (void)inheriting;
     return lock;
 }

@@ -166,6 +166,7 @@ struct global_state {
 
     // 6. Clocks and events
     int32_t expiration_time;     // ms
+    int32_t remote_craft_limit;  // most craft received from other stations at once
     int32_t sim_clock;           // ms
     int32_t frame_msec;
     int32_t blink_slow, blink_fast;

@@ -49,6 +49,25 @@ int32_t SecondsToMs(const std::string& text)
     return platform::WrapToInt32(std::atof(text.c_str()) * 1000.0);
 }
 
+// The most craft of other stations a station keeps; beyond it a flood of images could take all
+// memory (each record is a few kilobytes).
+constexpr long kLargestRemoteCraftLimit = 65536;
+
+// "Network:RemoteCraftLimit" -> G.remote_craft_limit; a value that is no whole number in range is
+// logged and leaves the limit as it was.
+void ReadRemoteCraftLimit(const std::string& text)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == text.c_str() || (end && *end) || value < 1 || value > kLargestRemoteCraftLimit) {
+        LogLine("Network:RemoteCraftLimit \"" + text + "\" is not a whole number from 1 to " +
+                std::to_string(kLargestRemoteCraftLimit) + "; the limit stays " + std::to_string(G.remote_craft_limit));
+        return;
+    }
+    G.remote_craft_limit = static_cast<int32_t>(value);
+}
+
 void CopyNetworkHandle(const std::string& id)
 {
     std::size_t length = id.size() < sizeof G.network_handle - 1 ? id.size() : sizeof G.network_handle - 1;
@@ -140,6 +159,8 @@ void CNetworkConfigDlg::ReadSettings(const std::string& file)
 
     std::string expiration = read(NetworkKey("ExpirationTime"));
     if (expiration != kMissing) G.expiration_time = SecondsToMs(expiration);
+    const std::string limit = read(NetworkKey("RemoteCraftLimit"));
+    if (limit != kMissing) ReadRemoteCraftLimit(limit);
 
     NetworkCaptionStyle& style = m_session->CaptionStyle();
     std::string color = read(CaptionKey("ColorText"));
@@ -180,6 +201,7 @@ void CNetworkConfigDlg::WriteSettings(const std::string& file)
         ++index;
     }
     write(NetworkKey("ExpirationTime"), FormatG(G.expiration_time / 1000.0));
+    write(NetworkKey("RemoteCraftLimit"), std::to_string(G.remote_craft_limit));
 
     const NetworkCaptionStyle& style = m_session->CaptionStyle();
     char color[64];

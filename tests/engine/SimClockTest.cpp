@@ -131,6 +131,30 @@ TEST(SimClock, RealTimeBeforeStartAndAfterStop)
     EXPECT_EQ(clock.GetTime(), -1.0);
 }
 
+TEST(SimClock, SkippedTimeCountsNeitherAsElapsedNorAsSimulationTime)
+{
+    // The counter, and the millisecond time of a machine without one.
+    for (bool counter : {true, false}) {
+        SCOPED_TRACE(counter ? "counter" : "milliseconds");
+        FakeClockSource source;
+        source.counterWorks = counter;
+        source.counter = 1000;
+        source.ms = 5000;
+        CSimClock clock(&source);
+        clock.Start();
+        source.counter += 100;
+        source.ms += 100;
+        EXPECT_DOUBLE_EQ(clock.GetElapsed(), 0.1);
+        source.counter += 700;  // a slow first frame
+        source.ms += 700;
+        clock.SkipElapsed();
+        source.counter += 5;
+        source.ms += 5;
+        EXPECT_DOUBLE_EQ(clock.GetElapsed(), 0.005);
+        EXPECT_DOUBLE_EQ(clock.GetTime(), 0.105);
+    }
+}
+
 TEST(SimClock, SteppedTimeHandsEachAdvanceToOneTick)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -105,4 +106,19 @@ TEST(PeriodicTimer, OverrunDropsLateTicksInsteadOfBursting)
     const auto end = Clock::now();
     const auto since = end - Clock::time_point(Clock::duration(slowEnd.load()));
     EXPECT_LE(fast.load(), since / 1ms + 1);
+}
+
+TEST(PeriodicTimer, RealTimeIsAskedForTheRunningWorkerOnly)
+{
+    platform::PeriodicTimer timer;
+    EXPECT_EQ(timer.RequestRealTime(), ESRCH) << "no worker to raise";
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(timer.Start(1ms, [&] { ++calls; }));
+    const int error = timer.RequestRealTime();
+    EXPECT_TRUE(error == 0 || error == EPERM) << "granted, or refused for want of privilege: " << error;
+    // Refused or not, the worker keeps its time.
+    const int before = calls.load();
+    while (calls.load() < before + 3) std::this_thread::sleep_for(1ms);
+    timer.Stop();
+    EXPECT_EQ(timer.RequestRealTime(), ESRCH);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "shell/MainLoop.h"
 #include "support/FakeClockSource.h"
@@ -38,6 +39,7 @@ public:
     int AfterDraw() override { return afterDrawResult; }
     int AfterSwap() override { return 1; }
     int GetUpdatePeriod() const override { return updatePeriod; }
+    void ResumeClock() override { ++resumes; }
 
     int updatePeriod = 2;
     int startResult = 1;
@@ -45,6 +47,7 @@ public:
     std::atomic<int> tickResult{1};
     double tickDt = 0.005;
     int afterDrawResult = 1;
+    int resumes = 0;
     int starts = 0;
     std::atomic<int> ticks{0};
     std::atomic<int> ticksAfterStop{0};
@@ -56,7 +59,13 @@ class FakeHost : public LoopHost {
 public:
     bool IsUiThread() const override { return std::this_thread::get_id() == ui; }
     void PostStopRequest() override { ++stopPosts; }
-    void RenderScene() override { ++scenes; }
+    void RenderScene() override
+    {
+        ++scenes;
+        if (clock) clock->ms += sceneMs;
+        resumesAtScene = manager ? manager->resumes : -1;
+    }
+    void ScheduleFrame(int ms) override { requests.push_back(ms); }
     void SwapBuffers() override { ++swaps; }
     void ClearToWhite() override { ++whiteClears; }
     void StartUiTimers() override { ++uiTimerStarts; }
@@ -73,6 +82,12 @@ public:
     int uiTimerStops = 0;
     bool joystick = false;
     std::atomic<int> polls{0};
+    // A scene that takes sceneMs of the clock.
+    FakeClockSource* clock = nullptr;
+    uint32_t sceneMs = 0;
+    const FakeManager* manager = nullptr;
+    int resumesAtScene = -1;
+    std::vector<int> requests;
 };
 
 class MainLoopTest : public ::testing::Test {
@@ -117,6 +132,60 @@ TEST_F(MainLoopTest, FramesArePacedToTheMaximumRateAndCounted)
     EXPECT_EQ(manager.ticks.load(), 29);
 }
 
+TEST_F(MainLoopTest, TheNextFrameIsRequestedForWhenItIsDue)
+{
+    host.clock = &clock;
+    ASSERT_TRUE(loop.Start());
+    // At 30 Hz a frame is due 33.3 ms after the last: the request comes in whole ms past it.
+    ASSERT_EQ(host.requests.size(), 1u);
+    EXPECT_EQ(host.requests.back(), 34);
+    Repaint(10);
+    EXPECT_EQ(host.requests.back(), 24) << "a request before the frame is due waits for the rest";
+    Repaint(24);
+    EXPECT_EQ(host.swaps, 1);
+    EXPECT_EQ(host.requests.back(), 34);
+
+    host.sceneMs = 12;  // the frame's own drawing counts toward the next one
+    Repaint(34);
+    EXPECT_EQ(host.requests.back(), 22);
+    host.sceneMs = 50;
+    Repaint(22);
+    EXPECT_EQ(host.requests.back(), 0) << "a frame that took longer than a period asks for the next at once";
+
+    {
+        std::atomic<bool> held{false}, release{false};
+        std::thread holder([&] {
+            std::lock_guard<std::recursive_mutex> lock(WorldLock());
+            held.store(true);
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        while (!held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int swaps = host.swaps;
+        Repaint(40);
+        release.store(true);
+        holder.join();
+        EXPECT_EQ(host.swaps, swaps);
+        EXPECT_EQ(host.requests.back(), 1) << "the world is busy: try again shortly";
+    }
+
+    loop.Stop();
+    const size_t requests = host.requests.size();
+    loop.RenderFrame();
+    EXPECT_EQ(host.requests.size(), requests) << "no request after STOP";
+}
+
+TEST_F(MainLoopTest, StartUpIsNotCountedAsElapsedTime)
+{
+    host.manager = &manager;
+    ASSERT_TRUE(loop.Start());
+    EXPECT_EQ(manager.resumes, 1) << "the clock goes on from the end of START";
+    Repaint(40);
+    EXPECT_EQ(host.resumesAtScene, 1);
+    EXPECT_EQ(manager.resumes, 2) << "and again after the first frame's set-up";
+    Repaint(40);
+    EXPECT_EQ(manager.resumes, 2);
+}
+
 TEST_F(MainLoopTest, RepaintWithinAFramePeriodChangesNothing)
 {
     ASSERT_TRUE(loop.Start());
@@ -150,6 +219,23 @@ TEST_F(MainLoopTest, DynamicsRateIsStepsOverSummedTimeEvery50Steps)
     manager.tickDt = 0.0;
     for (int i = 0; i < 50; ++i) loop.DynamicsStep();
     EXPECT_EQ(loop.Dynamics().rate, 0.0);
+}
+
+TEST_F(MainLoopTest, WithTheDynamicsTimerRunningFramesStepWithoutCountingAsSteps)
+{
+    manager.updatePeriod = 100000;  // the timer exists but never fires here
+    loop.SetUseWorker(true);
+    ASSERT_TRUE(loop.Start());
+    ASSERT_TRUE(loop.WorkerRunning());
+    for (int i = 0; i < 49; ++i) {
+        loop.DynamicsStep();
+        if (i % 5 == 0) Repaint(40);
+    }
+    EXPECT_EQ(manager.ticks.load(), 49 + 10) << "every frame still steps the blocks";
+    EXPECT_EQ(loop.Dynamics().rate, 0.0);
+    loop.DynamicsStep();
+    // 50 timer steps over the time of all 60 steps.
+    EXPECT_NEAR(loop.Dynamics().rate, 50.0 / (60 * 0.005), 1e-9);
 }
 
 TEST_F(MainLoopTest, ElapsedTimeHandlesEqualAndWrappedReadings)

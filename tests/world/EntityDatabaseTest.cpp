@@ -315,6 +315,39 @@ TEST_F(EntityDatabaseTest, AFloodOfNewCraftStopsAtTheCapWithOneReport)
     EXPECT_TRUE(merged);
 }
 
+TEST_F(EntityDatabaseTest, TheLimitOfReceivedCraftIsTheSettingAndDeletedCraftMakeRoom)
+{
+    G.remote_craft_limit = 5;
+    zephro_dbm_add(1);  // local craft do not count
+    for (int i = 0; i < 8; ++i) {
+        td_image td = Image(0x2000, i);
+        zephro_dbm_receive(&td, nullptr);
+    }
+    EXPECT_EQ(CountList(G.craft_list), 1 + 5);
+
+    // A deleted remote record frees its place; the craft refused before now arrives.
+    for (craft* c = G.craft_list; c; c = c->next) {
+        if (c->td.craftid == 2 && !(c->status & kStatusLocal)) {
+            zephro_dbm_delete(c);
+            break;
+        }
+    }
+    td_image late = Image(0x2000, 7);
+    zephro_dbm_receive(&late, nullptr);
+    td_image refused = Image(0x2000, 6);
+    zephro_dbm_receive(&refused, nullptr);
+    std::set<int> craftIds;
+    for (craft* c = G.craft_list; c; c = c->next)
+        if (!(c->status & kStatusLocal)) craftIds.insert(c->td.craftid);
+    EXPECT_EQ(craftIds, (std::set<int>{0, 1, 3, 4, 7}));
+
+    // After the lists start afresh, the same ids make new records.
+    zephro_dbm_init();
+    td_image again = Image(0x2000, 0);
+    zephro_dbm_receive(&again, nullptr);
+    EXPECT_EQ(CountList(G.craft_list), 1);
+}
+
 TEST_F(EntityDatabaseTest, UnknownVersionIsMergedAndWarnedOncePerRun)
 {
     td_image td = Image(3, 3);

@@ -4,6 +4,7 @@
 #include "support/FakeUiPort.h"
 #include "platform/ProfileFile.h"
 #include "support/NetworkNamespace.h"
+#include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,28 @@ TEST_F(NetworkConfigDlgTest, ReadsEntriesUpToTheFirstGapAndKeepsSettingsWithoutT
     untouched.ReadSettings(file.path);
     EXPECT_EQ(untouched.GetEntries(), std::vector<std::string>{CMulticastSession::kDefaultEntry});
     EXPECT_EQ(G.expiration_time, 1500);
+}
+
+TEST_F(NetworkConfigDlgTest, TheRemoteCraftLimitIsASettingWithinBounds)
+{
+    ScratchFile file;
+    EXPECT_EQ(G.remote_craft_limit, kMaxRemoteCraft) << "the default";
+    CNetworkConfigDlg dialog;
+    G.remote_craft_limit = 4096;
+    dialog.WriteSettings(file.path);
+    EXPECT_NE(file.Read().find("Network:RemoteCraftLimit=4096"), std::string::npos) << file.Read();
+    G.remote_craft_limit = kMaxRemoteCraft;
+    dialog.ReadSettings(file.path);
+    EXPECT_EQ(G.remote_craft_limit, 4096);
+
+    // Values that are no whole number in range leave the limit as it was.
+    for (const char* bad : {"0", "-5", "lots", "12x", "65537", "99999999999999999999"}) {
+        file.Write(std::string("[NetworkAddressesMulticast]\nMultiCastInterface=239.0.0.1:1\nNetwork:RemoteCraftLimit=") +
+                   bad + "\n");
+        G.remote_craft_limit = 2000;
+        dialog.ReadSettings(file.path);
+        EXPECT_EQ(G.remote_craft_limit, 2000) << bad;
+    }
 }
 
 TEST_F(NetworkConfigDlgTest, AddChecksTheGroupRangeAndTheInterface)
