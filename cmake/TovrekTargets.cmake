@@ -40,7 +40,7 @@ function(tovrek_plugin name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   # Code a plug-in takes from static libraries (DEPS) stays its own, exported to nobody.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
-  if(NOT TOVREK_SANITIZE)
+  if(NOT TOVREK_SANITIZE AND NOT TOVREK_FUZZ)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
   set_property(GLOBAL APPEND PROPERTY TOVREK_PLUGINS ${name})

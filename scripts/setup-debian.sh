@@ -11,6 +11,7 @@ packages=(
   libstb-dev libsdl2-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth xdotool iproute2 util-linux
+  clang libclang-rt-14-dev
 )
 
 missing=()

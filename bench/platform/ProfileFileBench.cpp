@@ -102,6 +102,36 @@ void BM_Read200KeysJustWritten(benchmark::State& state)
 }
 BENCHMARK(BM_Read200KeysJustWritten)->Unit(benchmark::kMillisecond);
 
+// One section of 40,000 keys read key by key, as the playback block reads its entities' columns.
+// Target: under 100 ms for the whole pass (each read once scanned the section: 9 s).
+void BM_Read40000KeysOfOneSection(benchmark::State& state)
+{
+    const SettingsFile& file = File();
+    const std::string path = file.folder + "/entities.ply.ini";
+    std::vector<std::string> keys;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[PlayEntity 1 ]\r\n";
+        for (int k = 0; k < 40000; ++k) {
+            keys.push_back("Entity:1:Dyn:item" + std::to_string(k));
+            out << keys.back() << "=1:" << k << "\r\n";
+        }
+    }
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), hourAgo, 0);
+    platform::ProfileClearCache();
+    static char buffer[65535];
+    for (auto _ : state) {
+        for (const std::string& key : keys) {
+            int n = platform::ProfileGetStringBuffer("PlayEntity 1", key.c_str(), "KEY NOT FOUND", buffer,
+                                                     sizeof buffer, path);
+            benchmark::DoNotOptimize(n);
+        }
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_Read40000KeysOfOneSection)->Unit(benchmark::kMillisecond);
+
 // Saving every key through the staged writer: one parse-free build and one atomic replace.
 void BM_Write200KeysStaged(benchmark::State& state)
 {

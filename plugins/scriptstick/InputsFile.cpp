@@ -1,6 +1,7 @@
 // "Inputs From the file Inputs.txt": plays a scripted stick history in place of a pilot. The file
 // holds rows of five numbers (time, StickPitch, StickRoll, StickYaw, StickThrottle) separated by any
 // white space; each row takes effect once the elapsed run time reaches its time.
+#include "RegularFile.h"
 #include "ZivaZizevUziz.h"
 
 #include <array>
@@ -17,6 +18,9 @@ enum Output { StickPitch, StickRoll, StickYaw, StickThrottle };
 
 constexpr double kStepTime = 0.016666666666666666;   // one period of the block's 60 Hz rate
 constexpr const char* kScriptFile = "Inputs.txt";
+// Far beyond any script (a day of rows at 60 Hz); a larger file, a folder, a pipe or a device
+// is not read.
+constexpr long long kMaxScriptBytes = 256LL << 20;
 
 using ScriptRow = std::array<double, 5>;
 
@@ -38,16 +42,18 @@ void SetOutputs(double* out, const ScriptRow* row)
 // dropped. Anything short of a clean file is written once to stderr.
 void InputsFileLoad(const char* fileName, std::vector<ScriptRow>& table)
 {
-    std::FILE* file = std::fopen(fileName, "rb");
+    TovrekFileRefusal refusal = kTovrekFileOpened;
+    std::FILE* file = tovrek_fopen_regular_file(fileName, kMaxScriptBytes, &refusal);
     if (!file) {
-        std::fprintf(stderr, "scriptstick: cannot open \"%s\"; the stick outputs stay 0\n", fileName);
+        std::fprintf(stderr, "scriptstick: \"%s\" %s; the stick outputs stay 0\n", fileName,
+                     tovrek_file_refusal_text(refusal));
         return;
     }
     std::string text;
     char chunk[4096];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    for (size_t got; text.size() <= static_cast<size_t>(kMaxScriptBytes) && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
         text.append(chunk, got);
-    const bool readFailed = std::ferror(file) != 0;
+    const bool readFailed = std::ferror(file) != 0 || text.size() > static_cast<size_t>(kMaxScriptBytes);
     std::fclose(file);
 
     ScriptRow row{};

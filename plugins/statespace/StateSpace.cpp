@@ -1,6 +1,7 @@
 // "State Space Aircraft": flies a craft on two linear state-space models, longitudinal and lateral,
 // whose matrices come from "matrix.txt" in the current directory. It integrates the states and a
 // simple kinematic position itself, in single precision, and outputs position and attitude.
+#include "RegularFile.h"
 #include "ZivaZizevUziz.h"
 
 #include <cmath>
@@ -19,6 +20,8 @@ constexpr int kControls = 2;
 constexpr float kTimeStep = 0.02f;   // s, the block's 50 Hz period
 constexpr int kLineSize = 4096;
 constexpr const char* kMatrixFile = "matrix.txt";
+// Far beyond any matrix file; a larger file, a folder, a pipe or a device is not read.
+constexpr long long kMaxMatrixFileBytes = 16LL << 20;
 
 // Model state, single precision, kept for the life of the library.
 struct StateSpaceModel {
@@ -137,9 +140,11 @@ void StateSpaceReadMatrices()
     std::memset(model.latB, 0, sizeof model.latB);
     overlongLines = 0;
 
-    std::FILE* file = std::fopen(kMatrixFile, "rb");
+    TovrekFileRefusal refusal = kTovrekFileOpened;
+    std::FILE* file = tovrek_fopen_regular_file(kMatrixFile, kMaxMatrixFileBytes, &refusal);
     if (!file) {
-        std::fprintf(stderr, "statespace: cannot open \"%s\"; the model's matrices stay zero\n", kMatrixFile);
+        std::fprintf(stderr, "statespace: \"%s\" %s; the model's matrices stay zero\n", kMatrixFile,
+                     tovrek_file_refusal_text(refusal));
         return;
     }
 

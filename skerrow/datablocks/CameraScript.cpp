@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/MessageReporter.h"
+#include "platform/DataFile.h"
 #include "platform/Paths.h"
 #include "platform/WorldUnits.h"
 #include "world/ErrorCatalogue.h"
@@ -55,13 +56,16 @@ void CCameraScript::Load(const std::string& name)
     if (m_bScriptLoaded) Clear();
     Rewind();
 
-    FILE* file = std::fopen(path.c_str(), "r");
+    std::string why;
+    FILE* file = platform::OpenDataFile(path, platform::kMaxTextDataFileBytes, &why);
     if (!file) {
+        LogLine(why);
         setup_misc(42, "Tovrek", path.c_str(), nullptr);
         std::string text = "Could not open playfile:'" + path + "'";
         setup_misc(42, "Tovrek", text.c_str(), nullptr);
         return;
     }
+    platform::SkipByteOrderMark(file);
     int lineNumber = 1;
     bool atLineStart = true;
     for (;;) {

@@ -1,6 +1,8 @@
 #include "datablocks/PlaybackDataFile.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,8 +11,12 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/MessageReporter.h"
+#include "engine/RepeatedReports.h"
+#include "platform/DataFile.h"
 #include "platform/Paths.h"
 #include "platform/WorldUnits.h"
 
@@ -55,14 +61,20 @@ double AtofOf(std::string_view text)
     return std::atof(copy.c_str());
 }
 
-// Wraps v into [low, low + span).
+// Wraps v into [low, low + span). fmod is exact, so a value already in range is kept bit for bit
+// and one far outside costs no more than one near it.
 double WrapInto(double v, double low, double span)
 {
     if (!std::isfinite(v)) return v;
-    while (v >= low + span) v -= span;
-    while (v < low) v += span;
-    return v;
+    double r = std::fmod(v, span);
+    while (r >= low + span) r -= span;
+    while (r < low) r += span;
+    return r;
 }
+
+// A number that is not finite (an overflowing token, "inf", "nan") counts as a token that is no
+// number: it reads 0.
+double FiniteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // Zero-filled memory for the big buffers of a load. Mapped directly with transparent huge pages
 // asked for: filling 100 MB then costs a few dozen page faults instead of tens of thousands.
@@ -80,6 +92,52 @@ std::shared_ptr<char> ZeroedBlock(size_t bytes)
         }
     }
     return std::shared_ptr<char>(new char[bytes == 0 ? 1 : bytes](), std::default_delete<char[]>());
+}
+
+// Row storage that grows as data rows come: blocks of rows, each shared by the rows in it, within
+// a budget of memory for one load.
+class RowBlocks {
+public:
+    RowBlocks(size_t slots, size_t budgetBytes) : m_slots(slots), m_budget(budgetBytes) {}
+
+    // Room for one more row (2 x slots doubles, zeroed), or null once the budget is spent.
+    double* Next(std::shared_ptr<double>& block)
+    {
+        if (m_used == m_rows) {
+            // Blocks double from 64 KiB to 8 MiB: a short file takes little, a long one few blocks.
+            const size_t rowBytes = 2 * m_slots * sizeof(double);
+            const size_t rows = std::max<size_t>(1, m_blockBytes / rowBytes);
+            m_blockBytes = std::min(2 * m_blockBytes, kLargestBlockBytes);
+            if (m_spent + rows * rowBytes > m_budget) return nullptr;
+            std::shared_ptr<char> bytes = ZeroedBlock(rows * rowBytes);
+            m_block = std::shared_ptr<double>(bytes, reinterpret_cast<double*>(bytes.get()));
+            m_spent += rows * rowBytes;
+            m_rows = rows;
+            m_used = 0;
+        }
+        block = m_block;
+        return m_block.get() + 2 * m_slots * m_used++;
+    }
+
+private:
+    static constexpr size_t kLargestBlockBytes = size_t{8} << 20;
+    size_t m_blockBytes = size_t{64} << 10;
+    size_t m_slots;
+    size_t m_budget;
+    size_t m_spent = 0;
+    size_t m_rows = 0;
+    size_t m_used = 0;
+    std::shared_ptr<double> m_block;
+};
+
+// Rows of one load may take half the machine's memory, and never less than 256 MiB.
+size_t RowMemoryBudget()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const size_t floor = size_t{256} << 20;
+    if (pages <= 0 || pageSize <= 0) return floor;
+    return std::max(floor, static_cast<size_t>(pages) / 2 * static_cast<size_t>(pageSize));
 }
 
 }  // namespace
@@ -118,11 +176,11 @@ bool CPlaybackDataFile::ParseToken(std::string_view token, double& value)
         auto [ptr, ec] = std::from_chars(first, last, parsed, std::chars_format::general);
         if (ec == std::errc()) {
             (void)ptr;
-            value = parsed;
+            value = FiniteOrZero(parsed);
             return true;
         }
     }
-    value = AtofOf(token);
+    value = FiniteOrZero(AtofOf(token));
     return true;
 }
 
@@ -179,21 +237,26 @@ std::string CPlaybackDataFile::Load(const CPlaybackReadSettings& settings, CPlay
     result.Rows.clear();
 
     const std::string path = platform::ResolveExistingPath(settings.Path);
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    std::string why;
+    const int fd = platform::OpenDataFileDescriptor(path, platform::kMaxPlaybackFileBytes, &why);
+    if (fd < 0) {
         reporter.Report(2, 3, 0, "Colud not open Playback Data File: ", settings.Path);
+        LogLine(why);
         return "ERROR";
     }
-    // One read into a buffer of the file's size.
-    size_t size = 0;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        long end = std::ftell(file);
-        if (end > 0) size = static_cast<size_t>(end);
-        std::rewind(file);
-    }
+    // One read into a buffer of the file's size; what the file gains meanwhile is left for the
+    // next load.
+    struct stat st {};
+    const size_t size = ::fstat(fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
     std::shared_ptr<char> buffer = ZeroedBlock(size + 1);
-    size_t used = size ? std::fread(buffer.get(), 1, size, file) : 0;
-    std::fclose(file);
+    size_t used = 0;
+    while (used < size) {
+        const ssize_t n = ::read(fd, buffer.get() + used, size - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
     std::string_view text(buffer.get(), used);
 
     ShowProgressText("Loading ... ", settings.Path.c_str());
@@ -233,18 +296,12 @@ std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadS
     bool longLineLogged = false;
     double running = 0.0;
     double previousFileTime = 0.0;
+    CRepeatedReports repeated(reporter, "Playback data file " + settings.Path);
 
-    size_t lines = 0;
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
-         ++p)
-        ++lines;
-    result.Rows.reserve(lines + 1);
     const size_t slots = static_cast<size_t>(kPlaybackDynamicsItems + nUser);
-    std::shared_ptr<char> bytes = ZeroedBlock((lines + 1) * 2 * slots * sizeof(double));
-    std::shared_ptr<double> block(bytes, reinterpret_cast<double*>(bytes.get()));
-    double* nextRow = block.get();
+    RowBlocks rowBlocks(slots, RowMemoryBudget());
 
-    size_t pos = 0;
+    size_t pos = platform::ByteOrderMarkLength(text.data(), text.size());
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
@@ -268,7 +325,7 @@ std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadS
             std::string_view value;
             int kind = HeaderKind(line, value);
             if (kind == 1 || kind == 2) {
-                double v = AtofOf(value);
+                double v = FiniteOrZero(AtofOf(value));
                 if (v == 9999.9) {
                     result.Absolute = 1;
                     (kind == 1 ? result.RefLatitude : result.RefLongitude) = 0;
@@ -294,7 +351,8 @@ std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadS
             std::string_view token = line.substr(start, i - start);
             double v = 0.0;
             if (!ParseToken(token, v)) {
-                reporter.Report(2, 3, 0, "Error encountered with a hexidecimal number while loading playback data:",
+                repeated.Report("hexadecimal numbers without digits", 2,
+                                "Error encountered with a hexidecimal number while loading playback data:",
                                 std::string(token));
                 v = cols.size() < previous.size() ? previous[cols.size()] : 0.0;
             }
@@ -313,11 +371,19 @@ std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadS
         auto has = [&](int c) { return c >= 0 && c <= last; };
         auto item = [&](int it, double fallback) {
             int c = column(it);
-            return has(c) ? multiplier(it) * cols[static_cast<size_t>(c)] : fallback;
+            return has(c) ? FiniteOrZero(multiplier(it) * cols[static_cast<size_t>(c)]) : fallback;
         };
 
-        CPlaybackRow row(block, nextRow, slots);
-        nextRow += 2 * slots;
+        std::shared_ptr<double> block;
+        double* rowData = rowBlocks.Next(block);
+        if (!rowData) {
+            reporter.Report(2, 3, 0,
+                            "Playback data file " + settings.Path + " holds more rows than memory allows; the first " +
+                                std::to_string(result.Rows.size()) + " rows were loaded.",
+                            "");
+            break;
+        }
+        CPlaybackRow row(std::move(block), rowData, slots);
         double* values = row.Values.data();
 
         // Time.

@@ -118,8 +118,11 @@ public:
     static constexpr size_t kMaxLineLength = 102399;
 
     // Reads the file. Returns "" when at least one row was read, "Not Loaded" for a file without
-    // data rows, "ERROR" when the file cannot be opened or a row has the wrong length (rows read
-    // before it are kept). Reports go through reporter.
+    // data rows, "ERROR" when the file cannot be opened (also a folder, a device or a pipe) or a
+    // row has the wrong length (rows read before it are kept). Reports go through reporter: the
+    // first hexadecimal token without digits shows a box, further ones only reach the log.
+    // Rows take memory as they come, within half the machine's memory; a file holding more stops
+    // there with a report and keeps the rows read.
     static std::string Load(const CPlaybackReadSettings& settings, CPlaybackReadResult& result,
                             const CMessageReporter& reporter);
 
@@ -128,8 +131,9 @@ public:
                              CPlaybackReadResult& result, const CMessageReporter& reporter);
 
     // One data token: a token holding 'x' or 'X' is a 32-bit hexadecimal integer taken as signed
-    // (as "%x" reads it); any other is a decimal number exactly as atof reads it. Returns false
-    // for a hexadecimal token without digits (value untouched).
+    // (as "%x" reads it); any other is a decimal number exactly as atof reads it, except that one
+    // that is not finite ("inf", "nan", 1e999) reads 0 as text that is no number does. Returns
+    // false for a hexadecimal token without digits (value untouched).
     static bool ParseToken(std::string_view token, double& value);
 
     // A header line's kind: 1 LAT, 2 LONG, 3 ID, 0 comment; value is the text after the keyword.

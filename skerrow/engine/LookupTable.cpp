@@ -1,5 +1,6 @@
 #include "engine/LookupTable.h"
 
+#include "platform/DataFile.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -232,21 +233,16 @@ void CompactAxes(long n[3], std::string names[3])
     names[2] = "None";
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text)
+// How many numbers follow, up to limit: a table's numbers run up to the first text that is no
+// number, so a count that asks for more than are there cannot be its own.
+long CountNumbers(const char* p, long limit)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !failed;
+    Scanner scan{p};
+    long n = 0;
+    double v;
+    while (n < limit && scan.Real(v)) ++n;
+    return n;
 }
-
-// A table may run short of numbers (the last one read then repeats), but counts that ask for
-// more numbers than the rest of the file holds bytes, beyond this allowance, cannot be its own.
-constexpr double kShortfallAllowance = 65536.0;
 
 }  // namespace
 
@@ -293,11 +289,16 @@ int CLookupTableSet::Load(const std::string& fileName, int nParameters,
 
     if (fileName == "Not_Used") return 0;
     std::string text;
-    if (!ReadWholeFile(ResolveDataFileName(fileName), text)) return 0;
+    std::string why;
+    if (!platform::ReadDataFile(ResolveDataFileName(fileName), platform::kMaxTextDataFileBytes, text, &why)) {
+        // A missing file is the block's to report; anything else names a file that is no table.
+        if (errno != ENOENT && errno != ENOTDIR) LogLine("Look-up table file " + fileName + ": " + why);
+        return 0;
+    }
 
     const char* const begin = text.c_str();
     const char* const end = begin + text.size();
-    const char* pos = begin;
+    const char* pos = begin + platform::ByteOrderMarkLength(begin, text.size());
     double last = 0.0;  // the last number read; a number that cannot be read takes it
     std::string line;
 
@@ -337,9 +338,14 @@ int CLookupTableSet::Load(const std::string& fileName, int nParameters,
                               : dims == 1 ? 2.0 * d1
                               : dims == 2 ? d1 + d2 * (1.0 + d1)
                                           : d3 * (1.0 + d1 + d2 * (1.0 + d1));
+        // A table may run short of its last few numbers (the last one read then repeats), but not
+        // by more than it holds: counts beyond that are no table's own, and reading them would
+        // cost time and memory in proportion to the counts rather than to the file.
         const double values = std::max(1.0, d1) * std::max(1.0, d2) * std::max(1.0, d3);
-        if (values > static_cast<double>(INT_MAX) ||
-            needed > static_cast<double>(end - pos) + kShortfallAllowance) {
+        const double present = needed > static_cast<double>(end - pos)
+                                   ? -1.0
+                                   : static_cast<double>(CountNumbers(pos, static_cast<long>(needed)));
+        if (values > static_cast<double>(INT_MAX) || present < 0.0 || needed - present > present) {
             refuse("its breakpoint counts ask for more numbers than the file holds.");
             continue;
         }
@@ -352,9 +358,11 @@ int CLookupTableSet::Load(const std::string& fileName, int nParameters,
         const int n3 = table.GetBreakpointCount(2);
         Scanner scan{pos};
         long missing = 0;
+        // Once a number is missing the rest are too: the scan stops at the first text that is
+        // no number.
         auto next = [&]() {
             double v;
-            if (scan.Real(v)) last = v;
+            if (missing == 0 && scan.Real(v)) last = v;
             else ++missing;
             return last;
         };

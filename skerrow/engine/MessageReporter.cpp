@@ -19,6 +19,18 @@ FILE* g_logFile = nullptr;
 std::function<std::tm()> g_timeSource;
 std::string g_history;
 
+// Appends to the history; past its bound the oldest messages go, a quarter of the bound at a time
+// so that trimming stays rare. Call under g_logMutex.
+void AppendHistory(const std::string& text)
+{
+    g_history += text;
+    if (g_history.size() <= CMessageWindowHistory::kMaxBytes) return;
+    const std::size_t keep = CMessageWindowHistory::kMaxBytes / 4 * 3;
+    std::size_t cut = g_history.find("\nMESSAGE>> ", g_history.size() - keep);
+    if (cut == std::string::npos) cut = g_history.size() - keep;
+    g_history.erase(0, cut);
+}
+
 std::tm LocalNow()
 {
     std::time_t now = std::time(nullptr);
@@ -102,7 +114,7 @@ CMessageWindowHistory& CMessageWindowHistory::Instance()
 void CMessageWindowHistory::Append(const std::string& text)
 {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    g_history += "\nMESSAGE>> " + text + "\n";
+    AppendHistory("\nMESSAGE>> " + text + "\n");
 }
 
 std::string CMessageWindowHistory::Text() const
@@ -161,7 +173,7 @@ void LogLine(const char* text)
             std::fputc('\n', g_logFile);
             std::fflush(g_logFile);
         }
-        g_history += windowText;
+        AppendHistory(windowText);
     }
     // The window calls run outside the log lock: a window that processes pending events while
     // it updates (a splash screen does) may run another LogLine on this same thread.

@@ -1,6 +1,7 @@
 #pragma once
 // Every user-visible notice goes through Report (a box chosen by kind, then the log) or LogLine
 // (the log file, the message window's history and the splash line).
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -29,10 +30,12 @@ public:
     static int SplitProfileList(const char* buffer, int length, std::vector<std::string>& list);
 };
 
-// The message window's text: every line ever logged, kept whether or not the window exists, so a
-// window opened later shows all of it.
+// The message window's text: the lines logged, kept whether or not the window exists, so a
+// window opened later shows them. It keeps the newest kMaxBytes or so; the log file keeps all.
 class CMessageWindowHistory {
 public:
+    static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
+
     static CMessageWindowHistory& Instance();
     void Append(const std::string& text);
     std::string Text() const;

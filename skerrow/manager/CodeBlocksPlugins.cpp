@@ -12,6 +12,7 @@
 #include "engine/CBUserC.h"
 #include "engine/CBUserObject.h"
 #include "manager/CodeBlocks.h"
+#include "platform/DataFile.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Paths.h"
 #include "world/GlobalState.h"
@@ -61,9 +62,11 @@ int CCodeBlocks::LoadPlugins()
         Report(2, 3, 0, listPath, "");
         return 0;
     }
-    FILE* list = std::fopen(listPath.c_str(), "r");
+    std::string why;
+    FILE* list = platform::OpenDataFile(listPath, platform::kMaxListFileBytes, &why);
     if (!list) {
         Report(2, 3, 0, listPath, "");
+        LogLine(why);
         return 0;
     }
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/DataFile.h"
 #include "platform/Paths.h"
 
 namespace platform {
@@ -102,40 +103,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error,
                    struct stat* status)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        SetError(error, "Cannot open", path, err);
-        errno = err;
-        return false;
-    }
-    auto fail = [&](const char* what) {
-        const int err = errno;
-        ::close(fd);
-        SetError(error, what, path, err);
-        errno = err;
-        return false;
-    };
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return fail("Cannot check");
-    // Sized from the status, one byte over, so a file read whole usually takes one call.
-    std::string out(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 16384, '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.size()) out.resize(out.size() * 2);
-        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("Cannot read");
-        }
-        used += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    out.resize(used);
-    content = std::move(out);
-    if (status) *status = st;
-    return true;
+    return ReadDataFile(path, kMaxProfileFileBytes, content, error, status);
 }
 
 }  // namespace platform

@@ -16,8 +16,9 @@ namespace platform {
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          std::string* error = nullptr, struct stat* written = nullptr);
 
-// The whole content of a file, and its status as it was opened; false (with *error, and errno
-// telling why) when it cannot be opened or read.
+// The whole content of a settings file, and its status as it was opened; false (with *error, and
+// errno telling why) when it cannot be opened or read, or is no regular file within the bound of
+// settings files (see DataFile.h).
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr,
                    struct stat* status = nullptr);
 

@@ -50,6 +50,17 @@ std::string_view Unquote(std::string_view v)
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// A name or value ends at its first NUL, as the C strings of the Win32 calls do, whether it comes
+// from a caller or from the file: reads, lists and writes then all see the same name.
+std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+std::string Folded(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out) c = FoldCase(c);
+    return out;
+}
+
 }  // namespace
 
 // One profile file as lines: everything needed to answer reads, and to write the file back with
@@ -75,18 +86,16 @@ public:
         }
         bool styleKnown = false;
         while (!content.empty()) {
-            std::size_t nl = content.find('\n');
+            // A line ends at LF, CRLF or a lone CR (old Mac-style editors), as Windows reads it.
+            std::size_t end = content.find_first_of("\r\n");
             Line line;
-            std::string_view text = content.substr(0, nl);
-            if (nl == std::string_view::npos) {
+            std::string_view text = content.substr(0, end);
+            if (end == std::string_view::npos) {
                 content = {};
             } else {
-                content.remove_prefix(nl + 1);
-                line.eol = "\n";
-                if (!text.empty() && text.back() == '\r') {
-                    text.remove_suffix(1);
-                    line.eol = "\r\n";
-                }
+                const bool crlf = content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n';
+                line.eol = crlf ? "\r\n" : content[end] == '\r' ? "\r" : "\n";
+                content.remove_prefix(end + line.eol.size());
                 if (!styleKnown) {
                     doc.m_eol = line.eol;
                     styleKnown = true;
@@ -109,12 +118,16 @@ public:
         return out;
     }
 
+    // Through an index built at the first read after a parse or a change, so that reading every
+    // key of a large section costs one pass over the file, not one per key.
     const Line* FindKey(std::string_view section, std::string_view key) const
     {
-        std::size_t begin, end;
-        if (!FindSection(section, begin, end)) return nullptr;
-        std::size_t at = FindKeyLine(Trim(key), begin, end);
-        return at == npos ? nullptr : &m_lines[at];
+        if (!m_indexed) BuildIndex();
+        auto found = m_sectionIndex.find(Folded(Trim(section)));
+        if (found == m_sectionIndex.end()) return nullptr;
+        const auto& keys = found->second;
+        auto line = keys.find(Folded(Trim(key)));
+        return line == keys.end() ? nullptr : &m_lines[line->second];
     }
 
     std::vector<std::string_view> SectionNames() const
@@ -143,6 +156,8 @@ public:
         if (!section) return false;
         if (HasLineBreak(section) || (key && HasLineBreak(key)) || (value && HasLineBreak(value)))
             return false;
+        m_indexed = false;
+        m_sectionIndex.clear();
         std::string_view sectionName = Trim(section);
         std::size_t begin, end;
         bool found = FindSection(sectionName, begin, end);
@@ -165,6 +180,7 @@ public:
             if (at != npos) m_lines.erase(m_lines.begin() + at);
             return true;
         }
+        if (at == npos) at = FindBareLine(keyName, begin, end);
         if (at != npos) {
             Line& line = m_lines[at];
             line.text = line.name + "=" + value;
@@ -201,18 +217,20 @@ private:
             std::size_t close = text.rfind(']');
             if (close != std::string_view::npos) {
                 line.kind = Kind::Header;
-                line.name = std::string(Trim(text.substr(1, close - 1)));
+                line.name = std::string(Trim(UpToNul(text.substr(1, close - 1))));
                 return;
             }
         }
         std::size_t eq = text.find('=');
         if (eq == std::string_view::npos) {
+            // Not a key, but a write of the key it spells replaces it in place.
             line.kind = Kind::Other;
+            line.name = std::string(Trim(UpToNul(text)));
             return;
         }
         line.kind = Kind::Key;
-        line.name = std::string(Trim(text.substr(0, eq)));
-        line.value = std::string(Trim(text.substr(eq + 1)));
+        line.name = std::string(Trim(UpToNul(text.substr(0, eq))));
+        line.value = std::string(Trim(UpToNul(text.substr(eq + 1))));
     }
 
     Line MakeLine(std::string text) const
@@ -252,7 +270,35 @@ private:
         return npos;
     }
 
+    // A line of the section that holds only the key's name, without '='.
+    std::size_t FindBareLine(std::string_view key, std::size_t begin, std::size_t end) const
+    {
+        for (std::size_t i = begin + 1; i < end; ++i)
+            if (m_lines[i].kind == Kind::Other && SameName(m_lines[i].name, key)) return i;
+        return npos;
+    }
+
+    // Folded section name -> folded key name -> line of the first such key in the first such
+    // section, as the scans above find them.
+    void BuildIndex() const
+    {
+        m_sectionIndex.clear();
+        std::unordered_map<std::string, std::size_t>* keys = nullptr;
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const Line& line = m_lines[i];
+            if (line.kind == Kind::Header) {
+                auto [at, added] = m_sectionIndex.try_emplace(Folded(line.name));
+                keys = added ? &at->second : nullptr;
+            } else if (line.kind == Kind::Key && keys) {
+                keys->try_emplace(Folded(line.name), i);
+            }
+        }
+        m_indexed = true;
+    }
+
     std::vector<Line> m_lines;
+    mutable bool m_indexed = false;
+    mutable std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> m_sectionIndex;
     std::string m_eol = "\n";  // a file we create uses Linux line ends
     std::string m_bom;
 };
@@ -260,20 +306,30 @@ private:
 namespace {
 
 // What identifies one version of a file on disk.
+// The change time is part of it: a copy that keeps the original's size and modification time
+// (cp -p, an unpacked archive) still gets a change time of its own.
 struct FileStamp {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
     timespec mtime{};
+    timespec ctime{};
 
     static FileStamp Of(const struct stat& st)
     {
-        return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     }
     bool operator==(const FileStamp& o) const
     {
         return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec;
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+    // The later of the two times: the last moment the file may have changed.
+    const timespec& Latest() const
+    {
+        const bool changedLater = ctime.tv_sec > mtime.tv_sec || (ctime.tv_sec == mtime.tv_sec && ctime.tv_nsec > mtime.tv_nsec);
+        return changedLater ? ctime : mtime;
     }
 };
 
@@ -333,7 +389,7 @@ CacheEntry& Store(const std::string& path, ProfileDocument document, std::string
     entry.document = std::move(document);
     entry.stamp = FileStamp::Of(st);
     entry.marginNs = StampMarginNs(path);
-    entry.recent = IsRecent(st.st_mtim, entry.marginNs);
+    entry.recent = IsRecent(entry.stamp.Latest(), entry.marginNs);
     entry.content = entry.recent ? std::move(content) : std::string();
     return entry;
 }
@@ -359,7 +415,7 @@ LoadResult Load(const std::string& path, const ProfileDocument*& document)
     }
     if (it != g_cache.end() && it->second.stamp == FileStamp::Of(st) &&
         it->second.content == content) {
-        it->second.recent = IsRecent(st.st_mtim, it->second.marginNs);
+        it->second.recent = IsRecent(FileStamp::Of(st).Latest(), it->second.marginNs);
         if (!it->second.recent) it->second.content = std::string();
         document = &it->second.document;
         return LoadResult::Loaded;
@@ -404,7 +460,8 @@ int CopyList(const std::vector<std::string_view>& names, char* buffer, int size)
     std::size_t total = 0;
     for (std::string_view name : names) total += name.size() + 1;
     const std::size_t room = static_cast<std::size_t>(size);
-    if (total + 1 <= room) {
+    // A list that exactly fills the buffer comes back as a cut one does (size - 2), as on Windows.
+    if (total + 1 < room) {
         std::size_t pos = 0;
         for (std::string_view name : names) {
             std::memcpy(buffer + pos, name.data(), name.size());
@@ -458,8 +515,8 @@ int ProfileGetStringBuffer(const char* section, const char* key, const char* def
     const ProfileDocument* doc = nullptr;
     Load(path, doc);
     if (!section) {
-        if (!doc) return CopyDefaultForList(fallback, buffer, size);
-        return CopyList(doc->SectionNames(), buffer, size);
+        // A missing file lists no sections, as an empty one does.
+        return CopyList(doc ? doc->SectionNames() : std::vector<std::string_view>(), buffer, size);
     }
     if (!key) {
         std::vector<std::string_view> names;
@@ -477,7 +534,7 @@ std::string ProfileGetString(const std::string& section, const std::string& key,
     std::lock_guard<std::mutex> lock(g_mutex);
     const ProfileDocument* doc = nullptr;
     Load(path, doc);
-    const ProfileDocument::Line* line = doc ? doc->FindKey(section, key) : nullptr;
+    const ProfileDocument::Line* line = doc ? doc->FindKey(UpToNul(section), UpToNul(key)) : nullptr;
     return std::string(line ? Unquote(line->value) : DefaultText(defaultValue.c_str()));
 }
 
@@ -487,7 +544,7 @@ int ProfileGetInt(const std::string& section, const std::string& key, int defaul
     std::lock_guard<std::mutex> lock(g_mutex);
     const ProfileDocument* doc = nullptr;
     Load(path, doc);
-    const ProfileDocument::Line* line = doc ? doc->FindKey(section, key) : nullptr;
+    const ProfileDocument::Line* line = doc ? doc->FindKey(UpToNul(section), UpToNul(key)) : nullptr;
     return line ? ParseInt(Unquote(line->value)) : defaultValue;
 }
 
@@ -509,7 +566,7 @@ std::vector<std::string> ProfileKeyNames(const std::string& section, const std::
     Load(path, doc);
     std::vector<std::string> out;
     if (doc)
-        for (std::string_view name : doc->KeyNames(section)) out.emplace_back(name);
+        for (std::string_view name : doc->KeyNames(UpToNul(section))) out.emplace_back(name);
     return out;
 }
 

@@ -5,17 +5,20 @@
 // Reading: a header's name is the text between '[' and the last ']', trimmed; a key line splits
 // at its first '=', both sides trimmed; one matching pair of double or single quotes around a
 // value is dropped. Section and key names match case-insensitively after trimming the requested
-// name. "key=" reads as ""; a missing key, or a line without '=', reads as the default. Lines
-// starting with ';' are comments. Of duplicate sections or keys the first is read, replaced and
-// deleted. CRLF and LF files both read.
+// name; a name or value ends at a NUL byte, in the file as in a caller's text. "key=" reads as "";
+// a missing key, or a line without '=', reads as the default. Lines starting with ';' are
+// comments. Of duplicate sections or keys the first is read, replaced and deleted. A line ends at
+// LF, CRLF or a lone CR.
 //
 // Writing replaces the whole file atomically (see AtomicFile.h); every line not written to stays
 // as it was, new lines take the file's line-end style, a new key goes at the end of its section
-// and a new section at the end of the file, a replaced key keeps the spelling it had in the file.
+// and a new section at the end of the file, a replaced key keeps the spelling it had in the file,
+// and a line that holds only the key's name (no '=') is replaced in place.
 //
-// A parsed file is cached per path until the file's inode, size or modification time changes (a
-// file changed very recently is compared by content, since a time stamp cannot tell two writes in
-// one clock tick apart). All functions are safe to call from any thread.
+// A parsed file is cached per path until the file's inode, size, modification or change time
+// changes (a file changed very recently is compared by content, since a time stamp cannot tell
+// two writes in one clock tick apart), and indexed for reads. Only a regular file of at most
+// 64 MiB is read. All functions are safe to call from any thread.
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +27,11 @@ namespace platform {
 
 // The Win32 call shape. With a section and a key: the value, or the default when there is none.
 // With a null key: the section's key names; with a null section: the file's section names; each
-// list is NUL-separated and ends in a double NUL, and a missing section (or file) gives the
-// default instead. A null default is "", and trailing blanks of the default are dropped.
-// Returns the characters written before the final NUL. A value cut to fit returns size - 1; a
-// list cut to fit ends its last name early with two NULs and returns size - 2.
+// list is NUL-separated and ends in a double NUL. A missing section gives the default instead; a
+// missing file lists no sections, as an empty one. A null default is "", and trailing blanks of
+// the default are dropped. Returns the characters written before the final NUL. A value cut to
+// fit returns size - 1; a list cut to fit ends its last name early with two NULs and returns
+// size - 2, and so does a list that exactly fills the buffer.
 int ProfileGetStringBuffer(const char* section, const char* key, const char* defaultValue,
                            char* buffer, int size, const std::string& path);
 

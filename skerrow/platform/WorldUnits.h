@@ -17,6 +17,13 @@ inline int32_t WrapToInt32(double value)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
 }
 
+// An integer sum or difference of world values, wrapped modulo 2^32 as 32-bit world arithmetic
+// does (angles turn over, positions wrap), without the overflow of doing it in int32.
+inline int32_t WrapInt32(int64_t value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
 // Truncates toward zero like a C cast, holding values beyond int32 at its ends; NaN gives 0. For
 // readings, where a wild number should show as the end of a scale rather than wrap.
 inline int32_t ClampToInt32(double value)

@@ -1,9 +1,9 @@
 #include "scene/Archive.h"
 
-#include <sys/stat.h>
-
 #include <bit>
 #include <cstring>
+
+#include "platform/DataFile.h"
 
 namespace {
 
@@ -15,25 +15,18 @@ static_assert(std::endian::native == std::endian::little, "archives are little-e
 
 CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode)
 {
-    m_file = std::fopen(path.c_str(), mode == store ? "wbe" : "rbe");
+    if (mode == load) {
+        // The whole file at once; only a regular file within the bound of archives is read.
+        std::string content;
+        if (!platform::ReadDataFile(path, platform::kMaxArchiveFileBytes, content, &m_openError)) return;
+        m_data.assign(content.begin(), content.end());
+        m_open = true;
+        return;
+    }
+    m_file = std::fopen(path.c_str(), "wbe");
     if (!m_file) return;
     m_open = true;
-    if (mode == load) {
-        // One read into a buffer of the file's size; a file that grows meanwhile is read on.
-        struct stat st {};
-        size_t size = (fstat(fileno(m_file), &st) == 0 && st.st_size > 0) ? static_cast<size_t>(st.st_size) : 0;
-        m_data.resize(size);
-        size_t got = size ? std::fread(m_data.data(), 1, size, m_file) : 0;
-        m_data.resize(got);
-        uint8_t chunk[65536];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, m_file)) > 0) m_data.insert(m_data.end(), chunk, chunk + n);
-        if (std::ferror(m_file)) m_open = false;  // a folder, or a read error: nothing to load
-        std::fclose(m_file);
-        m_file = nullptr;
-    } else {
-        m_data.reserve(kBufferSize);
-    }
+    m_data.reserve(kBufferSize);
 }
 
 CArchive::~CArchive() { Close(); }

@@ -18,6 +18,8 @@ public:
     CArchive& operator=(const CArchive&) = delete;
 
     bool IsOpen() const { return m_open; }
+    // Why a loading archive is not open (a missing file, a folder, a device, a file too large).
+    const std::string& OpenError() const { return m_openError; }
     bool IsStoring() const { return m_mode == store; }
     bool IsLoading() const { return m_mode == load; }
 
@@ -69,4 +71,5 @@ private:
     FILE* m_file = nullptr;
     std::vector<uint8_t> m_data;  // loading: the whole file; storing: the 4,096-byte buffer
     size_t m_pos = 0;
+    std::string m_openError;
 };

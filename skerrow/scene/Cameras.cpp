@@ -195,8 +195,8 @@ void zephro_chase_place(craft* rec, camera_rec* camera)
             camera->rot_x = rec->ang[0];
             camera->rot_z = rec->ang[2];
         } else {  // past the vertical
-            camera->rot_x = 0x8000 - rec->ang[0];
-            camera->rot_z = rec->ang[2] + 0x8000;
+            camera->rot_x = platform::WrapInt32(0x8000 - int64_t{rec->ang[0]});
+            camera->rot_z = platform::WrapInt32(int64_t{rec->ang[2]} + 0x8000);
         }
         camera->rot_y = 0;
     }

@@ -9,12 +9,9 @@
 
 namespace {
 
-// Nothing in a valid level nests deeper than its component count; the readers refuse cycles, and
-// this bound keeps a damaged structure from recursing without end.
-bool TooDeep(const CCraftUtility* geometry, int depth)
-{
-    return !geometry || depth > static_cast<int>(geometry->m_levels.empty() ? 0 : geometry->Level().size());
-}
+// The readers refuse cycles and deep nesting; this bound keeps any structure built otherwise from
+// recursing without end.
+bool TooDeep(const CCraftUtility* geometry, int depth) { return !geometry || depth > CComponentGL::kMaxDepth; }
 
 }  // namespace
 

@@ -5,15 +5,19 @@
 #include <vector>
 
 #include "scene/AtomGL.h"
+#include "scene/DrawStateGL.h"
 #include "scene/VertexGL.h"
 
 class CArchive;
 class CCraftUtility;
-class CDrawStateGL;
 class CTextureSetGL;
 
 class CComponentGL {
 public:
+    // Deepest nesting drawn: one component per category in a level, so a tree read from text never
+    // nests deeper; the archive reader refuses deeper ones.
+    static constexpr int kMaxDepth = CDrawStateGL::kCategories;
+
     int m_hasHinge = 0;
     int m_translucent = 0;
     int m_texture = 0;

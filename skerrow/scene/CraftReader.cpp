@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/DataFile.h"
 #include "scene/CraftUtility.h"
 
 namespace {
@@ -108,6 +109,12 @@ bool CCraftReader::ReadLine(FILE* file, std::string& line)
     return any;
 }
 
+void CCraftReader::ReportItem(const std::string& topic, int kind, const std::string& text)
+{
+    if (m_repeated) m_repeated->Report(topic, kind, text, "");
+    else Report(kind, 3, 0, text, "");
+}
+
 void CCraftReader::craft_error(int number, const std::string& text)
 {
     Report(7, 3, 0, "craft_error " + std::to_string(number) + "\n " + text + "\n", "");
@@ -116,11 +123,20 @@ void CCraftReader::craft_error(int number, const std::string& text)
 int CCraftReader::craft_read(CCraftUtility& geometry, const std::string& path)
 {
     m_geometry = &geometry;
-    FILE* file = std::fopen(path.c_str(), "rbe");
+    std::string why;
+    FILE* file = platform::OpenDataFile(path, platform::kMaxTextDataFileBytes, &why);
     if (!file) {
         Report(1, 3, 0, "Unable to open vehicle geometry file: " + path, "");
+        LogLine(why);
         return 1;
     }
+    platform::SkipByteOrderMark(file);
+    CRepeatedReports repeated(*this, "Vehicle geometry file " + path);
+    m_repeated = &repeated;
+    struct Forget {
+        CRepeatedReports*& held;
+        ~Forget() { held = nullptr; }
+    } forget{m_repeated};
     Report(7, 3, 0, "Reading vehicle geometry file: " + path, "");
     geometry.SetLevelCount(5);
     geometry.SetReadMark(4);
@@ -226,7 +242,7 @@ void CCraftReader::Dispatch(const std::string& item, int keyword)
     case 2: {
         int category = FindCategory(args);
         if (category < 0) {
-            Report(2, 3, 0, "Unable to find craft category: " + args + "\nSubstituting fuselage", "");
+            ReportItem("unknown craft categories", 2, "Unable to find craft category: " + args + "\nSubstituting fuselage");
             category = kFuselage;
         }
         Report(7, 3, 0, "processing " + m_categories[static_cast<size_t>(category)], "");
@@ -285,7 +301,8 @@ void CCraftReader::Dispatch(const std::string& item, int keyword)
     case 42: {
         int category = FindCategory(args);
         if (category < 0) {
-            Report(2, 3, 0, "Unable to find parent craft category: " + args + "\nSubstituting fuselage", "");
+            ReportItem("unknown parent categories", 2,
+                       "Unable to find parent craft category: " + args + "\nSubstituting fuselage");
             category = kFuselage;
         }
         g.SetParent(category);
@@ -298,7 +315,16 @@ void CCraftReader::Dispatch(const std::string& item, int keyword)
     case 47: xyz(v); g.SetStarboardColor(v[0], v[1], v[2]); break;
     case 48: xyz(v); g.SetPathColor(v[0], v[1], v[2]); break;
     case 49: g.AddTextureFile(args); break;
-    case 50: g.SetTexture(TruncateToInt(n.Next())); break;
+    case 50: {
+        const int index = TruncateToInt(n.Next());
+        if (!g.SetTexture(index)) {
+            char text[128];
+            std::snprintf(text, sizeof text, "Incorrect texture ID encountered. ID = %d, must be less than %d", index,
+                          static_cast<int>(g.GetTextureFiles().size()));
+            ReportItem("incorrect texture IDs", 2, text);
+        }
+        break;
+    }
     case 51: xyz(v); m_texCoords.emplace_back(v[0], v[1], v[2]); break;
     case 52: {
         size_t i = 0;

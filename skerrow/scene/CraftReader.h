@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/MessageReporter.h"
+#include "engine/RepeatedReports.h"
 #include "scene/VectorGL.h"
 
 class CCraftUtility;
@@ -31,6 +32,8 @@ public:
     static const std::vector<std::string>& Keywords();
 
 private:
+    // A complaint about an item: one box per topic and file, the rest logged or counted.
+    void ReportItem(const std::string& topic, int kind, const std::string& text);
     void ReadHeader(const std::string& line);
     void ReadItems(const std::string& line, size_t start);
 
@@ -40,4 +43,5 @@ private:
     std::deque<CVectorGL> m_texCoords;
     int m_stop = 0;
     std::string m_line;  // the line being read, for messages
+    CRepeatedReports* m_repeated = nullptr;  // while a file is read
 };

@@ -6,7 +6,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 
 #include "scene/Archive.h"
 #include "scene/CraftReader.h"
@@ -35,6 +34,10 @@ std::string Format(const char* format, int a, int b = 0)
 CCraftUtility::CCraftUtility() : m_levels(1), m_levelDefined{1}
 {
     craft_type_defaults(m_craftType);
+    // The type record carries the default names too, so a file without a header line reads the
+    // same from its text as from its archive.
+    SetName(m_name);
+    SetDescription(m_description);
     for (int i = 0; i < 6; ++i) m_bounds[i] = (i % 2 == 0) ? FLT_MAX : -FLT_MAX;
 }
 
@@ -86,6 +89,7 @@ int CCraftUtility::Load(int force)
         CArchive ar(archivePath, CArchive::load);
         if (!ar.IsOpen()) {
             Report(2, 3, 0, "Error opening the geomerty archive file: ''" + archivePath + "\n", "");
+            LogLine(ar.OpenError());
             reread = true;
         } else {
             ShowProgressText("Loading.....", m_path.c_str());
@@ -155,23 +159,24 @@ void CCraftUtility::ComputeRadius()
 
 bool CCraftUtility::LevelTreesAreSound() const
 {
+    // Without recursion, so that no chain in a damaged file can exhaust the stack: every child
+    // index must name a component of the level, no component may have two parents, and walking up
+    // from any component must reach a root within kMaxComponentDepth steps (a cycle never does).
     for (const auto& level : m_levels) {
         const size_t n = level.size();
-        // 0 unvisited, 1 on the current path, 2 done: a child met on the current path is a cycle.
-        std::vector<int> mark(n, 0);
-        std::function<bool(size_t)> visit = [&](size_t i) {
-            mark[i] = 1;
+        std::vector<int> parent(n, -1);
+        for (size_t i = 0; i < n; ++i) {
             for (int child : level[i].m_children) {
                 if (child < 0 || static_cast<size_t>(child) >= n) return false;
-                const size_t c = static_cast<size_t>(child);
-                if (mark[c] == 1) return false;
-                if (mark[c] == 0 && !visit(c)) return false;
+                if (parent[static_cast<size_t>(child)] != -1) return false;
+                parent[static_cast<size_t>(child)] = static_cast<int>(i);
             }
-            mark[i] = 2;
-            return true;
-        };
-        for (size_t i = 0; i < n; ++i)
-            if (mark[i] == 0 && !visit(i)) return false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            int depth = 0;
+            for (int at = parent[i]; at != -1; at = parent[static_cast<size_t>(at)])
+                if (++depth > CComponentGL::kMaxDepth) return false;
+        }
     }
     return true;
 }
@@ -401,15 +406,13 @@ void CCraftUtility::SetHinge(float x1, float x2, float y1, float y2, float z1, f
     if (CComponentGL* c = CurrentComponent()) c->SetHinge(x1, x2, y1, y2, z1, z2);
 }
 
-void CCraftUtility::SetTexture(int index)
+bool CCraftUtility::SetTexture(int index)
 {
-    const int count = static_cast<int>(m_textureFiles.size());
-    if (index < 0 || index >= count) {
-        Report(2, 3, 0, Format("Incorrect texture ID encountered. ID = %d, must be less than %d", index, count), "");
-        index = 0;
-    }
+    const bool known = index >= 0 && index < static_cast<int>(m_textureFiles.size());
+    if (!known) index = 0;
     m_texture = index;
     if (CComponentGL* c = CurrentComponent()) c->SelectTexture(index);
+    return known;
 }
 
 void CCraftUtility::SetParent(int parentCategory)
@@ -422,6 +425,15 @@ void CCraftUtility::SetParent(int parentCategory)
         if (level[i].m_category == parentCategory) {
             parent = static_cast<int>(i);
             break;
+        }
+    }
+    // A component hangs below one parent only: a second link would make drawing visit its subtree
+    // once per path to it, twice more for every level of such links.
+    for (const CComponentGL& other : level) {
+        for (int child : other.m_children) {
+            if (child != m_currentComponent) continue;
+            Report(7, 3, 0, "Refused to give component (" + current->m_name + ") a second parent component. \n", "");
+            return;
         }
     }
     // A component cannot hang below itself or below one of its own descendants: drawing such a

@@ -35,7 +35,8 @@ public:
     // 1 when loaded (or, with force, when nothing needed re-reading), 0 on failure.
     int Load(int force);
     // Stores or loads the archive record. status: 0, 1 for a wrong magic, 2 for a record that
-    // does not hold together (counts, indices, a component tree with a cycle).
+    // does not hold together (counts, indices, components that form no tree: a cycle, a second
+    // parent, or nesting deeper than CComponentGL::kMaxDepth).
     void SerializeGeometry(CArchive& ar, int& status);
     void Draw(const CDrawStateGL& state, CTextureSetGL& textures);
 
@@ -49,7 +50,8 @@ public:
     void SetColor(float r, float g, float b);
     void SetTranslucency(float t);
     void SetHinge(float x1, float x2, float y1, float y2, float z1, float z2);
-    void SetTexture(int index);
+    // An index outside the geometry's texture files selects file 0 and returns false.
+    bool SetTexture(int index);
     void SetParent(int parentCategory);
     void AddVertex(float x, float y, float z, int hasTexCoord, const CVectorGL& texCoord);
     void ClosePolygon();

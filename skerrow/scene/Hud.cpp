@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/WorldUnits.h"
 #include "scene/SceneTransforms.h"
 #include "world/Trigonometry.h"
 
@@ -480,7 +481,8 @@ void zephro_hud_update()
         if (n < -10 || n > 10) G.hud_closure_text[6] = '0';
         hud_format_fixed1(G.target_range * 7.037e-6, G.hud_range_text, sizeof G.hud_range_text);
     }
-    G.hud_heading_offset = -G.hud_data.heading + Trunc(G.magnetic_correction * 182.0444444);
+    G.hud_heading_offset =
+        platform::WrapInt32(-int64_t{G.hud_data.heading} + Trunc(G.magnetic_correction * 182.0444444));
     StationLabel(rec);
 
     if (mode == 4) {

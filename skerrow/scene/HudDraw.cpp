@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/WorldUnits.h"
 #include "scene/Hud.h"
 #include "scene/SceneTransforms.h"
 
@@ -460,7 +461,7 @@ void DrawSymbology(const craft* rec)
     if (G.magnetic_correction != 0.0f) hud_text("mag", 0, 200, 100);
     for (int j = 0; j < 78; ++j) {
         const int32_t x = x0 + 400 * j;
-        if (((a + 5461 - 910 * j) & 0xFFFF) >= 5461) continue;
+        if ((platform::WrapInt32(int64_t{a} + 5461 - 910 * j) & 0xFFFF) >= 5461) continue;
         if (j % 2 == 0) {
             hud_line(x, 440, x, 480);
         } else {

@@ -12,6 +12,7 @@
 
 #include "engine/MessageReporter.h"
 #include "platform/AtomicFile.h"
+#include "platform/DataFile.h"
 #include "platform/Paths.h"
 #include "platform/WorldUnits.h"
 #include "world/ErrorCatalogue.h"
@@ -149,6 +150,10 @@ bool ClosePolygon()
     ports_parse_rec& s = P();
     if (s.n_corners < 3) {
         Fatal(8);
+        return false;
+    }
+    if (!ports_tile_fits(s.n_records, int64_t{s.n_polygons} + 1, int64_t{s.n_edges} + 1)) {
+        Fatal(38);
         return false;
     }
     if (!Reserve(s.polygons, s.n_polygons, s.polygons_capacity, 512)) return false;
@@ -293,6 +298,10 @@ bool ParseRecordLine(const std::string& line)
     const std::string body = continues ? line.substr(0, line.size() - 1) : line;
     size_t pos;
     if (!s.in_record) {
+        if (!ports_tile_fits(int64_t{s.n_records} + 1, s.n_polygons, s.n_edges)) {
+            Fatal(38);
+            return false;
+        }
         if (!Reserve(s.records, s.n_records, s.records_capacity, 8)) return false;
         port_record& r = s.records[s.n_records++];
         std::memset(&r, 0, sizeof r);
@@ -465,8 +474,10 @@ void CompileAll(FILE* cap)
                 break;
             }
             sources[1] = SourcePath(name);
-            files[1] = std::fopen(sources[1].c_str(), "rb");
+            std::string why;
+            files[1] = platform::OpenDataFile(sources[1], platform::kMaxTextDataFileBytes, &why);
             if (!files[1]) {
+                LogLine(std::string(kProgram) + ": " + why);
                 Fatal(1, "", sources[1].c_str());
                 break;
             }
@@ -483,6 +494,12 @@ void CompileAll(FILE* cap)
 }
 
 }  // namespace
+
+bool ports_tile_fits(int64_t records, int64_t polygons, int64_t edges)
+{
+    return records >= 0 && polygons >= 0 && edges >= 0 &&
+           32 + 132 * records + 192 * polygons + 64 * edges <= int64_t{INT32_MAX};
+}
 
 port_edge_set ports_edge_set(const port_polygon& polygon, bool triangle)
 {
@@ -542,8 +559,10 @@ void ports_menu_read()
 {
     G.n_ports = 0;
     const std::string path = platform::ResolveExistingPath(platform::JoinPath(G.ports_dir, "PortsMenu.txt"));
-    FILE* file = std::fopen(path.c_str(), "rb");
+    std::string why;
+    FILE* file = platform::OpenDataFile(path, platform::kMaxListFileBytes, &why);
     if (!file) {
+        if (errno != ENOENT) LogLine(std::string(kProgram) + ": " + why);
         setup_misc(42, kProgram, path.c_str(), "");
         return;
     }
@@ -583,8 +602,10 @@ void ports_menu_read()
 void ports_compile()
 {
     const std::string cap_path = platform::ResolveExistingPath(platform::JoinPath(G.ports_dir, "portscap.txt"));
-    FILE* cap = std::fopen(cap_path.c_str(), "rb");
+    std::string why;
+    FILE* cap = platform::OpenDataFile(cap_path, platform::kMaxTextDataFileBytes, &why);
     if (!cap) {
+        if (errno != ENOENT) LogLine(std::string(kProgram) + ": " + why);
         ports_misc_fatal(31, kProgram, cap_path.c_str(), "");
         return;
     }
@@ -597,7 +618,7 @@ void ports_compile()
     std::fclose(cap);
     if (stop || up_to_date) return;
 
-    cap = std::fopen(cap_path.c_str(), "rb");
+    cap = platform::OpenDataFile(cap_path, platform::kMaxTextDataFileBytes);
     if (!cap) {
         ports_misc_fatal(31, kProgram, cap_path.c_str(), "");
         return;
@@ -662,21 +683,17 @@ void ports_load_tile(int tile_x, int tile_y)
     char name[32];
     std::snprintf(name, sizeof name, "%03d_%03d.p", tile_x, tile_y);
     const std::string path = platform::ResolveExistingPath(platform::JoinPath(G.ports_dir, name));
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    std::string content;
+    std::string why;
+    if (!platform::ReadDataFile(path, platform::kMaxTileFileBytes, content, &why)) {
         if (errno == ENOENT) return;
-        LogSystemError(path);
+        LogLine(std::string(kProgram) + ": " + why);
         ports_misc(28, kProgram, path.c_str(), "");
         return;
     }
-    std::string content;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
     port_file_header h{};
     if (!TileImageValid(reinterpret_cast<const uint8_t*>(content.data()), content.size(), h)) {
         ports_misc(36, kProgram, path.c_str(), "");
-        std::fclose(file);
         return;
     }
     auto* image = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(h.total_size)));
@@ -686,7 +703,6 @@ void ports_load_tile(int tile_x, int tile_y)
         std::free(palette);
         LogSystemError("malloc");
         ports_misc_fatal(32, kProgram, "", "");
-        std::fclose(file);
         return;
     }
     std::memcpy(image, content.data(), static_cast<size_t>(h.total_size));
@@ -696,10 +712,6 @@ void ports_load_tile(int tile_x, int tile_y)
     slot.edges = reinterpret_cast<port_edge_set*>(image + h.edges_offset);
     slot.palette_index = palette;
     for (int32_t i = 0; i < h.n_records; ++i) slot.records[i].elevation_done = 0;
-    if (std::fclose(file) != 0) {
-        LogSystemError(path);
-        ports_misc(37, kProgram, path.c_str(), "");
-    }
 }
 
 int32_t ports_tile_records(const ports_tile& slot)

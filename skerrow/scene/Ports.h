@@ -94,5 +94,9 @@ int32_t ports_tile_records(const ports_tile& slot);
 // Releases the compiler's arrays in G.ports_parse.
 void ports_free_parse();
 
+// True when a tile file of that many records, polygons and edge sets stays within its 32-bit
+// offsets; the compiler refuses a source that would outgrow them.
+bool ports_tile_fits(int64_t records, int64_t polygons, int64_t edges);
+
 // Edge set of a polygon as stored (four corners; a triangle's fourth repeats its third).
 port_edge_set ports_edge_set(const port_polygon& polygon, bool triangle);

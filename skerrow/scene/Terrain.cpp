@@ -8,11 +8,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/MessageReporter.h"
+#include "platform/DataFile.h"
 #include "platform/Paths.h"
 #include "platform/WorldUnits.h"
 #include "world/Collisions.h"
@@ -248,10 +250,15 @@ void zephro_terrain_load_tile(int tile_x, int tile_y)
     zephro_terrain_file_name(tile_x, tile_y, level, name, sizeof(name));
     const std::string path = platform::ToNativePath(name);
 
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file: a FIFO or a device in the terrain folder must not stall the paging. Its
+    // size does not matter, since no more than the tile's own bytes are read.
+    std::string why;
+    int fd = platform::OpenDataFileDescriptor(path, SIZE_MAX, &why);
     bool missing = fd < 0;
     if (missing && errno != ENOENT && errno != ENOTDIR) {
-        ReportSystemError(errno);
+        const std::string text = "Tovrek: " + why;
+        std::fprintf(stderr, "%s\n", text.c_str());
+        LogLine(text);
         zephro_misc(27, "Tovrek", path.c_str(), nullptr);
     }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/RepeatedReports.h"
+#include "platform/DataFile.h"
 #include "platform/Paths.h"
 #include "platform/WorldUnits.h"
 #include "scene/CollisionGeometry.h"
@@ -124,17 +126,25 @@ void CVehicleGeometryManager::Load(const std::string&, int reread)
         Report(2, 3, 0, "Could not find the craft geometry configuration file: " + listPath, "");
         return;
     }
-    FILE* file = std::fopen(listPath.c_str(), "rbe");
+    std::string why;
+    FILE* file = platform::OpenDataFile(listPath, platform::kMaxListFileBytes, &why);
     if (!file) {
         Report(2, 3, 0, "Could not open the craft geometry file: " + listPath, "");
+        LogLine(why);
         return;
     }
     // Built apart and swapped in only when the whole list was read: a list that stops half-way
     // leaves the published table and the geometries it points into as they were.
     std::vector<std::unique_ptr<CCraftUtility>> loaded;
+    CRepeatedReports repeated(*this, "Craft geometry list " + listPath);
     std::string line;
     static const char kInclude[] = "include \"";
+    bool firstLine = true;
     while (ReadLine(file, line)) {
+        // A byte-order mark still counts in the checksum, as every station reads the same bytes,
+        // but not as part of the first line.
+        if (firstLine && platform::ByteOrderMarkLength(line.data(), line.size()) == 3) line.erase(0, 3);
+        firstLine = false;
         if (line.compare(0, sizeof kInclude - 1, kInclude) != 0) continue;
         const size_t start = sizeof kInclude - 1;
         const size_t close = line.find('"', start);
@@ -150,16 +160,16 @@ void CVehicleGeometryManager::Load(const std::string&, int reread)
         const std::string path =
             platform::ResolveExistingPath(platform::JoinPath(platform::ToNativePath(G.craft_dir), platform::ToNativePath(name)));
         if (!Exists(path)) {
-            Report(2, 3, 0, "Could not open the craft geometry file: \n" + path, "");
+            repeated.Report("missing craft geometry files", 2, "Could not open the craft geometry file: \n" + path, "");
             continue;
         }
         auto geometry = std::make_unique<CCraftUtility>();
         geometry->SetPath(path);
         if (!geometry->Load(0)) {
-            Report(2, 3, 0,
-                   "Problems encountered while reading the craft geometry file: \n" + path +
-                       "\nWhile trying to read the line: " + line,
-                   "");
+            repeated.Report("craft geometry files that could not be read", 2,
+                            "Problems encountered while reading the craft geometry file: \n" + path +
+                                "\nWhile trying to read the line: " + line,
+                            "");
             continue;
         }
         loaded.push_back(std::move(geometry));

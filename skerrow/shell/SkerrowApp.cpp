@@ -25,6 +25,8 @@ namespace {
 
 CSkerrowApp* g_app = nullptr;
 const QColor kSplashColour(200, 215, 255);
+// Each message takes three lines of the window ("\nMESSAGE>> text\n").
+constexpr int kMessageWindowLines = 150000;
 
 bool Has(const std::string& line, const char* option)
 {
@@ -56,6 +58,9 @@ CMessageWindowDlg::CMessageWindowDlg() : m_pEdit(new QPlainTextEdit(this))
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     m_pEdit->setReadOnly(true);
+    // The window keeps about as much as the history it starts from: a flood of messages drops
+    // the oldest lines instead of growing without end.
+    m_pEdit->setMaximumBlockCount(kMessageWindowLines);
     // Arial 10 on a near-white ground; fontconfig stands in a metric twin where Arial is missing.
     m_pEdit->setFont(QFont(QStringLiteral("Arial"), 10));
     QPalette palette = m_pEdit->palette();

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kGeneralCount = 40;
 constexpr int kSetupCount = 55;
-constexpr int kPortsCount = 38;
+constexpr int kPortsCount = 39;
 
 struct CatalogueTables {
     error_record general[kGeneralCount] = {};
@@ -83,6 +83,7 @@ CatalogueTables BuildTables()
     p[36] = {{"warning: %s is not a ports file or is an old format",
               "fix: Remove this file from the ports directory."}};
     p[37] = {{"warning: Can't close %s"}};
+    p[38] = {{"line %s: Too many polygons for one tile file", "fix: Spread the airports over more .ports files."}};
     return t;
 }
 

@@ -149,11 +149,33 @@ void CMulticastSession::NoteDrop(int kind, const std::string& text)
     LogLine("Network: " + text + " (further ones are counted, not logged)");
 }
 
+void CMulticastSession::Accept(const unsigned char* datagram, std::size_t length, const std::string& entry,
+                               const ReceiveCallback& callback)
+{
+    if (length != kTdSize) {
+        m_wrongLength.fetch_add(1, std::memory_order_relaxed);
+        NoteDrop(kDropLength, "dropped a datagram of " + std::to_string(length) + " bytes on \"" + entry +
+                                  "\" (a craft image has 304)");
+        return;
+    }
+    td_packet packet;
+    std::memcpy(packet.bytes, datagram, kTdSize);
+    unsigned char image[kTdSize];
+    TdImageFromPacket(packet, image);
+    TdRefusal refusal = TdSanitizeReceived(image);
+    if (refusal != TdRefusal::None) {
+        m_refused.fetch_add(1, std::memory_order_relaxed);
+        NoteDrop(kDropRefused, std::string("refused a craft image from \"") + TdGetName(image) + "\" with " +
+                                   TdRefusalText(refusal));
+        return;
+    }
+    m_accepted.fetch_add(1, std::memory_order_relaxed);
+    if (callback) callback(image, GetCaption());
+}
+
 int CMulticastSession::Poll(const ReceiveCallback& callback)
 {
     if (m_polling.exchange(true)) return 0;
-    CEntityCaption* caption = GetCaption();
-    unsigned char image[kTdSize];
     platform::MulticastSocket::Datagram datagrams[kBatch];
     for (auto& node : m_nodes) {
         for (int batch = 0; batch < kMaxBatchesPerPoll; ++batch) {
@@ -165,25 +187,8 @@ int CMulticastSession::Poll(const ReceiveCallback& callback)
                                                 std::strerror(node->socket.LastErrno()));
                 break;
             }
-            for (int i = 0; i < received; ++i) {
-                if (datagrams[i].length != kTdSize) {
-                    m_wrongLength.fetch_add(1, std::memory_order_relaxed);
-                    NoteDrop(kDropLength, "dropped a datagram of " + std::to_string(datagrams[i].length) +
-                                              " bytes on \"" + node->entry + "\" (a craft image has 304)");
-                    continue;
-                }
-                const auto* packet = reinterpret_cast<const td_packet*>(m_buffers.data() + i * kTdSize);
-                TdImageFromPacket(*packet, image);
-                TdRefusal refusal = TdSanitizeReceived(image);
-                if (refusal != TdRefusal::None) {
-                    m_refused.fetch_add(1, std::memory_order_relaxed);
-                    NoteDrop(kDropRefused, std::string("refused a craft image from \"") + TdGetName(image) +
-                                               "\" with " + TdRefusalText(refusal));
-                    continue;
-                }
-                m_accepted.fetch_add(1, std::memory_order_relaxed);
-                if (callback) callback(image, caption);
-            }
+            for (int i = 0; i < received; ++i)
+                Accept(m_buffers.data() + i * kTdSize, datagrams[i].length, node->entry, callback);
             if (received < static_cast<int>(kBatch)) break;
         }
     }

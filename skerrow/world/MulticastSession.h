@@ -74,6 +74,11 @@ public:
     // Collects the datagrams that have arrived. Returns 1 when the groups were walked, 0 when
     // another poll was running.
     int Poll(const ReceiveCallback& callback);
+    // One received datagram of length bytes, from the group entry named: dropped and counted
+    // unless it is a 304-byte image that passes TdSanitizeReceived, else handed to callback. Poll
+    // takes every datagram through here.
+    void Accept(const unsigned char* datagram, std::size_t length, const std::string& entry,
+                const ReceiveCallback& callback);
 
     bool IsOpen() const { return m_open; }
     const std::vector<std::string>& Entries() const { return m_entries; }

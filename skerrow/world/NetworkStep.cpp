@@ -15,19 +15,19 @@ constexpr int kObserverMode = 1;
 constexpr int kRunStopped = 4;
 constexpr int kRunReady = 6;
 
-void MergeImage(const unsigned char* bytes, CEntityCaption* caption)
+}  // namespace
+
+void zephro_net_merge_image(const unsigned char* bytes, CEntityCaption* caption)
 {
     td_image image;
     TdImageFromBytes(bytes, image);
     zephro_dbm_receive(&image, caption);
 }
 
-}  // namespace
-
 int zephro_net_receive_pass(CNetworkConfigDlg& dialog)
 {
     std::lock_guard<std::recursive_mutex> lock(WorldLock());
-    int result = dialog.PollReceive(MergeImage);
+    int result = dialog.PollReceive(zephro_net_merge_image);
     zephro_dbm_update();
     return result;
 }

@@ -4,6 +4,9 @@
 // work on the networking dialog's state and session, and take the world lock themselves.
 #include "world/NetworkConfigDlg.h"
 
+// Merges one accepted image (304 bytes, as CMulticastSession hands it on) into the entity
+// database. Call under the world lock.
+void zephro_net_merge_image(const unsigned char* image, CEntityCaption* caption);
 // The receive pass: every image that has arrived is merged, then the lists are kept. Returns the
 // session poll's result (0 when another poll was running).
 int zephro_net_receive_pass(CNetworkConfigDlg& dialog);

@@ -1,11 +1,13 @@
 #include "datablocks/CameraScript.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/MessageReporter.h"
 #include "support/ScratchDir.h"
 #include "world/GlobalState.h"
 
@@ -72,6 +74,23 @@ TEST_F(CameraScriptTest, ReadsCommandLinesOnly)
     s.Load("nowhere.cam.txt");
     EXPECT_FALSE(s.Loaded());
     EXPECT_TRUE(s.Commands().empty());
+}
+
+TEST_F(CameraScriptTest, AByteOrderMarkKeepsTheFirstCommandAndPipesAreRefused)
+{
+    dir.Write("marked.cam.txt", "\xEF\xBB\xBF:0 1 500 0 0 1\n:10 1 600 0 0 1\n");
+    CCameraScript s;
+    s.Load("~/marked.cam.txt");
+    ASSERT_TRUE(s.Loaded());
+    EXPECT_EQ(s.Commands().size(), 2u);
+
+    // A pipe once blocked the load until something wrote to it.
+    ASSERT_EQ(::mkfifo(dir.File("pipe.cam.txt").c_str(), 0600), 0);
+    CMessageWindowHistory::Instance().Clear();
+    CCameraScript p;
+    p.Load("~/pipe.cam.txt");
+    EXPECT_TRUE(p.Commands().empty());
+    EXPECT_NE(CMessageWindowHistory::Instance().Text().find("pipe.cam.txt\" is not a regular file"), std::string::npos);
 }
 
 TEST_F(CameraScriptTest, AppliesTheCommandInForce)

@@ -1,6 +1,7 @@
 #include "datablocks/PlaybackDataFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "engine/MessageReporter.h"
+#include "platform/WorldUnits.h"
 #include "support/FakeUiPort.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -58,7 +61,9 @@ TEST(PlaybackDataFile, TokensReadAsAtofOrHexadecimal)
         {"x", false, 0},           {"X", false, 0},
         {"1e3", true, 1000},       {"word", true, 0},        {"+2.5", true, 2.5},
         {"-.5", true, -0.5},       {"12abc", true, 12},      {"1e", true, 1},
-        {"1e999", true, HUGE_VAL}, {"4.9e-330", true, 0.0},
+        {"4.9e-330", true, 0.0},
+        // Numbers that are not finite read 0, as text that is no number does.
+        {"1e999", true, 0.0},      {"-1e999", true, 0.0},    {"inf", true, 0.0},  {"nan", true, 0.0},
     };
     for (const Case& c : cases) {
         double v = -99;
@@ -67,17 +72,13 @@ TEST(PlaybackDataFile, TokensReadAsAtofOrHexadecimal)
     }
     // Decimal tokens agree with atof bit for bit, including awkward roundings.
     for (const char* t : {"0.1", "3.14159265358979323846", "2.2250738585072011e-308", "123456789012345678901234",
-                          "9007199254740993", "1.00000000000000011102230246251565404236316680908203125", "inf", "-nan",
+                          "9007199254740993", "1.00000000000000011102230246251565404236316680908203125",
                           "0.000001", "-0", "7.", ".e1"}) {
         double v = 0;
         ASSERT_TRUE(CPlaybackDataFile::ParseToken(t, v));
         double a = std::atof(t);
-        if (std::isnan(a)) {
-            EXPECT_TRUE(std::isnan(v)) << t;
-        } else {
-            EXPECT_EQ(std::signbit(v), std::signbit(a)) << t;
-            EXPECT_EQ(v, a) << t;
-        }
+        EXPECT_EQ(std::signbit(v), std::signbit(a)) << t;
+        EXPECT_EQ(v, a) << t;
     }
 }
 
@@ -246,8 +247,22 @@ TEST(PlaybackDataFile, BadRowsAndBadTokens)
     ASSERT_EQ(h.result.Rows.size(), 3u);
     EXPECT_EQ(h.Value(0, kSlotNorth), 0);
     EXPECT_EQ(h.Value(2, kSlotNorth), 6);
-    ASSERT_EQ(ui.boxes.size(), 2u);
+    ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "Error encountered with a hexidecimal number while loading playback data:x");
+
+    // However many there are, one box per file; the rest are counted in the log.
+    ui.boxes.clear();
+    CMessageWindowHistory::Instance().Clear();
+    std::string manyBad;
+    for (int i = 0; i < 10000; ++i) manyBad += std::to_string(i) + " x\n";
+    Reader m;
+    m.settings.Path = "many.save.txt";
+    ASSERT_EQ(m.Parse(manyBad), "");
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(CMessageWindowHistory::Instance().Text().find(
+                  "Playback data file many.save.txt: 9979 more reports of hexadecimal numbers without digits were "
+                  "left out"),
+              std::string::npos);
 
     // No time column: reported, and the load goes on.
     ui.boxes.clear();
@@ -275,4 +290,72 @@ TEST(PlaybackDataFile, MissingFileAndOverlongLine)
     Reader l;
     EXPECT_EQ(l.Parse(longLine), "");
     EXPECT_EQ(l.result.Rows.size(), 2u);
+}
+
+TEST(PlaybackDataFile, HostileNumbersEndBoundedAndReadAsBadNumbers)
+{
+    // Each once took minutes or never ended: the angle wrap subtracted whole turns one by one.
+    Reader absolute;
+    ASSERT_EQ(absolute.Parse("% LAT 9999.9\n% LONG 9999.9\n0 1e300 37.6\n"), "");
+    const double east = absolute.Value(0, kSlotEast);
+    EXPECT_GE(east, 0.0);
+    EXPECT_LT(east, 360.0 * kWorldUnitsPerDegree);
+    EXPECT_EQ(absolute.Value(0, kSlotNorth), std::round((37.6 + 90.0) * kWorldUnitsPerDegree));
+
+    for (const char* heading : {"1e300", "-1e300", "1e12", "-7e15"}) {
+        Reader r;
+        ASSERT_EQ(r.Parse(std::string("0 0 0 0 0 0 ") + heading + "\n"), "") << heading;
+        const double stored = -r.Value(0, kSlotHeading);
+        EXPECT_GE(stored, 0.0) << heading;
+        EXPECT_LT(stored, 360.0) << heading;
+        EXPECT_EQ(stored, std::fmod(std::fmod(std::atof(heading), 360.0) + 360.0, 360.0)) << heading;
+    }
+
+    // Values that are not finite, in a header, a token or a product with the multiplier, read 0.
+    Reader infinite;
+    infinite.dyn[kItemZ].Multiplier = 10;
+    ASSERT_EQ(infinite.Parse("% LAT inf\n0 nan 1e999 1e308 0 0 -inf\n"), "");
+    EXPECT_EQ(infinite.result.RefLatitude, platform::WrapToInt32(90.0 * kWorldUnitsPerDegree));
+    for (int slot = kSlotEast; slot <= kSlotHeading; ++slot) EXPECT_EQ(infinite.Value(0, slot), 0.0) << slot;
+}
+
+TEST(PlaybackDataFile, RowMemoryFollowsDataRowsNotLineBreaks)
+{
+    // 32 MiB of line breaks once asked for about 23 GB up front and aborted.
+    Reader r;
+    std::string text(std::size_t{32} << 20, '\n');
+    text += "% a comment\n0 1\n\n1 2\n";
+    ASSERT_EQ(r.Parse(text), "");
+    ASSERT_EQ(r.result.Rows.size(), 2u);
+    EXPECT_EQ(r.Value(1, kSlotNorth), 2.0);
+    EXPECT_EQ(r.result.Rows[0].Deltas[kSlotNorth], 1.0);
+}
+
+TEST(PlaybackDataFile, OnlyRegularFilesAreReadAndAByteOrderMarkIsSkipped)
+{
+    FakeUiPort ui;
+    FakeUiPort::Installed installed(ui);
+    testsupport::ScratchDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("pipe.save.txt").c_str(), 0600), 0);
+    // A folder (a "DataFile=.\" entry) once aborted the program; a pipe blocked it, and a
+    // device grew its buffer without end.
+    for (const std::string& path : {dir.Path() + "/", dir.File("pipe.save.txt"), std::string("/dev/zero")}) {
+        ui.boxes.clear();
+        Reader r;
+        r.settings.Path = path;
+        EXPECT_EQ(CPlaybackDataFile::Load(r.settings, r.result, r.reporter), "ERROR") << path;
+        ASSERT_EQ(ui.boxes.size(), 1u) << path;
+        EXPECT_EQ(ui.boxes[0].text, "Colud not open Playback Data File: " + path);
+        EXPECT_TRUE(r.result.Rows.empty());
+    }
+    EXPECT_NE(CMessageWindowHistory::Instance().Text().find("is a folder, not a file"), std::string::npos);
+    EXPECT_NE(CMessageWindowHistory::Instance().Text().find("is not a regular file"), std::string::npos);
+
+    // Editors on Windows put a byte-order mark before the first line: it is still a header.
+    Reader b;
+    b.settings.Path = dir.Write("bom.save.txt", "\xEF\xBB\xBF% LAT 9999.9\r\n0 10 20\r\n");
+    ASSERT_EQ(CPlaybackDataFile::Load(b.settings, b.result, b.reporter), "");
+    EXPECT_EQ(b.result.Absolute, 1);
+    ASSERT_EQ(b.result.Rows.size(), 1u);
+    EXPECT_EQ(b.Value(0, kSlotNorth), std::round(110.0 * kWorldUnitsPerDegree));
 }

@@ -330,6 +330,49 @@ TEST_F(LookupTableFiles, ShortTableDoesNotSwallowTheNextHeader)
     EXPECT_DOUBLE_EQ(set.GetValues()[1], 9.0);
 }
 
+TEST_F(LookupTableFiles, CountsBeyondTheNumbersPresentAreRefused)
+{
+    // A megabyte of headers that each claim 65,536 breakpoints over two numbers once took minutes
+    // and asked for gigabytes; a table short by more numbers than it holds is no table.
+    std::string text;
+    while (text.size() < (std::size_t{1} << 20)) text += ":T 65536 0 0 x None None 1 0\n1 2\n";
+    text += ":Short 4 0 0 x None None 1 0\n0 1\n5\n";  // 8 numbers asked for, 3 there
+    text += ":Half 4 0 0 x None None 1 0\n0 1 2 3\n5\n";  // 8 asked for, 5 there: the last repeats
+    const std::string file = Write("bomb.tab", text);
+    FakeUiPort port;
+    port.defaultAnswer = kIdCancel;
+    SetUiPort(&port);
+    CLookupTableSet set;
+    std::vector<std::string> inputs = {"x"};
+    EXPECT_EQ(set.Load(file, 3, {"T", "Short", "Half"}, inputs), 1);
+    SetUiPort(nullptr);
+    ASSERT_EQ(set.GetTableCount(), 1);
+    EXPECT_EQ(set.GetTableName(0), "Half");
+    const double in[] = {3.0};
+    set.Evaluate(in, 1);
+    EXPECT_DOUBLE_EQ(set.GetValues()[2], 5.0);
+    EXPECT_NE(Log().find("Look-up table Short in " + file +
+                         " was not loaded: its breakpoint counts ask for more numbers than the file holds."),
+              std::string::npos);
+}
+
+TEST_F(LookupTableFiles, ByteOrderMarkAndFilesThatAreNoFiles)
+{
+    CLookupTableSet set;
+    std::vector<std::string> inputs;
+    const std::string marked = Write("marked.tab", "\xEF\xBB\xBF:Thrust 0 0 0 None None None 1.0 1500.0\n");
+    ASSERT_EQ(set.Load(marked, 1, {"Thrust"}, inputs), 1);
+    set.Evaluate(nullptr, 0);
+    EXPECT_DOUBLE_EQ(set.GetValues()[0], 1500.0);
+
+    for (const char* path : {"/dev/zero", "/"}) {
+        CMessageWindowHistory::Instance().Clear();
+        EXPECT_EQ(set.Load(path, 1, {"Thrust"}, inputs), 0) << path;
+        EXPECT_NE(Log().find(std::string("Look-up table file ") + path + ": \"" + path + "\" is "), std::string::npos)
+            << Log();
+    }
+}
+
 TEST_F(LookupTableFiles, BadTablesAreRefusedWithAReport)
 {
     struct Case {

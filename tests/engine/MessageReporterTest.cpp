@@ -155,6 +155,20 @@ TEST_F(MessageReporterLog, LinesLoggedBeforeTheWindowAreInItsHistory)
     EXPECT_EQ(port.splash, std::vector<std::string>{"late"});
 }
 
+TEST_F(MessageReporterLog, HistoryKeepsTheNewestMessagesWithinItsBound)
+{
+    SetUiPort(nullptr);
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 10000; ++i) LogLine(std::to_string(i) + line);
+    const std::string history = CMessageWindowHistory::Instance().Text();
+    EXPECT_LE(history.size(), CMessageWindowHistory::kMaxBytes);
+    EXPECT_NE(history.find("\nMESSAGE>> 9999x"), std::string::npos);
+    EXPECT_EQ(history.find("\nMESSAGE>> 0x"), std::string::npos);
+    EXPECT_EQ(history.rfind("\nMESSAGE>> ", 0), 0u) << "the history starts at a message";
+    // The log file keeps every line.
+    EXPECT_NE(ReadFile(path).find(":: 0x"), std::string::npos);
+}
+
 TEST_F(MessageReporterLog, ProgressLogsDetailThenTextAndShowsBothLines)
 {
     FakeUiPort port;

@@ -159,7 +159,8 @@ TEST_F(ProfileFileTest, ListFormsFallBackToTheDefault)
     const std::string notFound("KEY NOT FOUND\0\0", 15);
     struct Case { const char* section; std::string file; int count; std::string bytes; };
     const Case cases[] = {
-        {nullptr, dir.File("missing.ini"), 13, notFound},
+        // A missing file lists no sections, as an empty one does.
+        {nullptr, dir.File("missing.ini"), 0, Raw("\0\0")},
         {"No Such Section", path, 13, notFound},
         {"Comments Only", path, 13, notFound},
         // A file that exists lists its sections, even none.
@@ -191,8 +192,10 @@ TEST_F(ProfileFileTest, CutsValuesAndListsToTheBuffer)
         {"General Section", "Network Handle", 1, 0, Raw("\0")},
         {"General Section", "Quoted", 4, 3, Raw("  s\0")},
         {"General Section", "Absent", 4, 3, Raw("KEY\0")},
-        // Lists: the last name is cut and two NULs close the buffer; size - 2 comes back.
-        {"Dup", nullptr, 5, 4, Raw("k\0K\0\0")},
+        // Lists: the last name is cut and two NULs close the buffer; size - 2 comes back, also
+        // for a list that exactly fills it.
+        {"Dup", nullptr, 6, 4, Raw("k\0K\0\0x")},
+        {"Dup", nullptr, 5, 3, Raw("k\0K\0\0")},
         {"Dup", nullptr, 4, 2, Raw("k\0\0\0")},
         {nullptr, nullptr, 12, 10, Raw("General Se\0\0")},
         {nullptr, nullptr, 20, 18, Raw("General Section\0Bl\0\0")},
@@ -207,6 +210,59 @@ TEST_F(ProfileFileTest, CutsValuesAndListsToTheBuffer)
         EXPECT_EQ(buffer[c.size], 'x') << "wrote past the buffer";
     }
     EXPECT_EQ(ProfileGetStringBuffer("General Section", "Network Handle", "", nullptr, 10, path), 0);
+}
+
+TEST_F(ProfileFileTest, LoneCarriageReturnsEndLinesAndWritesKeepThem)
+{
+    const std::string path = dir.Write("mac.ini", "[A]\rk=1\rbare\r[B]\rk=2");
+    EXPECT_EQ(ProfileSectionNames(path), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(ProfileGetString("A", "k", "", path), "1");
+    EXPECT_EQ(ProfileGetString("B", "k", "", path), "2");
+    // A key that stands as a bare line is replaced where it stands; a new key takes the file's CR.
+    ASSERT_TRUE(ProfileWriteString("a", "BARE", "3", path));
+    ASSERT_TRUE(ProfileWriteString("A", "new", "4", path));
+    EXPECT_EQ(ScratchDir::Read(path), "[A]\rk=1\rbare=3\rnew=4\r[B]\rk=2");
+    EXPECT_EQ(ProfileGetString("A", "bare", "", path), "3");
+}
+
+TEST_F(ProfileFileTest, ANulEndsANameForReadsListsAndWritesAlike)
+{
+    // Before, the list showed "Sec" and "tion" while reads looked for "Sec\0tion" and writes
+    // for "Sec": each found another section.
+    const std::string path = dir.Write("nul.ini", Raw("[Sec\0tion]\nke\0y=1\0more\n"));
+    EXPECT_EQ(ProfileSectionNames(path), (std::vector<std::string>{"Sec"}));
+    EXPECT_EQ(ProfileKeyNames("Sec", path), (std::vector<std::string>{"ke"}));
+    EXPECT_EQ(ProfileGetString("Sec", "ke", "", path), "1");
+    EXPECT_EQ(ProfileGetString(std::string("Sec\0x", 5), std::string("ke\0z", 4), "", path), "1");
+    ASSERT_TRUE(ProfileWriteString(std::string("Sec\0x", 5), std::string("ke\0z", 4), "2", path));
+    EXPECT_EQ(ProfileGetString("Sec", "ke", "", path), "2");
+    EXPECT_EQ(ProfileSectionNames(path), (std::vector<std::string>{"Sec"}));
+}
+
+TEST_F(ProfileFileTest, ReadsManyKeysOfOneSectionFromOneIndex)
+{
+    // 40,000 keys read one by one, as the playback block reads its entities, once took 9 s.
+    std::string text = "[Big]\n";
+    for (int i = 0; i < 40000; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "[Big]\nKey7=shadowed\n";
+    const std::string path = dir.Write("big.ini", text);
+    for (int i = 0; i < 40000; ++i)
+        ASSERT_EQ(ProfileGetInt("big", "KEY" + std::to_string(i), -1, path), i);
+    EXPECT_EQ(ProfileGetString("Big", "Key7", "", path), "7");
+    // A write changes what the index answers.
+    ASSERT_TRUE(ProfileWriteString("Big", "Key7", "seven", path));
+    EXPECT_EQ(ProfileGetString("Big", "Key7", "", path), "seven");
+}
+
+TEST_F(ProfileFileTest, FoldersDevicesAndPipesReadAsUnreadableFiles)
+{
+    ASSERT_EQ(::mkfifo(dir.File("pipe.ini").c_str(), 0600), 0);
+    for (const std::string& path : {dir.File("pipe.ini"), std::string("/dev/zero"), dir.Path()}) {
+        EXPECT_EQ(ProfileGetString("S", "k", "default", path), "default") << path;
+        EXPECT_TRUE(ProfileSectionNames(path).empty()) << path;
+    }
+    // What cannot be read is never written over.
+    EXPECT_FALSE(ProfileWriteString("S", "k", "v", dir.File("pipe.ini")));
 }
 
 TEST_F(ProfileFileTest, DefaultLosesTrailingBlanks)
@@ -357,6 +413,15 @@ TEST_F(ProfileFileTest, SeesChangesMadeByOtherWriters)
     dir.Write("shared.ini", "[S]\nk=5\nmine=a\n");
     ASSERT_TRUE(ProfileWriteString("S", "other", "b", path));
     EXPECT_EQ(ScratchDir::Read(path), "[S]\nk=5\nmine=a\nother=b\n");
+
+    // A copy that keeps the size and both times of what it replaces (cp -p) still has a change
+    // time of its own.
+    dir.Write("shared.ini", "[S]\nk=6\n");
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    ASSERT_EQ(ProfileGetString("S", "k", "", path), "6");
+    dir.Write("shared.ini", "[S]\nk=7\n");
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    EXPECT_EQ(ProfileGetString("S", "k", "", path), "7");
 
     std::filesystem::remove(path);
     EXPECT_EQ(ProfileGetString("S", "k", "gone", path), "gone");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <string>
 
 using plugintest::PluginBlock;
@@ -142,5 +143,21 @@ TEST(ScriptStick, DamagedFiles)
             for (double value : block.outputs)
                 EXPECT_TRUE(std::isfinite(value)) << c.name;
         }
+    }
+}
+
+// A pipe or a folder where the script belongs is told once and read as no script; a pipe once
+// blocked the run start until something wrote to it.
+TEST(ScriptStick, PipesAndFoldersAreNoScript)
+{
+    for (bool pipe : {true, false}) {
+        ScopedTempCwd dir;
+        ASSERT_EQ(pipe ? ::mkfifo("Inputs.txt", 0600) : ::mkdir("Inputs.txt", 0700), 0);
+        PluginBlock block("scriptstick", "Inputs From the file Inputs.txt");
+        const std::string log = InitCapturingStderr(block);
+        EXPECT_EQ(CountLines(log, "\n"), 1) << log;
+        EXPECT_NE(log.find(pipe ? "is not a regular file" : "is a folder"), std::string::npos) << log;
+        block.Step();
+        EXPECT_EQ(Stick(block), (std::array<double, 4>{0, 0, 0, 0}));
     }
 }

@@ -2,6 +2,7 @@
 #include "support/PluginBlockHarness.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -240,4 +241,16 @@ TEST(StateSpace, DamagedFiles)
         for (double value : block.outputs)
             EXPECT_TRUE(std::isfinite(value)) << c.name;
     }
+}
+
+// A pipe where the matrix file belongs is told once and read as no file instead of blocking.
+TEST(StateSpace, APipeIsNoMatrixFile)
+{
+    ScopedTempCwd dir;
+    ASSERT_EQ(::mkfifo("matrix.txt", 0600), 0);
+    PluginBlock block = Aircraft();
+    const std::string log = InitCapturingStderr(block);
+    EXPECT_NE(log.find("\"matrix.txt\" is not a regular file"), std::string::npos) << log;
+    block.Step();
+    EXPECT_EQ(block.Out("Velocity"), 673.0);
 }

@@ -202,6 +202,13 @@ TEST_F(CamerasTest, ChaseCameraFollowsTheVelocityAndStaysAboveTheGround)
     zephro_chase_place(&plane, &G.eye);
     EXPECT_EQ(G.eye.rot_x, 0x8000 - 0x6000);
     EXPECT_EQ(G.eye.rot_z, 0x3000 + 0x8000);
+
+    // A peer's angles at the ends of the 32-bit range turn over as angles do, never overflowing.
+    plane.ang[0] = INT32_MIN + 0x6000;
+    plane.ang[2] = INT32_MAX;
+    zephro_chase_place(&plane, &G.eye);
+    EXPECT_EQ(G.eye.rot_x & 0xFFFF, 0x2000);
+    EXPECT_EQ(G.eye.rot_z & 0xFFFF, 0x7FFF);
 }
 
 TEST_F(CamerasTest, ChaseUpdatePullsTheCameraToTheChaseDistance)

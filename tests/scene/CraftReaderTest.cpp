@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 
 #include "scene/CraftUtility.h"
+#include "support/FakeUiPort.h"
 #include "support/GeometryFixtures.h"
 
 namespace {
@@ -181,6 +183,60 @@ TEST(CraftReader, ParentsLinkChildrenAndCyclesAreRefused)
     EXPECT_EQ(Count(r.log, "Tried to add child component (Generic Component) before parent component was added."), 1);
 }
 
+TEST(CraftReader, AComponentHangsBelowOneParentOnly)
+{
+    // Each category named as the parent of the next, twice over: a 2.6 KB file of this kind once
+    // made every frame visit 2^depth paths.
+    std::string text = "Jet|Desc:\n :ca=category_01:\n";
+    for (int i = 2; i <= 19; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, " :ca=category_%02d:pa=category_%02d:pa=category_%02d:\n", i, i - 1, i - 1);
+        text += line;
+    }
+    text += " :ca=gear-fore:pa=category_01:pa=fuselage:\n";
+    CCraftUtility g;
+    ReadResult r = ReadText(g, text);
+    ASSERT_EQ(r.status, 0);
+    std::vector<int> parents(g.m_levels[0].size(), 0);
+    for (const CComponentGL& c : g.m_levels[0])
+        for (int child : c.m_children) ++parents.at(static_cast<size_t>(child));
+    for (size_t i = 0; i < parents.size(); ++i) EXPECT_LE(parents[i], 1) << i;
+    EXPECT_EQ(Count(r.log, "Refused to give component (Generic Component) a second parent component."), 19);
+    EXPECT_TRUE(Find(g, 0, 10)->m_children.empty());
+}
+
+TEST(CraftReader, ByteOrderMarkAndMissingHeaderLine)
+{
+    CCraftUtility marked;
+    ASSERT_EQ(ReadText(marked, "\xEF\xBB\xBFJet|Desc:we#5:\n").status, 0);
+    EXPECT_EQ(marked.m_name, "Jet");
+    EXPECT_FLOAT_EQ(marked.CraftType().weight, 5.0f);
+
+    // Without a header line the type record carries the default names, as an archive does.
+    CCraftUtility headless;
+    ASSERT_EQ(ReadText(headless, " :we#5:\n").status, 0);
+    EXPECT_EQ(headless.m_name, "Default Name");
+    EXPECT_STREQ(headless.CraftType().name, "Default Name");
+    EXPECT_STREQ(headless.CraftType().description, "Default Description");
+}
+
+TEST(CraftReader, RepeatedBadItemsShowOneBoxEach)
+{
+    FakeUiPort ui;
+    FakeUiPort::Installed installed(ui);
+    std::string text = "Jet|Desc:XF=skin.bmp:\n";
+    for (int i = 0; i < 1000; ++i) text += " :XI# " + std::to_string(i + 1) + ":ca=nothing:\n";
+    CCraftUtility g;
+    ReadResult r = ReadText(g, text);
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].text, "Incorrect texture ID encountered. ID = 1, must be less than 1");
+    EXPECT_EQ(ui.boxes[1].text, "Unable to find craft category: nothing\nSubstituting fuselage");
+    EXPECT_EQ(Count(r.log, "Incorrect texture ID encountered."), 1 + CRepeatedReports::kLoggedPerTopic);
+    EXPECT_NE(r.log.find(" more reports of incorrect texture IDs were left out"), std::string::npos);
+    EXPECT_NE(r.log.find(" more reports of unknown craft categories were left out"), std::string::npos);
+}
+
 TEST(CraftReader, FailuresEndTheRead)
 {
     CCraftUtility g;
@@ -193,6 +249,11 @@ TEST(CraftReader, FailuresEndTheRead)
     EXPECT_NE(reader.craft_read(missing, "/nonexistent/craft.txt"), 0);
     EXPECT_NE(CMessageWindowHistory::Instance().Text().find("Unable to open vehicle geometry file: /nonexistent/craft.txt"),
               std::string::npos);
+
+    // A device never reaches the line reader, which would read it without end.
+    CMessageWindowHistory::Instance().Clear();
+    EXPECT_NE(reader.craft_read(missing, "/dev/zero"), 0);
+    EXPECT_NE(CMessageWindowHistory::Instance().Text().find("\"/dev/zero\" is not a regular file"), std::string::npos);
 }
 
 TEST(CraftReader, DemoAircraftReadsCleanly)

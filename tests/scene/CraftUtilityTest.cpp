@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "scene/Archive.h"
 #include "support/GeometryFixtures.h"
@@ -24,6 +25,23 @@ int64_t MtimeNs(const std::string& path)
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return -1;
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Stores the geometry as an archive at path and returns the status of loading it back (-1 when
+// it could not be written).
+int StatusOfArchived(CCraftUtility& geometry, const std::string& path)
+{
+    {
+        CArchive out(path, CArchive::store);
+        int status = 0;
+        geometry.SerializeGeometry(out, status);
+        if (!out.Close()) return -1;
+    }
+    CArchive in(path, CArchive::load);
+    CCraftUtility back;
+    int status = -1;
+    back.SerializeGeometry(in, status);
+    return status;
 }
 
 }  // namespace
@@ -200,17 +218,73 @@ TEST(CraftUtility, ArchiveWithAComponentCycleIsRefused)
     ASSERT_EQ(g.Load(1), 1);
     // Make the gear its own child in the archive and check that the load refuses it.
     g.m_levels[0][1].m_children.push_back(1);
-    {
-        CArchive out(path + ".ser", CArchive::store);
-        int status = 0;
-        g.SerializeGeometry(out, status);
-        ASSERT_TRUE(out.Close());
+    EXPECT_EQ(StatusOfArchived(g, path + ".ser"), 2);
+}
+
+TEST(CraftUtility, ArchivesWhoseComponentsFormNoTreeAreRefused)
+{
+    // Written as damaged archives would hold them; each must load as status 2, without recursion
+    // (a 200,000-deep chain once overflowed the stack) and without a second parent.
+    struct Case {
+        const char* what;
+        size_t components;
+        std::function<void(std::vector<CComponentGL>&)> link;
+        int status;
+    };
+    const Case cases[] = {
+        {"a chain 200,000 deep", 200000,
+         [](std::vector<CComponentGL>& level) {
+             for (size_t i = 0; i + 1 < level.size(); ++i) level[i].AddChild(static_cast<int>(i + 1));
+         },
+         2},
+        {"a chain one deeper than drawn", CComponentGL::kMaxDepth + 2,
+         [](std::vector<CComponentGL>& level) {
+             for (size_t i = 0; i + 1 < level.size(); ++i) level[i].AddChild(static_cast<int>(i + 1));
+         },
+         2},
+        {"the deepest chain drawn", CComponentGL::kMaxDepth + 1,
+         [](std::vector<CComponentGL>& level) {
+             for (size_t i = 0; i + 1 < level.size(); ++i) level[i].AddChild(static_cast<int>(i + 1));
+         },
+         0},
+        {"a child listed twice", 2, [](std::vector<CComponentGL>& level) { level[0].m_children = {1, 1}; }, 2},
+        {"a child of two parents", 3,
+         [](std::vector<CComponentGL>& level) {
+             level[0].AddChild(2);
+             level[1].AddChild(2);
+         },
+         2},
+        {"a cycle without a root", 2,
+         [](std::vector<CComponentGL>& level) {
+             level[0].AddChild(1);
+             level[1].AddChild(0);
+         },
+         2},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCraftUtility g;
+        g.m_levels[0].assign(c.components, CComponentGL(10));
+        c.link(g.m_levels[0]);
+        EXPECT_EQ(StatusOfArchived(g, dir.File("chain.ser")), c.status);
     }
-    CArchive in(path + ".ser", CArchive::load);
-    CCraftUtility back;
-    int status = 0;
-    back.SerializeGeometry(in, status);
-    EXPECT_EQ(status, 2);
+}
+
+TEST(CraftUtility, ArchiveOfAHeadlessTextKeepsTheDefaultNames)
+{
+    TempDir dir;
+    const std::string path = dir.File("plain.txt");
+    WriteFile(path, " :pt# 0 0 0:pt# 1 0 0:pt# 1 1 0:cl:\n");
+    CCraftUtility fromText;
+    fromText.SetPath(path);
+    ASSERT_EQ(fromText.Load(1), 1);
+    CCraftUtility fromArchive;
+    fromArchive.SetPath(path);
+    ASSERT_EQ(fromArchive.Load(0), 1);
+    EXPECT_STREQ(fromText.CraftType().name, "Default Name");
+    EXPECT_STREQ(fromArchive.CraftType().name, fromText.CraftType().name);
+    EXPECT_EQ(fromArchive.m_name, fromText.m_name);
 }
 
 TEST(CraftUtility, ReReadingStartsFromAnEmptyGeometry)

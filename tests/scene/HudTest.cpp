@@ -237,6 +237,22 @@ TEST_F(HudTest, ClockBankPointerAndLadder)
     EXPECT_EQ(std::string(G.hud_clock_text, 6), "  Obs ");
 }
 
+TEST_F(HudTest, AttitudesAtTheEndsOfTheRangeTurnOverInsteadOfOverflowing)
+{
+    // A peer's attitude of INT32_MIN once made the HUD negate it.
+    for (int32_t angle : {INT32_MIN, INT32_MAX, INT32_MIN + 1}) {
+        SCOPED_TRACE(angle);
+        G.hud_data.heading = G.hud_data.roll = G.hud_data.pitch = angle;
+        own_->ang[0] = own_->ang[1] = own_->ang[2] = angle;
+        G.magnetic_correction = 10.0f;
+        zephro_hud_update();
+        EXPECT_EQ(G.hud_heading_offset & 0xFFFF,
+                  static_cast<int32_t>((0u - static_cast<uint32_t>(angle) + 1820u) & 0xFFFFu));
+        OffscreenGL gl{64, 64};
+        if (gl.Ok()) zephro_hud_draw();
+    }
+}
+
 TEST_F(HudTest, RadarPicksTheNearestCraftInsideTheFrustum)
 {
     craft* far = Other(0, 20000, 0);

@@ -187,6 +187,53 @@ TEST_F(PortsTest, MissingListIsFatal31)
     EXPECT_TRUE(LoggedHas("Can't open " + dir.File("portscap.txt")));
 }
 
+TEST_F(PortsTest, PipesAndFoldersAreRefusedWithoutBlocking)
+{
+    // A pipe as the list or as an included source once blocked start-up.
+    ASSERT_EQ(::mkfifo(dir.File("portscap.txt").c_str(), 0600), 0);
+    ports_compile();
+    EXPECT_EQ(G.error_bits, ZEPHRO_ERROR_PORTS);
+    EXPECT_TRUE(LoggedHas("portscap.txt\" is not a regular file")) << Logged();
+
+    G.error_bits = 0;
+    std::remove(dir.File("portscap.txt").c_str());
+    dir.Write("portscap.txt", "include \"067_149.ports\"\n");
+    ASSERT_EQ(::mkfifo(dir.File("067_149.ports").c_str(), 0600), 0);
+    CMessageWindowHistory::Instance().Clear();
+    ports_compile();
+    EXPECT_EQ(G.error_bits, ZEPHRO_ERROR_PORTS);
+    EXPECT_TRUE(LoggedHas("067_149.ports\" is not a regular file")) << Logged();
+
+    // A folder named as a tile file is reported and leaves the slot empty.
+    ::mkdir(dir.File("067_149.p").c_str(), 0700);
+    CMessageWindowHistory::Instance().Clear();
+    ports_load_tile(67, 149);
+    EXPECT_EQ(G.port_tiles[149 % 4][67 % 4].image, nullptr);
+    EXPECT_TRUE(LoggedHas("067_149.p\" is a folder, not a file")) << Logged();
+    EXPECT_TRUE(LoggedHas("warning: Can't open " + dir.File("067_149.p"))) << Logged();
+}
+
+TEST(Ports, TileFilesStayWithinTheirOffsets)
+{
+    // Past about 8.4 million polygons with edge sets the offsets once overflowed and the compile
+    // aborted; such a source is refused with message 38.
+    struct Case {
+        int64_t records, polygons, edges;
+        bool fits;
+    } cases[] = {
+        {0, 0, 0, true},
+        {1, 8388607, 8388607, true},
+        {1, 8388608, 8388608, false},
+        {0, (INT32_MAX - 32) / 192, 0, true},
+        {0, (INT32_MAX - 32) / 192 + 1, 0, false},
+        {-1, 0, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ports_tile_fits(c.records, c.polygons, c.edges), c.fits)
+            << c.records << " " << c.polygons << " " << c.edges;
+    EXPECT_STREQ(zephro_error_record(ZEPHRO_TABLE_PORTS, 38).line[0], "line %s: Too many polygons for one tile file");
+}
+
 TEST_F(PortsTest, RecompilesOnlyWhenASourceOrTheListChanges)
 {
     Sources(kTwoRecords);

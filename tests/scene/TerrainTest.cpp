@@ -183,12 +183,21 @@ TEST_F(TerrainTest, ShortOrFailedReadZeroesTheWholeTileAndReports)
             << MessageText();
     }
 
-    // A directory where the tile should be opens but cannot be read.
+    // A folder or a pipe where the tile should be is refused at once (a pipe once blocked the
+    // paging); the slot is left empty.
+    const std::string name = TileName(Folder(), 74, 154, level);
+    std::remove(name.c_str());
+    ::mkdir(name.c_str(), 0700);
     CMessageWindowHistory::Instance().Clear();
-    std::remove(TileName(Folder(), 74, 154, level).c_str());
-    ::mkdir(TileName(Folder(), 74, 154, level).c_str(), 0700);
     zephro_terrain_load_tile(74, 154);
-    EXPECT_NE(MessageText().find("is not a terrain file"), std::string::npos);
+    EXPECT_NE(MessageText().find(name + "\" is a folder, not a file"), std::string::npos) << MessageText();
+    EXPECT_NE(MessageText().find("warning: can't open " + name), std::string::npos);
+    ::rmdir(name.c_str());
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    CMessageWindowHistory::Instance().Clear();
+    zephro_terrain_load_tile(74, 154);
+    EXPECT_NE(MessageText().find("is not a regular file"), std::string::npos) << MessageText();
+    EXPECT_EQ(GroundAt(SamplePosition(74, level, 40), SamplePosition(154, level, 40)), 0);
 }
 
 TEST_F(TerrainTest, OpenErrorOtherThanMissingIsReported)

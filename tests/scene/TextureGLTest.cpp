@@ -70,3 +70,72 @@ TEST(TextureGL, FailuresAreReportedWithThePath)
     EXPECT_EQ(keep.Load(dir.Path() + "/", 1), 0);
     EXPECT_TRUE(keep.HasImage());
 }
+
+namespace {
+
+// The 54-byte header of a 24-bit BMP that claims width x height pixels and holds none of them.
+std::string BmpHeaderOnly(int32_t width, int32_t height)
+{
+    std::string b(54, '\0');
+    auto put = [&b](size_t at, uint32_t v, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, 54, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    return b;
+}
+
+}  // namespace
+
+TEST(TextureGL, PicturesTooLargeOrLargerThanTheirFileAreRefusedBeforeDecoding)
+{
+    TempDir dir;
+    CMessageWindowHistory::Instance().Clear();
+    // 54 bytes that claim 16000 x 16000 once took 1.5 GB and 15 s to decode.
+    WriteFile(dir.File("huge.bmp"), BmpHeaderOnly(16000, 16000));
+    CTextureGL huge("huge.bmp");
+    EXPECT_EQ(huge.Load(dir.Path() + "/", 0), 0);
+    EXPECT_FALSE(huge.HasImage());
+    // Within the bound, but without the pixels it claims.
+    WriteFile(dir.File("hollow.bmp"), BmpHeaderOnly(4000, 4000));
+    CTextureGL hollow("hollow.bmp");
+    EXPECT_EQ(hollow.Load(dir.Path() + "/", 0), 0);
+    // The same stored top row first, with the height negative, as the fuzzer found: both checks
+    // once let it through.
+    WriteFile(dir.File("tall.bmp"), BmpHeaderOnly(64, -65535));
+    CTextureGL tall("tall.bmp");
+    EXPECT_EQ(tall.Load(dir.Path() + "/", 0), 0);
+    WriteFile(dir.File("hollowdown.bmp"), BmpHeaderOnly(100, -4000));
+    CTextureGL hollowDown("hollowdown.bmp");
+    EXPECT_EQ(hollowDown.Load(dir.Path() + "/", 0), 0);
+    // A header cut before its bit depth (29 bytes claiming 7461 x 7424, found by the fuzzer) once
+    // took seconds to decode from nothing.
+    WriteFile(dir.File("cut.bmp"), BmpHeaderOnly(7461, 7424).substr(0, 29));
+    CTextureGL cut("cut.bmp");
+    EXPECT_EQ(cut.Load(dir.Path() + "/", 0), 0);
+    // A pipe is no texture file, and reading it must not wait for a writer.
+    ASSERT_EQ(::mkfifo(dir.File("pipe.bmp").c_str(), 0600), 0);
+    CTextureGL pipe("pipe.bmp");
+    EXPECT_EQ(pipe.Load(dir.Path() + "/", 0), 0);
+
+    const std::string log = CMessageWindowHistory::Instance().Text();
+    EXPECT_NE(log.find("Texture file " + dir.File("huge.bmp") +
+                       " holds 16000 x 16000 pixels; textures larger than 8192 on a side are not loaded."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Texture file " + dir.File("hollow.bmp") + " is shorter than the 4000 x 4000 pixels"),
+              std::string::npos);
+    EXPECT_NE(log.find("Texture file " + dir.File("tall.bmp") + " holds 64 x 65535 pixels"), std::string::npos);
+    EXPECT_NE(log.find("Texture file " + dir.File("hollowdown.bmp") + " is shorter than the 100 x 4000 pixels"),
+              std::string::npos);
+    EXPECT_NE(log.find("Texture file " + dir.File("cut.bmp") + " is shorter than the 7461 x 7424 pixels"),
+              std::string::npos);
+    EXPECT_NE(log.find("\"" + dir.File("pipe.bmp") + "\" is not a regular file"), std::string::npos);
+}

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -145,6 +146,33 @@ TEST_F(ManagerTest, ChecksumSumsShiftedCharactersAsWindowsReadsThem)
     WriteFile(dir.File("craftcap.txt"), text);
     fresh.Load("", 0);
     EXPECT_EQ(G.craftcap_checksum, reference(text));
+}
+
+TEST_F(ManagerTest, AByteOrderMarkStartsTheFirstLineAndCountsInTheChecksum)
+{
+    WriteFile(dir.File("a.txt"), Geometry("A"));
+    WriteFile(dir.File("craftcap.txt"), "\xEF\xBB\xBFinclude \"a.txt\"\n");
+    CVehicleGeometryManager m;
+    m.Load("", 0);
+    ASSERT_EQ(m.GeometryCount(), 1);
+    EXPECT_STREQ(G.craft_types[0]->name, "A");
+    // Every station sums the same bytes, the mark among them (signed, as Windows reads them).
+    int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(-17) + (static_cast<uint32_t>(-69) << 1) +
+                                            (static_cast<uint32_t>(-65) << 2));
+    const std::string rest = "include \"a.txt\"\n";
+    for (size_t i = 0; i < rest.size(); ++i)
+        expected = static_cast<int32_t>(static_cast<uint32_t>(expected) + (static_cast<uint32_t>(rest[i]) << (i + 3)));
+    EXPECT_EQ(G.craftcap_checksum, expected);
+}
+
+TEST_F(ManagerTest, APipeAsTheVehicleListIsRefusedWithoutBlocking)
+{
+    ASSERT_EQ(::mkfifo(dir.File("craftcap.txt").c_str(), 0600), 0);
+    CVehicleGeometryManager m;
+    m.Load("", 0);
+    EXPECT_EQ(m.GeometryCount(), 0);
+    EXPECT_NE(Log().find("Could not open the craft geometry file: " + dir.File("craftcap.txt")), std::string::npos);
+    EXPECT_NE(Log().find("is not a regular file"), std::string::npos);
 }
 
 TEST_F(ManagerTest, BestMatchByLeadingIdCodes)

@@ -25,16 +25,18 @@
 #include <string>
 #include <vector>
 
-#include "manager/CodeBlocks.h"
 #include "platform/Locale.h"
 #include "shell/CommandRules.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "support/DemoProgram.h"
+#include "world/Craft.h"
+#include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
 using testsupport::Pump;
+using testsupport::PumpUntil;
 
 namespace {
 
@@ -239,10 +241,14 @@ TEST(DemoProgramTest, ARecordingOfTheDemoFlightHoldsMovingPositions)
                          Qt::NoModifier);
         QApplication::sendEvent(view, &rest);
         frame.RunCommand(ID_RECORD);
-        // Three seconds of flight, however slowly a busy machine runs them.
-        CSimClock& clock = view->GetCodeBlocks()->GetClock();
-        const double recordFrom = clock.GetTime();
-        for (int waited = 0; waited < 60000 && clock.GetTime() < recordFrom + 3.0; waited += 50) Pump(50);
+        // Three seconds, and on a busy machine (where a sanitizer build runs behind real time)
+        // until the craft has covered about 1,000 ft of the runway, with a generous bound.
+        ASSERT_NE(G.own_craft, nullptr);
+        const double x0 = G.own_craft->Ipos_X, y0 = G.own_craft->Ipos_Y;
+        Pump(3000);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return G.own_craft && std::hypot(G.own_craft->Ipos_X - x0, G.own_craft->Ipos_Y - y0) > 40000.0; },
+            60000));
         frame.RunCommand(ID_STOP);
         Pump(500);
     }

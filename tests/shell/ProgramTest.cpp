@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::Pump;
+using testsupport::PumpUntil;
 using testsupport::RunUnderXvfb;
 
 std::string ReadFile(const std::string& path) { return testsupport::ReadText(path); }
@@ -210,16 +211,6 @@ void MoveMouse(CSkerrowView* view, double fx, double fy)
     const QPointF at(view->width() * fx, view->height() * fy);
     QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
-}
-
-// Pumps events until done() or ms have passed; done() at the end.
-template <class Done>
-bool PumpUntil(Done done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
 }
 
 // Pumps until the view has drawn `frames` more frames: a sanitizer build on a busy machine draws

@@ -27,6 +27,16 @@ inline void Pump(int ms)
     while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Pumps events until done() or ms have passed; done() at the end.
+template <class Done>
+bool PumpUntil(Done done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
 // Runs the tests matching filter again in a child under xvfb-run; its exit status is the verdict.
 inline int RunUnderXvfb(const std::string& filter)
 {

@@ -61,7 +61,9 @@ TEST_F(ErrorCatalogueTest, RecordsPrintBlankLineThenEachLineAfterAColon)
          {"", ": Error: PB: could not open file", ": FILE: '/tmp/a.dat'", ": TIP: check filename"}},
         {setup_misc, 55, "", "", {"", ": Error: 55 in zephro_misc"}},
         {ports_misc, 1, "7", "x.ports", {"", ": line 7: Can't open x.ports"}},
-        {ports_misc, 38, "", "", {"", ": Error 38 in ports_misc", ": This should not happen.",
+        {ports_misc, 38, "12", "", {"", ": line 12: Too many polygons for one tile file",
+                                    ": fix: Spread the airports over more .ports files."}},
+        {ports_misc, 39, "", "", {"", ": Error 39 in ports_misc", ": This should not happen.",
                                   ": Please fill out the bug report form (found in README file)"}},
         {zephro_misc, 27, "%s%n%d", nullptr, {"", ": warning: can't open %s%n%d"}},
     };
