@@ -8,7 +8,8 @@ Files written into DIR (default data/playback beside this script):
   lead.save.txt, wing.save.txt   one data file per craft: time, north, east and down in feet
                                  from the airport, roll, pitch, heading in degrees, craft mask,
                                  second mask, craft type and engine level, one row every 0.2 s
-  demo.ply.ini                   the playback configuration (open it in playback mode)
+  demo.ply.ini                   the playback configuration (open it in playback mode), with two
+                                 strip charts: both craft's east positions, and the lead's heading
 """
 import argparse
 import math
@@ -70,6 +71,11 @@ def write_configuration(path, files):
                   key + "Visible Flight Path=TRUE", key + "Visible Ribbons=TRUE"]
         lines += ["%sDyn:%s=1:%d" % (key, item, column + 1) for column, item in enumerate(items)]
         lines += [key + "Text=#%d" % n, key + "RenderingEnabled=1", ""]
+    lines += ["[Block 9 ]", "Block Label=Display Charts"]
+    entries = [(1, "1:[1]y"), (1, "2:[2]y"), (2, "1:[1]zrot")]
+    lines += ["Chart Entry:%d:%d=%s" % (chart, n, value) for n, (chart, value) in enumerate(entries, start=1)]
+    lines += ["Title:1=East (ft)", "Title:2=Heading (deg)", "Chart Refresh Rate=10", "X Increment=5",
+              "Number of Charts=2", ""]
     with open(path, "w", newline="\n") as out:
         out.write("\n".join(lines))
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/MainLoop.h"
+#include "support/OffscreenQtApp.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
@@ -86,14 +87,8 @@ public:
     QTimer repaint;
 };
 
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+// The one application of the benchmark program (the chart benchmarks need widgets).
+QCoreApplication& App() { return testsupport::OffscreenQtApp(); }
 
 // Runs the event loop for the given time: frames come when the loop asks for them.
 void RunFrames(int ms)

@@ -40,6 +40,7 @@ std::string EntitySection(int n) { return "PlayEntity " + std::to_string(n) + " 
 CBPlayBack::CBPlayBack(CCollisionManager* collisions, CSimClock* clock)
     : CCodeBlock(nullptr, clock), m_dMinStep(DBL_MAX), m_pCollisionManager(collisions)
 {
+    m_chartData.SetTimeSource(&m_dPlayTime);
     SetLabel(kLabel);
     SetType(8);
     SetRate(30);
@@ -129,6 +130,25 @@ void CBPlayBack::PlaybackCommand(int code)
     }
 }
 
+double CBPlayBack::NextMinStep(double minStep, double s)
+{
+    if (!(s < minStep)) return minStep;
+    if (minStep != DBL_MAX) {
+        // Round the step down to a power of ten until it divides the old one (or reaches 1 ms).
+        while (s > 0.001 && std::fmod(minStep, s) != 0.0) {
+            double copy = s;
+            int d = 0;
+            while (static_cast<long long>(copy) == 0 && d < 400) {
+                copy *= 10.0;
+                ++d;
+            }
+            if (static_cast<long long>(copy) == 1) ++d;
+            s = std::pow(10.0, -d);
+        }
+    }
+    return s < 0.001 ? 0.001 : s;
+}
+
 int CBPlayBack::LoadEntities()
 {
     // The bar reads the end time: it only ever sees the finished value.
@@ -140,28 +160,122 @@ int CBPlayBack::LoadEntities()
         if (!e.Enabled || m_nLastReload == 0) continue;
         m_bDataLoaded = 1;
         if (e.MaxTime > end) end = e.MaxTime;
-        double s = e.MinStep;
-        if (s < m_dMinStep) {
-            if (m_dMinStep != DBL_MAX) {
-                // Round the step down to a power of ten that divides the old step.
-                if (s > 0.001 && std::fmod(m_dMinStep, s) != 0.0) {
-                    double copy = s;
-                    int d = 0;
-                    while (static_cast<long long>(copy) == 0 && d < 400) {
-                        copy *= 10.0;
-                        ++d;
-                    }
-                    if (static_cast<long long>(copy) == 1) ++d;
-                    s = std::pow(10.0, -d);
-                }
-            }
-            m_dMinStep = s < 0.001 ? 0.001 : s;
-        }
+        m_dMinStep = NextMinStep(m_dMinStep, e.MinStep);
     }
     SetEndTime(end);
-    if (m_bDataLoaded) return 1;
+    if (m_bDataLoaded) {
+        if (m_nLastReload == 2) BuildChartData();
+        return 1;
+    }
     Report(2, 3, 0, "No data files were loaded successfully.", "");
     return 0;
+}
+
+// ---- chart series -------------------------------------------------------------------------------
+
+double CBPlayBack::InterpolateSample(double t0, double t1, double t, double y0, double y1)
+{
+    if (t0 == t1 || t >= t1) return y1;
+    if (t <= t0) return y0;
+    return y0 + (y1 - y0) * (t - t0) / (t1 - t0);
+}
+
+void CBPlayBack::BuildChartData()
+{
+    std::vector<std::vector<CPlaybackChartSignal>>& lists = m_chartData.m_entitySignals;
+    lists.clear();
+    for (size_t k = 0; k < m_entities.size(); ++k) {
+        CPlaybackEntity& e = m_entities[k];
+        if (!e.Enabled || e.ReloadIfChanged() == 0) continue;
+        std::vector<CPlaybackChartSignal> list(e.DynamicsMap.size() + e.UserMap.size());
+        auto name = [&](const std::string& item) { return "[" + std::to_string(k + 1) + "]" + item; };
+        for (size_t i = 0; i < list.size(); ++i) {
+            list[i].SetSource(static_cast<int>(k));
+            list[i].SetName(name(i < e.DynamicsMap.size() ? e.DynamicsMap[i].Name
+                                                          : e.UserMap[i - e.DynamicsMap.size()].Name));
+        }
+        // Only the first signal keeps its values past the sampling below, which empties the rest.
+        if (!list.empty()) list[0].m_values.assign(e.Rows.size(), 0.0);
+        lists.push_back(std::move(list));
+    }
+    m_chartData.SetPlaybackSource(&m_entities, &m_dEndTime, nullptr, m_dMinStep);
+    AddChartColumns();
+    m_chartData.BuildChartLists();
+}
+
+std::vector<double> CBPlayBack::MakeChartTimeAxis() const
+{
+    const double end = EndTime();
+    double samples = end > 0.0 ? std::floor(end / kChartSampleInterval) : 0.0;
+    if (!(samples <= kMaxChartSamples)) {
+        Report(2, 3, 0, "The playback charts show only the first part of the recording: their time axis stops at ",
+               Format("%g s.", kMaxChartSamples * kChartSampleInterval));
+        samples = kMaxChartSamples;
+    }
+    std::vector<double> axis(static_cast<size_t>(samples));
+    double t = 0.0;
+    for (double& sample : axis) {
+        sample = t;
+        t += kChartSampleInterval;
+    }
+    return axis;
+}
+
+void CBPlayBack::AddChartColumns()
+{
+    std::vector<std::vector<CPlaybackChartSignal>>& lists = m_chartData.m_entitySignals;
+    if (lists.empty() || lists[0].empty()) return;
+    lists[0][0].m_values = MakeChartTimeAxis();
+    const std::vector<double>& axis = lists[0][0].m_values;
+    m_chartData.SetPlaybackSource(&m_entities, &m_dEndTime, axis.empty() ? nullptr : axis.data(), m_dMinStep);
+    for (std::vector<CPlaybackChartSignal>& list : lists)
+        for (size_t i = 1; i < list.size(); ++i) {
+            CPlaybackChartSignal& signal = list[i];
+            signal.m_values.clear();
+            if (signal.IsSelected()) SampleChartColumn(signal, axis);
+        }
+}
+
+void CBPlayBack::SampleChartColumn(CPlaybackChartSignal& signal, const std::vector<double>& axis)
+{
+    const std::string name = signal.GetName();
+    const size_t open = name.find('['), close = name.find(']');
+    const int position = open == std::string::npos ? -1 : std::atoi(name.c_str() + open + 1) - 1;
+    const std::string column = close == std::string::npos ? std::string() : name.substr(close + 1);
+    if (position < 0 || position >= static_cast<int>(m_entities.size())) {
+        Report(2, 3, 0, "While adding chart columns, could not find column label: ", column);
+        return;
+    }
+    const CPlaybackEntity& e = m_entities[static_cast<size_t>(position)];
+    int slot = e.FindDynamicsItem(column);
+    if (slot < 0) {
+        const int user = e.FindUserItem(column);
+        slot = user < 0 ? -1 : kPlaybackDynamicsItems + user;
+    }
+    if (slot < 0) {
+        Report(2, 3, 0, "While adding chart columns, could not find column label: ", column);
+        return;
+    }
+    // Position and attitude as read from the file, before any conversion.
+    auto valueOf = [&](const CPlaybackRow& row) {
+        if (slot >= 1 && slot <= 6) return row.Raw[slot - 1];
+        return slot < static_cast<int>(row.Values.size()) ? row.Values[static_cast<size_t>(slot)] : 0.0;
+    };
+    const std::vector<CPlaybackRow>& rows = e.Rows;
+    const size_t last = rows.empty() ? 0 : rows.size() - 1;
+    auto timeOf = [&](size_t r) { return rows[r].Values[kSlotTime]; };
+    size_t cursor = 0;
+    signal.m_values.reserve(axis.empty() ? 0 : axis.size() - 1);
+    for (size_t k = 1; k < axis.size(); ++k) {
+        const double t = axis[k];
+        while (cursor < last && t > timeOf(cursor + 1)) ++cursor;
+        if (rows.size() < 2 || cursor >= last) {
+            signal.m_values.push_back(0.0);
+            continue;
+        }
+        signal.m_values.push_back(InterpolateSample(timeOf(cursor), timeOf(cursor + 1), t, valueOf(rows[cursor]),
+                                                    valueOf(rows[cursor + 1])));
+    }
 }
 
 void CBPlayBack::BuildOutputNames()

@@ -11,6 +11,7 @@
 
 #include "datablocks/CameraScript.h"
 #include "datablocks/PlaybackEntity.h"
+#include "engine/ChartData.h"
 #include "engine/CodeBlock.h"
 #include "engine/PlaybackTimeBar.h"
 
@@ -38,6 +39,8 @@ public:
     int Compute() override;
 
     int LoadEntities();
+    // The chart sampling step after an entity with row interval s joins the ones giving minStep.
+    static double NextMinStep(double minStep, double s);
     void BuildOutputNames();
     void UpdateOutputs(double t, int firstOutput, bool requireLoaded);
     void LoadSingleFile(const std::string& path);
@@ -48,6 +51,17 @@ public:
     void SetGeometryManager(const CVehicleGeometryManager* geometry) { m_pGeometry = geometry; }
     // Starts the crash of a craft whose explode item fired.
     void CrashCraft(craft* rec);
+
+    // Chart series: one chart signal per column of every loaded entity, and the charted columns
+    // resampled every 10 ms over the playback time.
+    CPlaybackChartData& GetChartData() { return m_chartData; }
+    void BuildChartData();
+    void AddChartColumns();
+    static double InterpolateSample(double t0, double t1, double t, double y0, double y1);
+    static constexpr double kChartSampleInterval = 0.01;
+    // Two hours of samples: a time axis read from a file (absolute times of day, say) cannot
+    // take more memory than that.
+    static constexpr double kMaxChartSamples = 720000.0;
 
     // Camera script.
     void LoadCameraScript(const std::string& name) { m_script.Load(name); }
@@ -94,8 +108,11 @@ private:
     void WithTimeBar(std::function<void(PlaybackTimeBar&)> fn);
 
     void Publish();
+    std::vector<double> MakeChartTimeAxis() const;
+    void SampleChartColumn(CPlaybackChartSignal& signal, const std::vector<double>& axis);
     void MapLastRecording(CPlaybackEntity& entity, const std::string& path);
 
+    CPlaybackChartData m_chartData;
     CCameraScript m_script;
     CCameraScriptActions m_cameraActions;
     alignas(std::atomic_ref<double>::required_alignment) double m_dPlayTime = 0.0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ChartBar.h"
 #include "engine/GaugesWindow.h"
 #include "engine/PlaybackTimeBar.h"
 
@@ -65,6 +66,9 @@ public:
         (void)time; (void)endTime;
         return nullptr;
     }
+
+    // The chart bar, owned by the caller; null when the program shows no bars (and by default).
+    virtual std::unique_ptr<ChartBar> CreateChartBar() { return nullptr; }
 
     // The "Gauges" block's window object, owned by the caller; its window is made by Create.
     // Null when nothing can be shown (and by default, as in tests without a shell).

@@ -1,5 +1,6 @@
 #include "manager/CodeBlocksBuiltIns.h"
 
+#include "datablocks/CBDisplayCharts.h"
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/CBRecordData.h"
 #include "datablocks/CBSaveVideo.h"
@@ -48,7 +49,7 @@ CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollis
     case BuiltInBlock::Network:
         return new CBNetwork(manager, clock);
     case BuiltInBlock::DisplayCharts:
-        return new CBuiltInStandIn(nullptr, clock, "Display Charts", 3, "", "", 1);
+        return new CBDisplayCharts(clock);
     case BuiltInBlock::PlayBack:
         return new CBPlayBack(collisions, clock);
     case BuiltInBlock::BasicAircraft:

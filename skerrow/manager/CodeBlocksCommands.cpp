@@ -85,19 +85,19 @@ void CCodeBlocks::CollectChartSignals(int mode)
 {
     // The playback modes keep the lists of the last simulation-mode collection.
     if (mode != 4 && mode != 5) {
-        std::vector<CChartBlockSignals>& lists = m_simChartData.GetBlockSignals();
+        std::vector<CBlockChartSignals>& lists = m_simChartData.m_blockSignals;
         lists.clear();
         const int previous = m_nCurrentMode;
         SetMode(2);
         int position = 0;
         for (CCodeBlock* block : m_blocks) {
             if (!block->IsEnabledInMode(2)) continue;
-            CChartBlockSignals signals;
-            signals.SetBlockPosition(position);
-            signals.SetBlockLabel(block->GetLabel());
-            signals.SetSignalCount(block->GetOutputCount());
-            for (int i = 0; i < block->GetOutputCount(); ++i) signals.SetSignalName(i, block->GetOutputName(i));
-            lists.push_back(signals);
+            CBlockChartSignals record;
+            record.SetIndex(position);
+            record.SetLabel(block->GetLabel());
+            record.Resize(block->GetOutputCount());
+            for (int i = 0; i < block->GetOutputCount(); ++i) record.SetSignalName(i, block->GetOutputName(i));
+            lists.push_back(record);
             ++position;
         }
         SetMode(previous);

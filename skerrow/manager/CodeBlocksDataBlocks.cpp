@@ -1,7 +1,7 @@
-// The manager's calls on the data blocks. Recording and playback are real; the chart calls are
-// stand-ins until the chart block lands: no playback chart data and no chart bar to hand anything to.
+// The manager's calls on the data blocks.
 #include "manager/CodeBlocksDataBlocks.h"
 
+#include "datablocks/CBDisplayCharts.h"
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/CBRecordData.h"
 
@@ -16,9 +16,33 @@ void PlaybackSetLastRecordedFile(CCodeBlock* playback, const std::string& path)
     if (auto* block = dynamic_cast<CBPlayBack*>(playback)) block->SetLastRecordedFile(path);
 }
 
-void PlaybackAddChartColumns(CCodeBlock*) {}
-CPlaybackChartData* PlaybackGetChartData(CCodeBlock*) { return nullptr; }
-void DisplayChartsReconcileChartEntries(CCodeBlock*) {}
-void DisplayChartsSetPlaybackChartData(CCodeBlock*, CPlaybackChartData*) {}
-void DisplayChartsSetSimulationChartData(CCodeBlock*, CSimulationChartData*) {}
-void DisplayChartsSetViewRect(CCodeBlock*, const int*) {}
+void PlaybackAddChartColumns(CCodeBlock* playback)
+{
+    if (auto* block = dynamic_cast<CBPlayBack*>(playback)) block->AddChartColumns();
+}
+
+CPlaybackChartData* PlaybackGetChartData(CCodeBlock* playback)
+{
+    auto* block = dynamic_cast<CBPlayBack*>(playback);
+    return block ? &block->GetChartData() : nullptr;
+}
+
+void DisplayChartsReconcileChartEntries(CCodeBlock* charts)
+{
+    if (auto* block = dynamic_cast<CBDisplayCharts*>(charts)) block->ReconcileChartEntries();
+}
+
+void DisplayChartsSetPlaybackChartData(CCodeBlock* charts, CPlaybackChartData* data)
+{
+    if (auto* block = dynamic_cast<CBDisplayCharts*>(charts)) block->SetPlaybackChartData(data);
+}
+
+void DisplayChartsSetSimulationChartData(CCodeBlock* charts, CSimulationChartData* data)
+{
+    if (auto* block = dynamic_cast<CBDisplayCharts*>(charts)) block->SetSimulationChartData(data);
+}
+
+void DisplayChartsSetViewRect(CCodeBlock* charts, const int rect[4])
+{
+    if (auto* block = dynamic_cast<CBDisplayCharts*>(charts)) block->SetViewRect(rect);
+}

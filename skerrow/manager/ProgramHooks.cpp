@@ -1,5 +1,6 @@
 #include "manager/ProgramHooks.h"
 
+#include "datablocks/CBDisplayCharts.h"
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/CBSaveVideo.h"
 #include "engine/CBUserObject.h"
@@ -55,6 +56,7 @@ void ResetProgramHooks()
     CBPlayBack::s_pfnConfigureDialog = nullptr;
     CBSaveVideo::s_pfnConfigureDialog = nullptr;
     CBNetwork::s_showDialog = nullptr;
+    CBDisplayCharts::s_showDialog = nullptr;
 }
 
 #define TOVREK_SLOT(prefix, snapshot, field) \
@@ -137,6 +139,7 @@ std::vector<ProgramHookSlot> ProgramHookCensus(const CCodeBlocks* blocks)
     out.push_back({"playback.configure_dialog", CBPlayBack::s_pfnConfigureDialog == nullptr});
     out.push_back({"video.configure_dialog", CBSaveVideo::s_pfnConfigureDialog == nullptr});
     out.push_back({"network.show_dialog", !CBNetwork::s_showDialog});
+    out.push_back({"charts.show_dialog", !CBDisplayCharts::s_showDialog});
     if (!blocks) return out;
 
     for (const CCodeBlock* block : {blocks->GetSaveVideoBlock(), blocks->GetDisplayChartsBlock(),

@@ -21,6 +21,7 @@
 //   CBPlayBack::s_pfnConfigureDialog      datablocks/CBPlayBack  the shell's dialog
 //   CBSaveVideo::s_pfnConfigureDialog     datablocks/CBSaveVideo the shell's dialog
 //   CBNetwork::s_showDialog               world/NetworkBlock     the shell's dialog
+//   CBDisplayCharts::s_showDialog         datablocks/CBDisplayCharts  the shell's dialog
 #include <string>
 #include <vector>
 

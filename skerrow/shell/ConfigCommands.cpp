@@ -18,6 +18,7 @@
 #include "shell/CommandRules.h"
 #include "shell/dialogs/JoystickWidget.h"
 #include "shell/MainFrame.h"
+#include "datablocks/CBDisplayCharts.h"
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/CBSaveVideo.h"
 #include "shell/dialogs/PropertiesDlg.h"
@@ -239,7 +240,10 @@ uint32_t CSkerrowView::ConfigCommandFeatures() const
     if (m_pCodeBlocks->GetPlaybackBlock() && CBPlayBack::s_pfnConfigureDialog) features |= kFeatConfigurePlayback;
     // The network block's dialog is shown through the hook the shell installs.
     if (m_pCodeBlocks->GetNetworkBlock() && CBNetwork::s_showDialog) features |= kFeatConfigureNetwork;
-    if (m_pCodeBlocks->GetDisplayChartsBlock()) features |= kFeatConfigureCharts;
+    // The charts dialog needs the chart bar ("-no_charts" has none) and the dialog the shell installs.
+    if (auto* charts = dynamic_cast<CBDisplayCharts*>(m_pCodeBlocks->GetDisplayChartsBlock());
+        charts && charts->GetBar() && CBDisplayCharts::s_showDialog)
+        features |= kFeatConfigureCharts;
     // So is the Save Video block's options dialog.
     if (dynamic_cast<CBSaveVideo*>(m_pCodeBlocks->GetSaveVideoBlock()) && CBSaveVideo::s_pfnConfigureDialog)
         features |= kFeatConfigureVideo;

@@ -214,6 +214,7 @@ CMainFrame::Options CMainFrame::AppOptions()
         options.noCharts = app->NoCharts();
     }
     options.timeBar = [] { return theApp() ? theApp()->barPBTime : nullptr; };
+    options.chartBar = [] { return theApp() ? theApp()->barCharts : nullptr; };
     return options;
 }
 
@@ -234,11 +235,12 @@ CMainFrame::CMainFrame(Options options, QWidget* parent) : CPersistentFrame(pare
 CMainFrame::~CMainFrame()
 {
     m_idleTimer.stop();
-    // The playback block owns the time bar: the frame's window must not take it down.
-    if (DockingBarPBTime* bar = dckbarPBTime.data()) {
-        removeDockWidget(bar);
-        bar->setParent(nullptr);
-    }
+    // The playback and chart blocks own their bars: the frame's window must not take them down.
+    for (QDockWidget* bar : {static_cast<QDockWidget*>(dckbarPBTime.data()), static_cast<QDockWidget*>(chtdlgChart.data())})
+        if (bar) {
+            removeDockWidget(bar);
+            bar->setParent(nullptr);
+        }
     // The view goes while the frame it reports to is still whole.
     delete m_pView;
     m_pView = nullptr;
@@ -309,9 +311,24 @@ CMainFrame::StepResult CMainFrame::RunCreationStep(int step)
         }
         return StepResult::Next;
     }
-    case 7:
-        // The chart bar is not part of this program: it is absent as with "-no_charts".
+    case 7: {
+        if (m_options.noCharts) {
+            chtdlgChart = nullptr;
+            return StepResult::Next;
+        }
+        DialogCharts* bar = m_options.chartBar ? m_options.chartBar() : nullptr;
+        if (!bar) {
+            Trace("chtdlgChart == NULL");
+            return StepResult::Done;
+        }
+        chtdlgChart = bar;
+        if (!bar->Create(this, 239, 0, 239, 1)) {
+            Trace("Failed to create chart bar\n");
+            chtdlgChart = nullptr;
+            return StepResult::Done;
+        }
         return StepResult::Next;
+    }
     case 8:
         for (const ToolBarLayout& layout : ToolBarLayouts())
             if (QToolBar* bar = ToolBar(layout.resource)) {
@@ -322,6 +339,10 @@ CMainFrame::StepResult CMainFrame::RunCreationStep(int step)
             bar->setWindowTitle(QStringLiteral("Playback Time"));
             bar->ResetRange();
             bar->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+        }
+        if (DialogCharts* bar = ChartBar()) {
+            bar->setWindowTitle(QStringLiteral("Charts"));
+            bar->setAllowedAreas(Qt::AllDockWidgetAreas);
         }
         return StepResult::Next;
     case 9:
@@ -391,12 +412,14 @@ void CMainFrame::DockBars()
         if (resource == 147 || resource == 155) addToolBarBreak(layout->side);
         addToolBar(layout->side, bar);
     }
-    if (DockingBarPBTime* bar = TimeBar()) {
-        addDockWidget(Qt::BottomDockWidgetArea, bar);
-        // The saved layout names the time bar; without it the layout would not fit.
-        RestoreBarState();
-        bar->hide();
-    }
+    DockingBarPBTime* timeBar = TimeBar();
+    DialogCharts* chartBar = ChartBar();
+    if (timeBar) addDockWidget(Qt::BottomDockWidgetArea, timeBar);
+    if (chartBar) addDockWidget(Qt::BottomDockWidgetArea, chartBar);
+    // The saved layout names both dialog bars; without them it would not fit.
+    if (timeBar && chartBar) RestoreBarState();
+    if (timeBar) timeBar->hide();
+    if (chartBar) chartBar->hide();
 }
 
 QToolBar* CMainFrame::ToolBar(int resource) const

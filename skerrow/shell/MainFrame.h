@@ -1,6 +1,6 @@
 #pragma once
 // The main window around the view: five tool bars, the six-pane status bar, the playback-time
-// bar, the menus, and the two menus whose items change at run time (aircraft and airport).
+// bar and the chart bar, the menus, and the two menus whose items change at run time (aircraft and airport).
 // Every command is one QAction registered by its id; menus, tool bars and keys all reach it
 // through that action, and one idle pass sets every action's enabled and checked state from
 // the view's update rules (CommandRules).
@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "shell/DialogCharts.h"
 #include "shell/DockingBarPBTime.h"
 #include "shell/PersistentFrame.h"
 
@@ -32,6 +33,8 @@ public:
         int noCharts = 0;
         // The playback-time bar the playback block made, asked for after the view exists.
         std::function<DockingBarPBTime*()> timeBar;
+        // The chart bar the "Display Charts" block made, likewise.
+        std::function<DialogCharts*()> chartBar;
     };
     static Options AppOptions();
 
@@ -102,6 +105,7 @@ public:
     QToolBar* ToolBar(int resource) const;
     QStatusBar* StatusBar() const { return m_pStatusBar; }
     DockingBarPBTime* TimeBar() const { return dckbarPBTime.data(); }
+    DialogCharts* ChartBar() const { return chtdlgChart.data(); }
     int ToolTipsOn() const { return m_bToolTips; }
 
 protected:
@@ -138,6 +142,7 @@ private:
     QStatusBar* m_pStatusBar = nullptr;
     std::vector<QLabel*> m_panes;
     QPointer<DockingBarPBTime> dckbarPBTime;
+    QPointer<DialogCharts> chtdlgChart;
     int m_bToolTips = 1;
     std::map<int, QToolBar*> m_toolBars;
 

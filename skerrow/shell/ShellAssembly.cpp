@@ -1,5 +1,6 @@
 #include "shell/ShellAssembly.h"
 
+#include "shell/dialogs/ChartsConfigDialog.h"
 #include "shell/dialogs/NetworkConfigWidget.h"
 #include "shell/dialogs/PlaybackConfigDlg.h"
 #include "shell/dialogs/VideoOptionsDlg.h"
@@ -13,4 +14,6 @@ void InstallShellServices()
     InstallVideoOptionsDialog();
     // The Network Block's "Networking Configuration" window.
     CBNetwork::s_showDialog = RunNetworkConfigDialog;
+    // The "Display Charts" block's configuration dialog.
+    InstallChartsConfigDialog();
 }

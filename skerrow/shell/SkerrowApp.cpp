@@ -15,6 +15,7 @@
 
 #include "engine/MessageReporter.h"
 #include "engine/Trace.h"
+#include "shell/DialogCharts.h"
 #include "shell/DockingBarPBTime.h"
 #include "shell/FramePlacement.h"
 #include "shell/MainFrame.h"
@@ -329,6 +330,22 @@ std::unique_ptr<PlaybackTimeBar> CSkerrowApp::CreatePlaybackTimeBar(double* time
     }
     TraceTimeBarField(barPBTime);
     return made;
+}
+
+std::unique_ptr<ChartBar> CSkerrowApp::CreateChartBar()
+{
+    if (NoCharts()) return nullptr;
+    if (!IsUiThread()) {
+        LogLine("The chart bar was not made: it can only be made on the window thread.");
+        return nullptr;
+    }
+    auto* bar = new DialogCharts();
+    barCharts = bar;
+    // The frame may delete the bar at shut-down before the chart block lets it go.
+    QObject::connect(bar, &QObject::destroyed, QCoreApplication::instance(), [bar] {
+        if (CSkerrowApp* app = theApp(); app && app->barCharts == bar) app->barCharts = nullptr;
+    });
+    return std::make_unique<DockedChartBar>(bar);
 }
 
 std::unique_ptr<GaugesWindow> CSkerrowApp::CreateGaugesWindow()

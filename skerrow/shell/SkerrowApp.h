@@ -16,6 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class CMainFrame;
 class CSkerrowView;
+class DialogCharts;
 class DockingBarPBTime;
 
 struct CommandLineOptions {
@@ -98,6 +99,8 @@ public:
     // The playback-time bar made by the playback block (null with "-no_charts" or before the
     // block exists); the main frame puts it into its window. The block owns it.
     DockingBarPBTime* barPBTime = nullptr;
+    // The chart bar made by the "Display Charts" block, likewise.
+    DialogCharts* barCharts = nullptr;
     CSkerrowView* View() const;
 
     // UiPort
@@ -111,6 +114,7 @@ public:
     bool IsUiThread() const override;
     void PostToUiThread(std::function<void()> fn) override;
     std::unique_ptr<PlaybackTimeBar> CreatePlaybackTimeBar(double* time, double* endTime) override;
+    std::unique_ptr<ChartBar> CreateChartBar() override;
     std::unique_ptr<GaugesWindow> CreateGaugesWindow() override;
 
 private:

@@ -334,6 +334,8 @@ void CSkerrowView::resizeGL(int w, int h)
     m_nClientWidth = w;
     m_nClientHeight = h;
     Viewport(w, h);
+    const int client[4] = {0, 0, w, h};
+    m_pCodeBlocks->ResizeCharts(client);
 }
 
 void CSkerrowView::paintGL()
@@ -660,7 +662,13 @@ void CSkerrowView::OnHelpManual()
 
 void CSkerrowView::OnHelpCharts()
 {
-    Report(1, 0, 0, "Unable to open: the charts help\n ", "");
+    Report(2, 0, 0,
+           "Charts\n\nEach chart plots the signals chosen for it in Configure > Charts. Right-click in a chart "
+           "to change its type, lines, point markers, grid, legend, vertical autoscale, shadow and title; the "
+           "charts keep these settings in the configuration file of the mode when a run starts with the charts "
+           "shown.\n\nIn a playback the charts follow the playback time during a run, with the red line at "
+           "the current time, and show the whole recording when the run stops.",
+           "");
 }
 
 void CSkerrowView::ReloadGeometries()

@@ -2,6 +2,7 @@
 // recording, pause, video capture, gauges, networking and the mode items, with what their update
 // rules read.
 // The block headers come before any Qt header: Qt's "slots" keyword macro would break them.
+#include "datablocks/CBDisplayCharts.h"
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/CBRecordData.h"
 #include "datablocks/CBSaveVideo.h"
@@ -289,8 +290,9 @@ uint32_t CSkerrowView::CommandFeatures() const
     if (dynamic_cast<CBRecordData*>(m_pCodeBlocks->GetRecordDataBlock())) features |= kFeatRecord;
     if (dynamic_cast<CBNetwork*>(m_pCodeBlocks->GetNetworkBlock())) features |= kFeatNetwork;
     if (SaveVideo(*m_pCodeBlocks)) features |= kFeatVideo;
+    if (auto* charts = dynamic_cast<CBDisplayCharts*>(m_pCodeBlocks->GetDisplayChartsBlock()); charts && charts->GetBar())
+        features |= kFeatCharts;
     if (dynamic_cast<CBGauges*>(m_pCodeBlocks->GetGauges())) features |= kFeatGauges;
-    // The "Display Charts" block is not part of this program yet: its commands stay disabled.
     if (HasDialog(ID_ADJUST_CAMERAS)) features |= kFeatCameraDialog;
     for (const auto& entry : m_dialogs)
         if (SceneDialog(entry.first)) features |= kFeatSceneDialogs;
@@ -307,6 +309,11 @@ void CSkerrowView::FillCommandState(CommandState& state) const
     const uint32_t features = CommandFeatures();
     if (features & kFeatRecord) state.recording = m_pCodeBlocks->IsRecording();
     if (features & kFeatGauges) state.gaugesVisible = m_pCodeBlocks->AreGaugesVisible();
+    // The chart bar's own close box hides it too: the check mark follows the bar.
+    if (features & kFeatCharts) {
+        state.shownDialogs &= ~(1u << kShownCharts);
+        if (m_pCodeBlocks->GetDisplayChartsBlock()->IsWindowVisible()) state.shownDialogs |= 1u << kShownCharts;
+    }
     state.paused = m_pCodeBlocks->GetPaused().load();
     if (CBSaveVideo* video = SaveVideo(*m_pCodeBlocks)) {
         state.captureEnabled = video->CaptureEnabled();

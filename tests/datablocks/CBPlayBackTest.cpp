@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <cfloat>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "datablocks/CBRecordData.h"
@@ -341,4 +343,140 @@ TEST_F(PlaybackBlockTest, RecordingSwitchedOnDeletesTheOldFileAndKeepsOnlyTheLas
     while (std::getline(in, line))
         if (!line.empty() && line[0] != '%') ++rows;
     EXPECT_EQ(rows, 2);
+}
+
+// ---- chart series ------------------------------------------------------------------------------
+
+namespace {
+
+// An entity over a file of rows "time x gear": time in column 1, x in column 2 and the first user
+// item, "gear", in column 3.
+CPlaybackEntity ChartEntity(const std::string& path, int number)
+{
+    CPlaybackEntity e(0);
+    e.Reset(0, number);
+    e.SetPath(path);
+    e.DynamicsMap[kSlotTime].Column = 0;
+    e.DynamicsMap[kItemX].Column = 1;
+    e.UserMap[0].Column = 2;
+    e.UserMap[0].Name = "gear";
+    return e;
+}
+
+// A playback block with one chart entity over a file of the given rows, loaded.
+std::unique_ptr<CBPlayBack> ChartBlock(const std::string& file, const char* rows, CSimClock& clock)
+{
+    std::ofstream(file) << rows;
+    auto b = std::make_unique<CBPlayBack>(nullptr, &clock);
+    b->m_entities.push_back(ChartEntity(file, 1));
+    EXPECT_EQ(b->LoadEntities(), 1);
+    return b;
+}
+
+CPlaybackChartSignal* FindSignal(CBPlayBack& b, const std::string& name)
+{
+    for (auto& list : b.GetChartData().m_entitySignals)
+        for (CPlaybackChartSignal& signal : list)
+            if (signal.GetName() == name) return &signal;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(PlaybackBlockTest, ChartSamplesInterpolateTheRowsOnATenMillisecondGrid)
+{
+    // x runs 100 -> 200 between 0.5 s and 1.5 s, then 200 -> 0 until the last row at 2.5 s.
+    const std::string file = dir.File("chart.save.txt");
+    std::unique_ptr<CBPlayBack> block = ChartBlock(file, "0.5 100 1\n1.5 200 2\n2.5 0 3\n", clock);
+    CBPlayBack& b = *block;
+
+    CPlaybackChartData& data = b.GetChartData();
+    ASSERT_EQ(data.GetEntityCount(), 1);
+    ASSERT_EQ(data.m_entitySignals[0].size(), static_cast<size_t>(kPlaybackDynamicsItems) + 20u);
+    EXPECT_EQ(data.m_entitySignals[0][kItemX].GetName(), "[1]x");
+    EXPECT_EQ(data.m_entitySignals[0][kPlaybackDynamicsItems].GetName(), "[1]gear");
+    EXPECT_EQ(data.m_entitySignals[0][kItemX].GetSource(), 0);
+
+    // The time axis: 250 samples from 0, each the one before plus 0.01.
+    const std::vector<double>& axis = data.m_entitySignals[0][0].m_values;
+    ASSERT_EQ(axis.size(), 250u);
+    EXPECT_EQ(axis[0], 0.0);
+    EXPECT_NEAR(axis[249], 2.49, 1e-9);
+    EXPECT_EQ(data.GetTimeAxis(), axis.data());
+
+    // A signal plotted in three charts is sampled once, from the axis' second sample on.
+    CPlaybackChartSignal& x = *FindSignal(b, "[1]x");
+    for (int slot : {0, 3, 7}) x.SetInChart(slot, 1);
+    FindSignal(b, "[1]gear")->SetInChart(1, 1);
+    b.AddChartColumns();
+    ASSERT_EQ(x.m_values.size(), 249u);
+    EXPECT_EQ(x.m_values[0], 100.0) << "before the first row: its value";
+    EXPECT_NEAR(x.m_values[99], 150.0, 1e-9) << "t = 1.00 s";
+    EXPECT_NEAR(x.m_values[199], 100.0, 1e-9) << "t = 2.00 s";
+    EXPECT_NEAR(x.m_values[224], 50.0, 1e-9) << "t = 2.25 s";
+    EXPECT_NEAR(FindSignal(b, "[1]gear")->m_values[99], 1.5, 1e-9) << "the user item after the 45 dynamics items";
+    data.BuildChartLists();
+    EXPECT_EQ(data.GetSeriesCount(3), 1);
+    EXPECT_EQ(data.GetSeries(3)[0].m_pValues, &x.m_values);
+    EXPECT_EQ(data.m_nSampleCount, 249);
+
+    // Past the last row a sample is 0.
+    std::ofstream(file) << "0 0 0\n1 10 0\n";
+    b.m_entities[0].ForceReload = 1;
+    b.m_entities.push_back(ChartEntity(dir.File("long.save.txt"), 2));
+    std::ofstream(dir.File("long.save.txt")) << "0 0 0\n3 30 0\n";
+    ASSERT_EQ(b.LoadEntities(), 1);
+    FindSignal(b, "[1]x")->SetInChart(0, 1);
+    b.AddChartColumns();
+    const std::vector<double>& shortX = FindSignal(b, "[1]x")->m_values;
+    ASSERT_EQ(shortX.size(), 299u);
+    EXPECT_NEAR(shortX[49], 5.0, 1e-9);
+    EXPECT_EQ(shortX[150], 0.0);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(PlaybackBlockTest, ChartedColumnTheEntityNoLongerHasIsReported)
+{
+    std::unique_ptr<CBPlayBack> block = ChartBlock(dir.File("chart.save.txt"), "0 1 0\n1 2 0\n", clock);
+    CBPlayBack& b = *block;
+    CPlaybackChartSignal& gear = *FindSignal(b, "[1]gear");
+    gear.SetInChart(0, 1);
+    b.m_entities[0].UserMap[0].Name = "flaps";
+    b.AddChartColumns();
+    EXPECT_TRUE(gear.m_values.empty());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "While adding chart columns, could not find column label: gear");
+}
+
+TEST_F(PlaybackBlockTest, ChartTimeAxisIsBoundedWhateverTheFileSays)
+{
+    // Times of day, as some recorders write them: the end time is far beyond the data's span.
+    std::unique_ptr<CBPlayBack> b = ChartBlock(dir.File("clock.save.txt"), "43200 1 0\n43260 2 0\n", clock);
+    EXPECT_EQ(b->GetChartData().m_entitySignals[0][0].m_values.size(), static_cast<size_t>(CBPlayBack::kMaxChartSamples));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_NE(ui.boxes[0].text.find("time axis stops at 7200 s"), std::string::npos) << ui.boxes[0].text;
+}
+
+TEST_F(PlaybackBlockTest, ChartSamplingStepAndInterpolation)
+{
+    // The step rounds down to a power of ten until it divides the one before, and never below 1 ms.
+    struct StepCase {
+        std::vector<double> steps;
+        double result;
+    };
+    const StepCase steps[] = {{{0.05, 0.03}, 0.001}, {{0.05, 0.025}, 0.025}, {{0.1, 0.05}, 0.05},
+                              {{0.02}, 0.02},        {{0.0001}, 0.001},      {{0.04, 0.05}, 0.04}};
+    for (const StepCase& c : steps) {
+        double minStep = DBL_MAX;
+        for (double s : c.steps) minStep = CBPlayBack::NextMinStep(minStep, s);
+        EXPECT_DOUBLE_EQ(minStep, c.result) << c.steps.size() << " steps, last " << c.steps.back();
+    }
+
+    struct Case {
+        double t0, t1, t, y0, y1, y;
+    };
+    const Case cases[] = {{1, 1, 5, 2, 3, 3},  {1, 2, 2, 10, 20, 20}, {1, 2, 3, 10, 20, 20},
+                          {1, 2, 1, 10, 20, 10}, {1, 2, 0, 10, 20, 10}, {1, 2, 1.25, 10, 20, 12.5}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(CBPlayBack::InterpolateSample(c.t0, c.t1, c.t, c.y0, c.y1), c.y) << c.t0 << " " << c.t1 << " " << c.t;
 }

@@ -61,15 +61,15 @@ TEST_F(Commands, ChartSignalsListEveryOutputOfTheSimulationBlocks)
     manager.CollectChartSignals(2);
     EXPECT_EQ(manager.GetMode(), 3);
 
-    const std::vector<CChartBlockSignals>& lists = manager.GetSimulationChartData().GetBlockSignals();
+    const std::vector<CBlockChartSignals>& lists = manager.GetSimulationChartData().m_blockSignals;
     std::vector<CCodeBlock*> enabled;
     for (int i = 0; i < manager.GetBlockCount(); ++i)
         if (manager.GetBlock(i)->IsEnabledInMode(2)) enabled.push_back(manager.GetBlock(i));
     ASSERT_EQ(lists.size(), enabled.size());
     bool sawEmpty = false;
     for (size_t k = 0; k < lists.size(); ++k) {
-        EXPECT_EQ(lists[k].GetBlockPosition(), static_cast<int>(k));
-        EXPECT_EQ(lists[k].GetBlockLabel(), enabled[k]->GetLabel());
+        EXPECT_EQ(lists[k].GetIndex(), static_cast<int>(k));
+        EXPECT_EQ(lists[k].GetLabel(), enabled[k]->GetLabel());
         ASSERT_EQ(lists[k].GetSignalCount(), enabled[k]->GetOutputCount());
         sawEmpty = sawEmpty || lists[k].GetSignalCount() == 0;
         for (int i = 0; i < lists[k].GetSignalCount(); ++i) {
@@ -78,25 +78,12 @@ TEST_F(Commands, ChartSignalsListEveryOutputOfTheSimulationBlocks)
         }
     }
     EXPECT_TRUE(sawEmpty);  // a block without outputs still has its list
-    EXPECT_EQ(lists.back().GetBlockLabel(), "Extra");
+    EXPECT_EQ(lists.back().GetLabel(), "Extra");
 
     // The playback modes keep the lists of the last simulation-mode collection.
     extra->EnableInMode(0, 2);
     manager.CollectChartSignals(5);
-    EXPECT_EQ(manager.GetSimulationChartData().GetBlockSignals().back().GetBlockLabel(), "Extra");
-}
-
-TEST_F(Commands, ChartSignalNameOutsideTheListIsReported)
-{
-    CChartBlockSignals lists;
-    lists.SetBlockPosition(3);
-    lists.SetSignalCount(1);
-    lists.SetSignalName(0, "alpha");
-    lists.SetSignalName(1, "beta");
-    EXPECT_EQ(lists.GetSignal(0).GetName(), "alpha");
-    EXPECT_EQ(lists.GetSignal(0).GetSource(), 3);
-    EXPECT_EQ(lists.GetSignalCount(), 1);
-    EXPECT_EQ(Count("Chart index out of range for labelbeta"), 1);
+    EXPECT_EQ(manager.GetSimulationChartData().m_blockSignals.back().GetLabel(), "Extra");
 }
 
 TEST_F(Commands, PlaybackSettingsRevertIntoTheRightModesFile)

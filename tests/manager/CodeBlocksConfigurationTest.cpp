@@ -120,8 +120,8 @@ TEST_F(Configuration, HandWrittenWindowsFileLoadsWithItsSettingsSections)
 
     // The charts section was read after every other one, so the chart lists know the sink.
     bool sinkCollected = false;
-    for (const CChartBlockSignals& lists : manager.GetSimulationChartData().GetBlockSignals())
-        sinkCollected = sinkCollected || lists.GetBlockLabel() == "Sink";
+    for (const CBlockChartSignals& lists : manager.GetSimulationChartData().m_blockSignals)
+        sinkCollected = sinkCollected || lists.GetLabel() == "Sink";
     EXPECT_TRUE(sinkCollected);
 
     // Settings brought in by a configuration file reach the global settings file at its next write.

@@ -40,32 +40,9 @@ using testsupport::PumpUntil;
 
 namespace {
 
-#define RERUN_UNDER_XVFB(name)                                                             \
-    if (!std::getenv("DISPLAY")) {                                                         \
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run"; \
-        EXPECT_EQ(testsupport::RunUnderXvfb("DemoProgramTest." name), 0) << "the run under Xvfb failed"; \
-        return;                                                                            \
-    }
+#define RERUN_UNDER_XVFB(name) TOVREK_RERUN_UNDER_XVFB("DemoProgramTest." name)
 
-// Message boxes the program shows, answered and closed so that nothing waits for a user.
-class BoxWatcher {
-public:
-    BoxWatcher()
-    {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            texts.push_back(box->text().toStdString());
-            box->done(QMessageBox::Ok);
-        });
-        m_timer.start();
-    }
-    std::vector<std::string> texts;
-
-private:
-    QTimer m_timer;
-};
+using testsupport::BoxWatcher;
 
 // Answers the next modal dialog of type T once it is up.
 template <class T>

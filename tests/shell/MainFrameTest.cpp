@@ -117,12 +117,13 @@ protected:
         ports_free_parse();
     }
 
-    static CMainFrame::Options Options(int level, int noCharts, DockingBarPBTime* bar)
+    static CMainFrame::Options Options(int level, int noCharts, DockingBarPBTime* bar, DialogCharts* charts = nullptr)
     {
         CMainFrame::Options options;
         options.debugLevel = level;
         options.noCharts = noCharts;
         options.timeBar = [bar] { return bar; };
+        options.chartBar = [charts] { return charts; };
         return options;
     }
 
@@ -139,27 +140,35 @@ TEST_F(MainFrameTest, DebugLevelAndDialogBarsGateTheCreationSteps)
         const char* name;
         int level;
         int noCharts;
-        bool withBar;
+        bool withBar, withCharts;
         int lastStep;
-        bool view, statusBar, dock, dynamicMenus;
+        bool view, statusBar, dock, chartDock, dynamicMenus;
     };
     const Case cases[] = {
-        {"all steps with the time bar", 11, 0, true, 10, true, true, true, true},
-        {"-no_charts: no dock, the rest runs", 11, 1, true, 10, true, true, false, true},
-        {"no time bar made: ends after step 6", 11, 0, false, 6, true, true, false, false},
-        {"-debug_level_05 stops after step 4", 5, 0, true, 4, true, false, false, false},
-        {"-debug_level_01 skips the base creation", 1, 0, true, 0, false, false, false, false},
+        {"all steps with both dialog bars", 11, 0, true, true, 10, true, true, true, true, true},
+        {"-no_charts: no dock, the rest runs", 11, 1, true, true, 10, true, true, false, false, true},
+        {"no time bar made: ends after step 6", 11, 0, false, true, 6, true, true, false, false, false},
+        {"no chart bar made: ends after step 7", 11, 0, true, false, 7, true, true, true, false, false},
+        {"-debug_level_05 stops after step 4", 5, 0, true, true, 4, true, false, false, false, false},
+        {"-debug_level_01 skips the base creation", 1, 0, true, true, 0, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DockingBarPBTime bar(&time, &end);
+        DialogCharts charts;
         {
-            CMainFrame frame(Options(c.level, c.noCharts, c.withBar ? &bar : nullptr));
+            CMainFrame frame(Options(c.level, c.noCharts, c.withBar ? &bar : nullptr, c.withCharts ? &charts : nullptr));
             EXPECT_EQ(frame.CreationResult(), 0);
             EXPECT_EQ(frame.LastCreationStep(), c.lastStep);
             EXPECT_EQ(frame.View() != nullptr, c.view);
             EXPECT_EQ(frame.StatusBar() != nullptr, c.statusBar);
             EXPECT_EQ(frame.TimeBar() != nullptr, c.dock);
+            EXPECT_EQ(frame.ChartBar() != nullptr, c.chartDock);
+            if (c.chartDock) {
+                EXPECT_EQ(frame.dockWidgetArea(&charts), Qt::BottomDockWidgetArea);
+                EXPECT_TRUE(charts.isHidden());
+                EXPECT_EQ(charts.windowTitle(), "Charts");
+            }
             EXPECT_EQ(!frame.CraftItemIds().empty(), c.dynamicMenus);
             EXPECT_EQ(!frame.AirportItemIds().empty(), c.dynamicMenus);
             const int bars = c.lastStep >= 4 ? 5 : 0;
@@ -187,25 +196,28 @@ TEST_F(MainFrameTest, DebugLevelAndDialogBarsGateTheCreationSteps)
             Finish(frame);
         }
         EXPECT_EQ(bar.parent(), nullptr) << "the frame gave the block's bar back";
+        EXPECT_EQ(charts.parent(), nullptr) << "the frame gave the chart block's bar back";
     }
 }
 
-TEST_F(MainFrameTest, SavedBarLayoutComesBackOnlyWithTheTimeBar)
+TEST_F(MainFrameTest, SavedBarLayoutComesBackOnlyWithBothDialogBars)
 {
     DockingBarPBTime bar(&time, &end);
+    DialogCharts charts;
     {
-        CMainFrame frame(Options(11, 0, &bar));
+        CMainFrame frame(Options(11, 0, &bar, &charts));
         frame.RunCommand(ID_BAR_INDICATORS);
         EXPECT_TRUE(frame.ToolBar(151)->isHidden());
         Finish(frame);
     }
     {
-        CMainFrame frame(Options(11, 0, &bar));
+        CMainFrame frame(Options(11, 0, &bar, &charts));
         EXPECT_TRUE(frame.ToolBar(151)->isHidden());
         EXPECT_TRUE(bar.isHidden());
+        EXPECT_TRUE(charts.isHidden());
         Finish(frame);
     }
-    CMainFrame frame(Options(11, 1, &bar));
+    CMainFrame frame(Options(11, 1, &bar, &charts));
     EXPECT_FALSE(frame.ToolBar(151)->isHidden()) << "-no_charts restores no layout";
     Finish(frame);
 }
@@ -335,7 +347,8 @@ TEST_F(MainFrameTest, MenuItemsRunTheirCommandsWhenEnabled)
     EXPECT_EQ(G.hud_mode, 0);
     G.run_state = 4;
 
-    // Parts this program lacks stay in their place, disabled: clicking them does nothing.
+    // Parts this program lacks, and the charts without their bar ("-no_charts"), stay in their
+    // place, disabled: clicking them does nothing.
     for (int id : {ID_VIDEO_CAPTURE, ID_CHARTS}) {
         EXPECT_FALSE(frame.CommandAction(id)->isEnabled()) << id;
         frame.RunCommand(id);

@@ -79,17 +79,7 @@ int Count(const QImage& image, Kind kind, int x0, int y0, int x1, int y1)
 
 TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
 {
-    if (!std::getenv("DISPLAY")) {
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
-        const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight-skipped.txt";
-        std::remove(skipFile.c_str());
-        setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
-        const int result = RunUnderXvfb("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
-        EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
-        const std::string skipped = ReadFile(skipFile);
-        if (result == 0 && !skipped.empty()) GTEST_SKIP() << skipped;
-        return;
-    }
+    TOVREK_RERUN_UNDER_XVFB("ProgramTest.FliesOnTheDemoDataAndStopsToWhite");
 
     // A private copy of the demo data: the program writes its log and settings where it runs.
     testsupport::DemoCopy demo;
@@ -117,7 +107,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         if (!view->IsRunning()) {
             const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
                                     std::to_string(G.run_state) + ")";
-            if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
+            testsupport::SkipUnderXvfb(why);
             GTEST_SKIP() << why;
         }
         // The mouse flies the craft: rest it at the centre of the view, the stick's neutral point.

@@ -25,8 +25,6 @@ const std::set<std::string> kNotYetBuilt = {
     "userobject.release_components",
     // Runway and taxiway surfaces under a craft.
     "collision.airport_surface",
-    // Built-in blocks still holding only their place.
-    "builtin.Display Charts",
     // The window is left out here on purpose.
     "manager.view_window_rect",
 };

@@ -4,17 +4,21 @@
 // of data/ (DemoCopy), with the window placement kept in the scratch folder.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/ScratchDir.h"
 
@@ -55,6 +59,33 @@ inline int RunUnderXvfb(const std::string& filter)
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// How a run under Xvfb ended: its exit status, and why it skipped (empty when it did not).
+struct XvfbVerdict {
+    int result = 0;
+    std::string skipped;
+};
+
+inline std::string ReadText(const std::string& path);
+
+// For a test body without a display: runs the test under Xvfb, where a skip is passed back
+// through a file (SkipUnderXvfb).
+inline XvfbVerdict RunTestUnderXvfb(const std::string& filter)
+{
+    const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/tovrek-xvfb-skipped.txt";
+    std::remove(skipFile.c_str());
+    setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
+    XvfbVerdict verdict;
+    verdict.result = RunUnderXvfb(filter);
+    verdict.skipped = ReadText(skipFile);
+    return verdict;
+}
+
+// Under Xvfb: tells the parent why the test skipped.
+inline void SkipUnderXvfb(const std::string& why)
+{
+    if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
 }
 
 inline bool HaveDisplayOrXvfb() { return std::getenv("DISPLAY") || std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
@@ -102,4 +133,36 @@ private:
     std::filesystem::path m_data;
 };
 
+// Message boxes the program shows, answered and closed so that nothing waits for a user; their
+// texts are kept.
+class BoxWatcher {
+public:
+    BoxWatcher()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            texts.push_back(box->text().toStdString());
+            box->done(QMessageBox::Ok);
+        });
+        m_timer.start();
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer m_timer;
+};
+
 }  // namespace testsupport
+
+// The start of a test body that needs a display: without one the test runs again under Xvfb and
+// takes that run's verdict (a skip there is a skip here).
+#define TOVREK_RERUN_UNDER_XVFB(filter)                                                              \
+    if (!std::getenv("DISPLAY")) {                                                                   \
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run"; \
+        const testsupport::XvfbVerdict verdict = testsupport::RunTestUnderXvfb(filter);             \
+        EXPECT_EQ(verdict.result, 0) << "the run under Xvfb failed (see its output above)";          \
+        if (verdict.result == 0 && !verdict.skipped.empty()) GTEST_SKIP() << verdict.skipped;         \
+        return;                                                                                      \
+    }

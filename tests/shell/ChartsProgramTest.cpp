@@ -1,0 +1,254 @@
+// The strip charts in the real program on a copy of the demo data under a virtual X server: the
+// "Charts" indicator shows the demo's two charts, a simulation run draws moving curves (read back
+// from the charts' series), a playback run moves the position line with the playback time, and
+// "-no_charts" starts without the bar.
+#include "datablocks/CBPlayBack.h"
+#include "manager/CodeBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/Locale.h"
+#include "platform/ProfileFile.h"
+#include "shell/DialogCharts.h"
+#include "shell/MainFrame.h"
+#include "shell/SkerrowApp.h"
+#include "shell/SkerrowView.h"
+#include "support/DemoProgram.h"
+#include "world/GlobalState.h"
+
+namespace fs = std::filesystem;
+using testsupport::Pump;
+
+namespace {
+
+// The points the chart draws for its series of that name.
+QList<QPointF> Plotted(ChartControl& chart, const QString& name)
+{
+    for (int q = 0; q < chart.SeriesCount(); ++q)
+        if (chart.SeriesName(q) == name) return chart.SeriesPoints(q);
+    return {};
+}
+
+// Pumps events until the chart holds n points of that series, for a minute at most.
+void PumpUntilPoints(ChartControl& chart, const QString& name, qsizetype n)
+{
+    for (int waited = 0; waited < 60000 && Plotted(chart, name).size() < n; waited += 100) Pump(100);
+}
+
+// Pixels within a few levels of a colour.
+int CountColour(const QImage& image, QColor colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            n += std::abs(p.red() - colour.red()) < 20 && std::abs(p.green() - colour.green()) < 20 &&
+                 std::abs(p.blue() - colour.blue()) < 20;
+        }
+    return n;
+}
+
+// The program on a scratch copy of the demo data, run from its data folder; a message box it
+// shows is closed and fails the test.
+class ChartsProgram {
+public:
+    explicit ChartsProgram(const char* commandLine = "tovrek")
+        : m_application(std::make_unique<QApplication>(m_argc, m_argv)), m_commandLine(commandLine)
+    {
+        platform::UseCNumericLocale();
+    }
+    ~ChartsProgram()
+    {
+        for (const std::string& text : m_boxes.texts) ADD_FAILURE() << "unexpected message box: " << text;
+        if (m_app && m_app->MainFrame()) m_app->MainFrame()->close();
+        m_app.reset();
+    }
+
+    // Makes the demo playback the playback mode's file. The mode's folder becomes the current
+    // folder, where the craft geometries are looked for too: the data folder, with the demo's
+    // configuration beside it naming its data files from there.
+    void UseDemoPlayback() const
+    {
+        const fs::path& data = m_demo.Data();
+        std::string text = testsupport::ReadText((data / "playback" / "demo.ply.ini").string());
+        for (size_t at = 0; (at = text.find("DataFile=.\\", at)) != std::string::npos; at += 20)
+            text.replace(at, 11, "DataFile=.\\playback\\");
+        std::ofstream((data / "demo.ply.ini").string()) << text;
+        const std::string global = (data / "userfiles" / "Tovrek_Global.ini").string();
+        platform::ProfileWriteString("General Section", "Playback Initializtion File", (data / "demo.ply.ini").string(),
+                                     global);
+        platform::ProfileWriteString("General Section", "Playback Initializtion Directory", data.string() + "/", global);
+    }
+
+    CMainFrame& Start()
+    {
+        m_app = std::make_unique<CSkerrowApp>(m_commandLine);
+        EXPECT_TRUE(m_app->InitInstance());
+        CMainFrame& frame = *m_app->MainFrame();
+        frame.resize(1200, 900);
+        Pump(300);
+        return frame;
+    }
+
+    // START, with the mouse stick at rest; false (with the reason passed on) when no run began.
+    bool Run(CMainFrame& frame)
+    {
+        frame.RunCommand(ID_START);
+        CSkerrowView* view = frame.View();
+        if (!view->IsRunning()) {
+            testsupport::SkipUnderXvfb("START did not begin a run (G.run_state " + std::to_string(G.run_state) + ")");
+            return false;
+        }
+        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
+        QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &rest);
+        return true;
+    }
+
+    std::string Shot(CMainFrame& frame, const char* name) const
+    {
+        const std::string path = std::string(TOVREK_BINARY_DIR) + "/" + name;
+        frame.grab().save(QString::fromStdString(path));
+        return path;
+    }
+
+private:
+    testsupport::DemoCopy m_demo;
+    int m_argc = 1;
+    char m_name[8] = "tovrek";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_application;
+    testsupport::BoxWatcher m_boxes;
+    std::string m_commandLine;
+    std::unique_ptr<CSkerrowApp> m_app;
+};
+
+TEST(ChartsProgramTest, SimulationRunDrawsTheChartedSignals)
+{
+    TOVREK_RERUN_UNDER_XVFB("ChartsProgramTest.SimulationRunDrawsTheChartedSignals");
+    ChartsProgram program;
+    CMainFrame& frame = program.Start();
+    DialogCharts* bar = frame.ChartBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(frame.CommandAction(ID_CONFIGURE_CHARTS)->isEnabled());
+
+    frame.RunCommand(ID_CHARTS);
+    Pump(300);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(frame.CommandAction(ID_CHARTS)->isChecked());
+    ASSERT_EQ(bar->ChartsShown(), 2);
+    ChartControl& altitude = *bar->Chart(0);
+    ChartControl& velocity = *bar->Chart(1);
+    EXPECT_EQ(altitude.GetSettings().title, "Altitude (ft)");
+    EXPECT_EQ(velocity.SeriesName(0), "Velocity");
+
+    if (!program.Run(frame)) GTEST_SKIP() << "no run";
+    // Waits are counted in plotted points: a sanitizer build on a busy machine runs slowly.
+    PumpUntilPoints(altitude, "Alt", 15);
+    const QList<QPointF> early = Plotted(altitude, "Alt");
+    const QList<QPointF> earlySpeed = Plotted(velocity, "Velocity");
+    PumpUntilPoints(altitude, "Alt", early.size() + 10);
+    Pump(200);
+    const QList<QPointF> later = Plotted(altitude, "Alt");
+    const QList<QPointF> laterSpeed = Plotted(velocity, "Velocity");
+    const std::string shot = program.Shot(frame, "tovrek-charts.png");
+
+    // One point per step of the block in each chart, the same in both.
+    EXPECT_GE(early.size(), 15) << shot;
+    EXPECT_GE(later.size(), early.size() + 10) << shot;
+    EXPECT_EQ(later.size(), laterSpeed.size());
+    EXPECT_GE(earlySpeed.size(), 15);
+    EXPECT_EQ(later[0], early[0]) << "the window of 200 points is not full yet: the first point stays";
+    double lowest = later[0].y(), highest = later[0].y();
+    for (const QPointF& p : later) {
+        lowest = std::min(lowest, p.y());
+        highest = std::max(highest, p.y());
+    }
+    EXPECT_GT(highest - lowest, 0.5) << "the altitude curve moves; see " << shot;
+    EXPECT_NE(laterSpeed.last().y(), earlySpeed.last().y()) << "the velocity curve moves; see " << shot;
+    // The first series' colour is on screen in both charts.
+    EXPECT_GT(CountColour(altitude.grab().toImage(), QColor(100, 100, 100)), 40) << shot;
+    EXPECT_GT(CountColour(velocity.grab().toImage(), QColor(100, 100, 100)), 40) << shot;
+
+    frame.RunCommand(ID_STOP);
+    Pump(300);
+    frame.RunCommand(ID_CHARTS);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(frame.CommandAction(ID_CHARTS)->isChecked());
+}
+
+TEST(ChartsProgramTest, PlaybackChartMarkerFollowsThePlaybackTime)
+{
+    TOVREK_RERUN_UNDER_XVFB("ChartsProgramTest.PlaybackChartMarkerFollowsThePlaybackTime");
+    ChartsProgram program;
+    program.UseDemoPlayback();
+    CMainFrame& frame = program.Start();
+    frame.RunCommand(ID_MODE_PLAYBACK);
+    frame.RunCommand(ID_CHARTS);
+    Pump(300);
+    DialogCharts* bar = frame.ChartBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetChartMode(), 1);
+    ASSERT_EQ(bar->ChartsShown(), 2);
+    ChartControl& east = *bar->Chart(0);
+    EXPECT_EQ(east.SeriesCount(), 2);
+    EXPECT_EQ(east.SeriesName(1), "[2]y");
+    // Before the run: the whole recording.
+    const double end = east.XMax();
+    EXPECT_GT(end, 100.0);
+    EXPECT_GT(Plotted(east, "[1]y").size(), 1000);
+
+    if (!program.Run(frame)) GTEST_SKIP() << "no run";
+    frame.RunCommand(ID_PB_FORWARD);
+    // The playback needs a moment to get going on a busy machine.
+    for (int waited = 0; waited < 10000 && G.play_time < 1.0; waited += 100) Pump(100);
+    Pump(500);
+    const double first = east.MarkerX();
+    const double time1 = G.play_time;
+    EXPECT_TRUE(east.MarkerShown());
+    EXPECT_GT(first, 0.5);
+    EXPECT_NEAR(first, time1, 0.5) << "the position line stands at the playback time";
+    EXPECT_LE(east.XMin(), first);
+    EXPECT_GE(east.XMax(), first);
+    EXPECT_LT(east.XMax() - east.XMin(), 3.0) << "a running window of 50 points 50 ms apart";
+    EXPECT_EQ(Plotted(east, "[1]y").size(), 50);
+    Pump(1500);
+    const double second = east.MarkerX();
+    EXPECT_GT(second, first + 0.8) << "the position line moves on with the time";
+    EXPECT_NEAR(second, G.play_time, 0.5);
+    EXPECT_NEAR(bar->Chart(1)->MarkerX(), second, 1e-9) << "every chart follows";
+    const std::string shot = program.Shot(frame, "tovrek-playback-charts.png");
+
+    frame.RunCommand(ID_STOP);
+    Pump(300);
+    EXPECT_NEAR(east.XMax(), end, 1e-9) << "after the run the whole recording again; see " << shot;
+}
+
+TEST(ChartsProgramTest, NoChartsStartsWithoutTheBars)
+{
+    TOVREK_RERUN_UNDER_XVFB("ChartsProgramTest.NoChartsStartsWithoutTheBars");
+    ChartsProgram program("tovrek -no_charts");
+    CMainFrame& frame = program.Start();
+    EXPECT_EQ(frame.LastCreationStep(), 10);
+    EXPECT_EQ(frame.ChartBar(), nullptr);
+    EXPECT_EQ(frame.TimeBar(), nullptr);
+    EXPECT_FALSE(frame.CommandAction(ID_CHARTS)->isEnabled());
+    EXPECT_FALSE(frame.CommandAction(ID_CONFIGURE_CHARTS)->isEnabled());
+    EXPECT_FALSE(frame.findChild<DialogCharts*>());
+    EXPECT_FALSE(frame.AircraftMenu()->actions().isEmpty()) << "the frame's later steps ran";
+}
+
+}  // namespace
