@@ -88,22 +88,33 @@ void BM_LoadDataFile(benchmark::State& state)
 BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference pass: the file mapped, every token converted by std::from_chars into one array
-// of doubles sized for the rows and columns. Returns the number of values read.
-size_t FromCharsPass(const std::string& path, std::vector<double>& values)
+// of doubles sized for the rows and columns. The array is mapped with huge pages asked for, as
+// the loader's rows are, and the file's pages are mapped in advance: page faults cost tens of
+// microseconds on some machines, and the pass is to measure the parsing. Returns the number of
+// values read.
+size_t FromCharsPass(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return 0;
     struct stat info {};
     ::fstat(fd, &info);
     const size_t size = static_cast<size_t>(info.st_size);
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) return 0;
+    const size_t capacity = static_cast<size_t>(kRows) * kColumns;
+    const size_t bytes = capacity * sizeof(double);
+    void* array = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (array == MAP_FAILED) {
+        ::munmap(mapped, size);
+        return 0;
+    }
+    ::madvise(array, bytes, MADV_HUGEPAGE);
+    double* values = static_cast<double*>(array);
+    size_t count = 0;
     const char* p = static_cast<const char*>(mapped);
     const char* end = p + size;
-    values.clear();
-    values.reserve(static_cast<size_t>(kRows) * kColumns);
-    while (p < end) {
+    while (p < end && count < capacity) {
         if (*p == '%') {
             p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
             if (!p) break;
@@ -114,14 +125,15 @@ size_t FromCharsPass(const std::string& path, std::vector<double>& values)
             ++p;
             continue;
         }
-        double v = 0.0;
-        auto [next, ec] = std::from_chars(p, end, v);
+        auto [next, ec] = std::from_chars(p, end, values[count]);
         if (ec != std::errc()) break;
-        values.push_back(v);
+        ++count;
         p = next;
     }
+    benchmark::DoNotOptimize(values);
+    ::munmap(array, bytes);
     ::munmap(mapped, size);
-    return values.size();
+    return count;
 }
 
 // Resident memory of this process now and at its peak, in kB, after the peak was reset to now.
@@ -181,19 +193,14 @@ void BM_LoadAgainstFromCharsPass(benchmark::State& state)
     double load = 1e30, reference = 1e30;
     long loadKb = -1, referenceKb = -1;
     for (auto _ : state) {
-        referenceKb = PeakAddedKb([&] {
-            std::vector<double> values;
-            FromCharsPass(path, values);
-        });
+        referenceKb = PeakAddedKb([&] { FromCharsPass(path); });
         loadKb = PeakAddedKb([&] { entity.Load(); });
         // In turns, the fastest of each kept: a busy machine slows rounds, not one side.
         for (int round = 0; round < 5; ++round) {
-            std::vector<double> values;
             auto start = Clock::now();
-            const size_t read = FromCharsPass(path, values);
+            const size_t read = FromCharsPass(path);
             reference = std::min(reference, std::chrono::duration<double>(Clock::now() - start).count());
             if (read != static_cast<size_t>(kRows) * kColumns) state.SkipWithError("the reference pass failed");
-            std::vector<double>().swap(values);
 
             start = Clock::now();
             const std::string result = entity.Load();

@@ -4,8 +4,8 @@
 //
 // The engine's overhead: the same flight through the block manager's ticks and frame passes, and
 // the same three blocks called directly at their rates (inputs copied, computed, the
-// Environment's frame update every 20 ms), measured in turns in one run. Target: the engine at
-// most 2x the direct calls.
+// Environment's frame update every 20 ms), measured in turns in one run; and the blocks'
+// computations alone. Target: the engine at most 2x the direct calls.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,7 +59,8 @@ double CpuSeconds()
 }
 
 // One simulated second of the three blocks called directly: what the models themselves cost.
-void FlyDirect(FlightRun& flight)
+// Without frames, the Environment's frame update (the craft's world state) is left out too.
+void FlyDirect(FlightRun& flight, bool frames = true)
 {
     CCodeBlock* environment = flight.manager.GetEnvironment();
     CCodeBlock* aircraft = flight.manager.GetBasicAircraft();
@@ -71,7 +72,7 @@ void FlyDirect(FlightRun& flight)
         if (tick % 4 == 0) {
             aircraft->GetSignals().GatherInputs();
             aircraft->Compute();
-            environment->FrameUpdate();
+            if (frames) environment->FrameUpdate();
         }
         if (tick % 10 == 0) {
             fcs->GetSignals().GatherInputs();
@@ -85,6 +86,7 @@ void BM_EngineOverheadAgainstDirectModelCalls(benchmark::State& state)
     constexpr int kSeconds = 20;
     double engine = 1e30;
     double direct = 1e30;
+    double computeOnly = 1e30;
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
             // Each way from the same fresh start, so both fly the same ordinary flight.
@@ -98,15 +100,22 @@ void BM_EngineOverheadAgainstDirectModelCalls(benchmark::State& state)
             start = CpuSeconds();
             for (int s = 0; s < kSeconds; ++s) FlyDirect(*flight);
             direct = std::min(direct, (CpuSeconds() - start) / kSeconds);
+            flight.reset();
+            flight = StartFlight();
+            start = CpuSeconds();
+            for (int s = 0; s < kSeconds; ++s) FlyDirect(*flight, false);
+            computeOnly = std::min(computeOnly, (CpuSeconds() - start) / kSeconds);
         }
     }
     state.counters["engine_us_per_sim_second"] = engine * 1e6;
     state.counters["direct_us_per_sim_second"] = direct * 1e6;
     state.counters["engine_to_direct"] = engine / direct;
+    state.counters["compute_only_us_per_sim_second"] = computeOnly * 1e6;
+    state.counters["engine_to_compute_only"] = engine / computeOnly;
     std::fprintf(stderr,
                  "engine: %.0f simulated seconds per CPU second; the models called directly: %.0f; engine / direct "
-                 "= %.2f (target at most 2)\n",
-                 1.0 / engine, 1.0 / direct, engine / direct);
+                 "= %.2f (target at most 2); against their computations alone (no frame update): %.0f, %.2f\n",
+                 1.0 / engine, 1.0 / direct, engine / direct, 1.0 / computeOnly, engine / computeOnly);
 }
 BENCHMARK(BM_EngineOverheadAgainstDirectModelCalls)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

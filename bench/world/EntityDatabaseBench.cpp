@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "world/EntityDatabase.h"
@@ -63,7 +63,14 @@ void SetUpWorld(const std::vector<std::vector<unsigned char>>& images)
     }
 }
 
-// Nanoseconds per merged image, the network's way (bytes to image, then the merge), every craft
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// CPU nanoseconds per merged image, the network's way (bytes to image, then the merge), every craft
 // in turn as its station sends them.
 double MergeNanoseconds(int stations)
 {
@@ -71,7 +78,7 @@ double MergeNanoseconds(int stations)
     SetUpWorld(images);
     constexpr int kImages = 1 << 18;
     int32_t x = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     for (int i = 0; i < kImages; ++i) {
         td_image td;
         TdImageFromBytes(images[static_cast<size_t>(i) % images.size()].data(), td);
@@ -79,7 +86,7 @@ double MergeNanoseconds(int stations)
         zephro_dbm_receive(&td, nullptr);
     }
     benchmark::ClobberMemory();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = CpuSeconds() - start;
     return seconds * 1e9 / kImages;
 }
 

@@ -347,9 +347,19 @@ std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadS
             while (i < line.size() && IsBlank(line[i])) ++i;
             if (i >= line.size()) break;
             size_t start = i;
+            double v = 0.0;
+            // Most tokens are plain decimal numbers that end at a blank: read them where they
+            // stand. Any other (hexadecimal, a leading '+', trailing letters, out of range) goes
+            // to ParseToken whole, so both read every token alike.
+            const char* const lineEnd = line.data() + line.size();
+            const auto [stop, ec] = std::from_chars(line.data() + i, lineEnd, v, std::chars_format::general);
+            if (ec == std::errc() && (stop == lineEnd || IsBlank(*stop))) {
+                cols.push_back(FiniteOrZero(v));
+                i = static_cast<size_t>(stop - line.data());
+                continue;
+            }
             while (i < line.size() && !IsBlank(line[i])) ++i;
             std::string_view token = line.substr(start, i - start);
-            double v = 0.0;
             if (!ParseToken(token, v)) {
                 repeated.Report("hexadecimal numbers without digits", 2,
                                 "Error encountered with a hexidecimal number while loading playback data:",

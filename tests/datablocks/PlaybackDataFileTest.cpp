@@ -82,6 +82,26 @@ TEST(PlaybackDataFile, TokensReadAsAtofOrHexadecimal)
     }
 }
 
+TEST(PlaybackDataFile, ARowReadsEachTokenAsParseTokenDoes)
+{
+    // Tokens read where they stand in a row, and those handed to ParseToken whole.
+    const std::vector<std::string> tokens = {"0.25", "-7.", "+5",  "12abc", "0x1F", "1e999", "-nan", "inf",
+                                             ".e1",  "1e",  "-0",  "9007199254740993", "4.9e-330", "3e2x"};
+    std::string row;
+    for (const std::string& t : tokens) row += t + "\t";
+    Reader r;
+    r.user = std::vector<CColumnMapping>(20);
+    for (size_t j = 0; j < tokens.size(); ++j) r.user[j].Column = static_cast<int>(j);
+    ASSERT_EQ(r.Parse(row + "\n"), "");
+    for (size_t j = 0; j < tokens.size(); ++j) {
+        double expected = -99;
+        ASSERT_TRUE(CPlaybackDataFile::ParseToken(tokens[j], expected)) << tokens[j];
+        const double read = r.Value(0, kPlaybackDynamicsItems + static_cast<int>(j));
+        EXPECT_EQ(read, expected) << tokens[j];
+        EXPECT_EQ(std::signbit(read), std::signbit(expected)) << tokens[j];
+    }
+}
+
 TEST(PlaybackDataFile, HeaderKeywordsAndComments)
 {
     struct Case {
