@@ -27,6 +27,8 @@ public:
     int RequestTimeControl(CNamedObject& requester, int key);
 
     int IsStepped() const { return m_bStepped.load(std::memory_order_relaxed); }
+    // Whether an advanced interval still waits for a tick to take it.
+    bool HasPendingStep() const { return m_dPendingStep.load() != 0.0; }
     int GetLapIndex() const { return m_nLapIndex; }
     size_t GetRequestCount() const { return m_timeControlRequests.size(); }
 

@@ -124,8 +124,7 @@ int CCodeBlocks::Start()
     ZeroOutputs();
     m_runCraft.clear();
 
-    int rect[4] = {0, 0, 0, 0};
-    if (m_hooks.viewWindowRect && m_hooks.viewWindowRect(rect)) SetSaveVideoCaptureRect(m_pSaveVideo, rect);
+    PassViewRectToVideo();
 
     int result = 1;
     for (CCodeBlock* block : m_blocks) {
@@ -137,6 +136,12 @@ int CCodeBlocks::Start()
     m_clock.Start();
     m_bRunning.store(1);
     return result;
+}
+
+void CCodeBlocks::PassViewRectToVideo()
+{
+    int rect[4] = {0, 0, 0, 0};
+    if (m_hooks.viewWindowRect && m_hooks.viewWindowRect(rect)) SetSaveVideoCaptureRect(m_pSaveVideo, rect);
 }
 
 int CCodeBlocks::Tick(double& dt)

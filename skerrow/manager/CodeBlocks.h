@@ -214,6 +214,8 @@ public:
 private:
     void AdoptChosenFile(int mode, const std::string& chosen);
     bool ChooseModeFile(int mode, bool save);
+    // The Save Video block captures the view's window rectangle as it is now.
+    void PassViewRectToVideo();
     bool ValidIndex(int i) const { return i >= 0 && i < static_cast<int>(m_blocks.size()); }
     // Logs and returns true when a run is active and a mode switch must not happen.
     bool RefuseModeChange(const char* what, int value);

@@ -3,6 +3,7 @@
 #include "datablocks/CBDisplayCharts.h"
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/CBRecordData.h"
+#include "datablocks/CBSaveVideo.h"
 #include "engine/CodeBlock.h"
 #include "world/CBBasicAircraft.h"
 #include "world/CBBasicFCS.h"
@@ -31,8 +32,6 @@ public:
 
     // Nothing to load: always ready to run.
     int IsReady() override { return 1; }
-
-    int m_captureRect[4] = {0, 0, 0, 0};
 };
 
 }  // namespace
@@ -46,7 +45,7 @@ CCodeBlock* CreateBuiltInBlock(BuiltInBlock which, CCodeBlocks* manager, CCollis
     case BuiltInBlock::RecordData:
         return new CBRecordData(clock);
     case BuiltInBlock::SaveVideo:
-        return new CBuiltInStandIn(manager, clock, "Save Video Block", 7, "", "", 0);
+        return new CBSaveVideo(manager, clock);
     case BuiltInBlock::Network:
         return new CBNetwork(manager, clock);
     case BuiltInBlock::DisplayCharts:
@@ -78,12 +77,16 @@ void DeleteCollisionManager(CCollisionManager* collisions) { delete collisions; 
 
 void SetSaveVideoCaptureRect(CCodeBlock* saveVideo, const int rect[4])
 {
-    if (auto* block = dynamic_cast<CBuiltInStandIn*>(saveVideo))
-        for (int i = 0; i < 4; ++i) block->m_captureRect[i] = rect[i];
+    if (auto* block = dynamic_cast<CBSaveVideo*>(saveVideo)) block->CaptureRect() = {rect[0], rect[1], rect[2], rect[3]};
 }
 
 void GetSaveVideoCaptureRect(CCodeBlock* saveVideo, int rect[4])
 {
-    if (auto* block = dynamic_cast<CBuiltInStandIn*>(saveVideo))
-        for (int i = 0; i < 4; ++i) rect[i] = block->m_captureRect[i];
+    if (auto* block = dynamic_cast<CBSaveVideo*>(saveVideo)) {
+        const CCaptureRect& r = block->CaptureRect();
+        rect[0] = r.left;
+        rect[1] = r.top;
+        rect[2] = r.right;
+        rect[3] = r.bottom;
+    }
 }

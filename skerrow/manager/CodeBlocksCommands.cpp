@@ -20,6 +20,7 @@ void CCodeBlocks::WriteNetworkSettings(const std::string& file) { m_pNetwork->Wr
 void CCodeBlocks::ConfigureVideo()
 {
     ClearPlaybackLoaded();
+    PassViewRectToVideo();
     if (m_pSaveVideo->Configure(GetViewServices().GetWindowHandle()) == 1)
         SaveSettings(m_strGlobalFile);
     else

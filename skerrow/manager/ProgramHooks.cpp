@@ -2,6 +2,7 @@
 
 #include "datablocks/CBDisplayCharts.h"
 #include "datablocks/CBPlayBack.h"
+#include "datablocks/CBSaveVideo.h"
 #include "engine/CBUserObject.h"
 #include "engine/CodeBlock.h"
 #include "engine/LookupTable.h"
@@ -55,6 +56,7 @@ void ResetProgramHooks()
     CCodeBlock::s_pfnOwnerDrawGeometry = nullptr;
     CLookupTableSet::s_pfnDefaultDirectory = nullptr;
     CBPlayBack::s_pfnConfigureDialog = nullptr;
+    CBSaveVideo::s_pfnConfigureDialog = nullptr;
     CBNetwork::s_showDialog = nullptr;
     CBDisplayCharts::s_showDialog = nullptr;
 }
@@ -138,6 +140,7 @@ std::vector<ProgramHookSlot> ProgramHookCensus(const CCodeBlocks* blocks)
     out.push_back({"block.owner_draw_geometry", CCodeBlock::s_pfnOwnerDrawGeometry == nullptr});
     out.push_back({"lookup.default_directory", CLookupTableSet::s_pfnDefaultDirectory == nullptr});
     out.push_back({"playback.configure_dialog", CBPlayBack::s_pfnConfigureDialog == nullptr});
+    out.push_back({"video.configure_dialog", CBSaveVideo::s_pfnConfigureDialog == nullptr});
     out.push_back({"network.show_dialog", !CBNetwork::s_showDialog});
     out.push_back({"charts.show_dialog", !CBDisplayCharts::s_showDialog});
     if (!blocks) return out;

@@ -20,6 +20,7 @@
 //   CCodeBlock::s_pfnOwnerDrawGeometry    engine/CodeBlock       the block manager
 //   CLookupTableSet::s_pfnDefaultDirectory engine/LookupTable    the world's default directory
 //   CBPlayBack::s_pfnConfigureDialog      datablocks/CBPlayBack  the shell's dialog
+//   CBSaveVideo::s_pfnConfigureDialog     datablocks/CBSaveVideo the shell's dialog
 //   CBNetwork::s_showDialog               world/NetworkBlock     the shell's dialog
 //   CBDisplayCharts::s_showDialog         datablocks/CBDisplayCharts  the shell's dialog
 #include <string>

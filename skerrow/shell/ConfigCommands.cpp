@@ -20,6 +20,7 @@
 #include "shell/MainFrame.h"
 #include "datablocks/CBDisplayCharts.h"
 #include "datablocks/CBPlayBack.h"
+#include "datablocks/CBSaveVideo.h"
 #include "shell/dialogs/PropertiesDlg.h"
 #include "shell/ShellSeams.h"
 #include "shell/SkerrowView.h"
@@ -243,7 +244,9 @@ uint32_t CSkerrowView::ConfigCommandFeatures() const
     if (auto* charts = dynamic_cast<CBDisplayCharts*>(m_pCodeBlocks->GetDisplayChartsBlock());
         charts && charts->GetBar() && CBDisplayCharts::s_showDialog)
         features |= kFeatConfigureCharts;
-    if (m_pCodeBlocks->GetSaveVideoBlock()) features |= kFeatConfigureVideo;
+    // So is the Save Video block's options dialog.
+    if (dynamic_cast<CBSaveVideo*>(m_pCodeBlocks->GetSaveVideoBlock()) && CBSaveVideo::s_pfnConfigureDialog)
+        features |= kFeatConfigureVideo;
     features |= kFeatSimConfigDialog;
     features |= kFeatRenderDialog;
     features |= kFeatAircraftStateDialog;

@@ -630,7 +630,10 @@ void CMainFrame::RegisterViewCommands()
     SetHandler(ID_PLAYBACK_TIME, [view] { view->OnPlaybackTime(); });
     SetHandler(ID_RECORD, [view] { view->OnRecord(); });
     SetHandler(ID_PAUSE_SIMULATION, [view] { view->OnPauseSimulation(); });
-    // The video buttons wait for the Save Video block: they stay in their bar, disabled.
+    SetHandler(ID_VIDEO_CAPTURE, [view] { view->OnVideoCapture(); });
+    SetHandler(ID_VIDEO_PAUSE, [view] { view->OnVideoPause(); });
+    SetHandler(ID_VIDEO_ONE_FRAME, [view] { view->OnVideoOneFrame(); });
+    SetHandler(ID_VIDEO_ONE_SECOND, [view] { view->OnVideoOneSecond(); });
 
     SetHandler(kIdManual, [view] { view->OnHelpManual(); });
     SetHandler(kIdChartsHelp, [view] { view->OnHelpCharts(); });

@@ -132,12 +132,14 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     m_pGeometryManager = std::move(program.geometry);
     m_pCodeBlocks = std::move(program.blocks);
     InstallShellServices();
+    // In screen coordinates, the size in the framebuffer's pixels.
     m_pCodeBlocks->GetHooks().viewWindowRect = [this](int rect[4]) {
-        const QRect r = geometry();
-        rect[0] = r.left();
-        rect[1] = r.top();
-        rect[2] = r.right() + 1;
-        rect[3] = r.bottom() + 1;
+        const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+        const qreal ratio = devicePixelRatioF();
+        rect[0] = topLeft.x();
+        rect[1] = topLeft.y();
+        rect[2] = topLeft.x() + static_cast<int>(width() * ratio);
+        rect[3] = topLeft.y() + static_cast<int>(height() * ratio);
         return true;
     };
     m_pCodeBlocks->SetViewServices(this);
@@ -555,6 +557,8 @@ void CSkerrowView::RenderScene()
     ++G.frame_count;
 }
 
+// The widget's framebuffer keeps the frame until the next one is drawn: the after-swap pass that
+// follows reads it there (video capture) before the widget is composed on the screen.
 void CSkerrowView::SwapBuffers()
 {
     // The window shows the frame at its next composition; nothing waits for the renderer here.

@@ -68,6 +68,10 @@ public:
     void OnPlaybackTime();
     void OnRecord();
     void OnPauseSimulation();
+    void OnVideoCapture();
+    void OnVideoPause();
+    void OnVideoOneFrame();
+    void OnVideoOneSecond();
     void OnNetwork();
     void OnModeModel();
     void OnModeObserver();

@@ -1,9 +1,11 @@
 // The view's run-time commands: cameras, indicators, the modeless dialogs, playback transport,
-// recording, pause, gauges, networking and the mode items, with what their update rules read.
+// recording, pause, video capture, gauges, networking and the mode items, with what their update
+// rules read.
 // The block headers come before any Qt header: Qt's "slots" keyword macro would break them.
 #include "datablocks/CBDisplayCharts.h"
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/CBRecordData.h"
+#include "datablocks/CBSaveVideo.h"
 
 #include <mutex>
 
@@ -17,6 +19,8 @@
 #include "world/Trails.h"
 
 namespace {
+
+CBSaveVideo* SaveVideo(CCodeBlocks& blocks) { return dynamic_cast<CBSaveVideo*>(blocks.GetSaveVideoBlock()); }
 
 bool SceneDialog(int id)
 {
@@ -207,6 +211,43 @@ void CSkerrowView::OnPauseSimulation()
     paused.store(paused.load() ? 0 : 1);
 }
 
+// ---- video capture -----------------------------------------------------------------------------
+
+void CSkerrowView::OnVideoCapture()
+{
+    CBSaveVideo* video = SaveVideo(*m_pCodeBlocks);
+    if (!video) return;
+    video->SetCaptureEnabled(G.mode == 5 ? !video->CaptureEnabled() : 0);
+    if (G.mode == 5) UpdateModeStatus();
+}
+
+void CSkerrowView::OnVideoPause()
+{
+    CBSaveVideo* video = SaveVideo(*m_pCodeBlocks);
+    if (!video) return;
+    if (G.mode == 5) {
+        video->CapturePaused() = !video->CapturePaused();
+        UpdateModeStatus();
+    }
+    if (m_pFrame) m_pFrame->SetVideoButton(ID_VIDEO_PAUSE, video->CapturePaused());
+}
+
+void CSkerrowView::OnVideoOneFrame()
+{
+    if (CBSaveVideo* video = SaveVideo(*m_pCodeBlocks)) {
+        video->CaptureOneFrame();
+        UpdateModeStatus();
+    }
+}
+
+void CSkerrowView::OnVideoOneSecond()
+{
+    if (CBSaveVideo* video = SaveVideo(*m_pCodeBlocks)) {
+        video->CaptureOneSecond();
+        UpdateModeStatus();
+    }
+}
+
 // ---- networking and modes ----------------------------------------------------------------------
 
 void CSkerrowView::OnNetwork()
@@ -248,10 +289,10 @@ uint32_t CSkerrowView::CommandFeatures() const
     if (dynamic_cast<CBPlayBack*>(m_pCodeBlocks->GetPlaybackBlock())) features |= kFeatPlayback;
     if (dynamic_cast<CBRecordData*>(m_pCodeBlocks->GetRecordDataBlock())) features |= kFeatRecord;
     if (dynamic_cast<CBNetwork*>(m_pCodeBlocks->GetNetworkBlock())) features |= kFeatNetwork;
+    if (SaveVideo(*m_pCodeBlocks)) features |= kFeatVideo;
     if (auto* charts = dynamic_cast<CBDisplayCharts*>(m_pCodeBlocks->GetDisplayChartsBlock()); charts && charts->GetBar())
         features |= kFeatCharts;
     if (dynamic_cast<CBGauges*>(m_pCodeBlocks->GetGauges())) features |= kFeatGauges;
-    // The "Save Video Block" is not part of this program yet: its commands stay disabled.
     if (HasDialog(ID_ADJUST_CAMERAS)) features |= kFeatCameraDialog;
     for (const auto& entry : m_dialogs)
         if (SceneDialog(entry.first)) features |= kFeatSceneDialogs;
@@ -274,4 +315,8 @@ void CSkerrowView::FillCommandState(CommandState& state) const
         if (m_pCodeBlocks->GetDisplayChartsBlock()->IsWindowVisible()) state.shownDialogs |= 1u << kShownCharts;
     }
     state.paused = m_pCodeBlocks->GetPaused().load();
+    if (CBSaveVideo* video = SaveVideo(*m_pCodeBlocks)) {
+        state.captureEnabled = video->CaptureEnabled();
+        state.capturePaused = video->CapturePaused();
+    }
 }

@@ -16,8 +16,6 @@ namespace {
 
 // Slots whose module is not part of the program yet; each leaves this list when it joins.
 const std::set<std::string> kNotYetBuilt = {
-    // Built-in blocks still holding only their place.
-    "builtin.Save Video Block",
     // The window is left out here on purpose.
     "manager.view_window_rect",
 };
