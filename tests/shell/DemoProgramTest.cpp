@@ -364,9 +364,10 @@ TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
             const craft* flown = G.own_craft;
             ASSERT_NE(flown, nullptr);
             EXPECT_EQ(flown->status & kStatusExploding, 0) << "see " << shot;
-            // Eastward along the runway, over the water of the missing tile.
+            // Eastward along the runway, which lies over the water of the missing tile: the craft
+            // stands on the runway's surface (3) or the water (2), never on the missing ground.
             EXPECT_GT(flown->Ipos_X - startX, 10000);
-            EXPECT_EQ(flown->surface, 2);
+            EXPECT_TRUE(flown->surface == 2 || flown->surface == 3) << int(flown->surface);
         }
         frame.RunCommand(ID_STOP);
         Pump(300);
