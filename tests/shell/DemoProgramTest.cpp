@@ -168,13 +168,17 @@ std::vector<std::vector<double>> Rows(const std::string& text)
 
 // One start of the program on its own copy of the demo data, its message boxes watched.
 struct DemoRun {
-    DemoRun() : application(argc, argv) { platform::UseCNumericLocale(); }
+    // answerYes: the program's questions are answered yes (otherwise every box gets OK).
+    explicit DemoRun(bool answerYes = false) : application(argc, argv), boxes(answerYes)
+    {
+        platform::UseCNumericLocale();
+    }
     testsupport::DemoCopy demo;
     int argc = 1;
     char name[8] = "tovrek";
     char* argv[2] = {name, nullptr};
     QApplication application;
-    BoxWatcher boxes{true};
+    BoxWatcher boxes;
 };
 
 }  // namespace
@@ -382,7 +386,7 @@ TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
 TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
 {
     RERUN_UNDER_XVFB("ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown");
-    DemoRun run;
+    DemoRun run(true);
     const std::vector<std::string>& boxes = run.boxes.texts;
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-demo-played-recording.png";
     CSkerrowApp app("tovrek");
