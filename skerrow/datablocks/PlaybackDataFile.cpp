@@ -228,6 +228,363 @@ double CPlaybackDataFile::CorrectHeading(double h, double k)
     return 90.0 - std::atan2(std::sin(a), k * std::cos(a)) * 57.29577951;
 }
 
+namespace {
+
+// Turns the lines of a playback file, one at a time, into the rows of a result. The rows' values
+// live in blocks of doubles shared by the rows (see RowBlocks).
+class RowReader {
+public:
+    // textBytes: the size of the whole text, to size the row list once the first row shows how
+    // long a row's line is.
+    RowReader(const CPlaybackReadSettings& settings, CPlaybackReadResult& result, const CMessageReporter& reporter,
+              size_t textBytes)
+        : m_settings(settings), m_result(result), m_reporter(reporter),
+          m_dyn(settings.DynamicsMap ? *settings.DynamicsMap : NoMapping()),
+          m_user(settings.UserMap ? *settings.UserMap : NoMapping()),
+          m_nUser(settings.NUserData > 0 ? settings.NUserData : 0),
+          m_slots(static_cast<size_t>(kPlaybackDynamicsItems + m_nUser)), m_textBytes(textBytes),
+          m_rowBlocks(m_slots, RowMemoryBudget()), m_repeated(reporter, "Playback data file " + settings.Path)
+    {
+        result.Absolute = 0;
+        result.MaxTime = 0.0;
+        result.MinStep = std::numeric_limits<double>::max();
+        result.Rows.clear();
+        result.CraftTypeMapped = Column(kSlotCraftType) >= 0 ? 1 : 0;
+        result.RefLatitude = settings.AirportLatitude;
+        result.RefLongitude = settings.AirportLongitude;
+        result.IdCodes.Clear();
+        m_timeColumn = Column(kSlotTime);
+        if (m_timeColumn < 0) reporter.Report(2, 3, 0, "Time column not selected in playback configuration", "");
+    }
+
+    enum class Next { kGoOn, kStop, kError };
+
+    // One line of the text, without its '\n'. kStop when memory for rows ran out (the rows read
+    // are kept), kError when the row has the wrong length; both are reported.
+    Next Line(std::string_view line);
+
+    std::string Finish() const { return m_result.Rows.empty() ? "Not Loaded" : ""; }
+
+private:
+    static const std::vector<CColumnMapping>& NoMapping()
+    {
+        static const std::vector<CColumnMapping> none;
+        return none;
+    }
+    int Column(int item) const { return item < static_cast<int>(m_dyn.size()) ? m_dyn[item].Column : -1; }
+    double Multiplier(int item) const
+    {
+        return item < static_cast<int>(m_dyn.size()) ? static_cast<double>(m_dyn[item].Multiplier) : 0.0;
+    }
+    void Header(std::string_view line);
+    void ReadTokens(std::string_view line);
+    void ReserveRows(size_t lineBytes);
+
+    const CPlaybackReadSettings& m_settings;
+    CPlaybackReadResult& m_result;
+    const CMessageReporter& m_reporter;
+    const std::vector<CColumnMapping>& m_dyn;
+    const std::vector<CColumnMapping>& m_user;
+    const int m_nUser;
+    const size_t m_slots;
+    const size_t m_textBytes;
+    size_t m_seenBytes = 0;
+    int m_timeColumn = -1;
+
+    std::vector<double> m_cols;
+    std::vector<double> m_previous;   // last row's columns: a bad hexadecimal token keeps its value
+    size_t m_columnCount = 0;
+    bool m_firstRow = true;
+    bool m_longLineLogged = false;
+    double m_running = 0.0;
+    double m_previousFileTime = 0.0;
+    RowBlocks m_rowBlocks;
+    CRepeatedReports m_repeated;
+};
+
+void RowReader::Header(std::string_view line)
+{
+    std::string_view value;
+    const int kind = CPlaybackDataFile::HeaderKind(line, value);
+    if (kind == 1 || kind == 2) {
+        double v = FiniteOrZero(AtofOf(value));
+        if (v == 9999.9) {
+            m_result.Absolute = 1;
+            (kind == 1 ? m_result.RefLatitude : m_result.RefLongitude) = 0;
+        } else if (kind == 1) {
+            m_result.RefLatitude = platform::WrapToInt32((v + 90.0) * kWorldUnitsPerDegree);
+        } else {
+            m_result.RefLongitude = platform::WrapToInt32((v + 180.0) * kWorldUnitsPerDegree);
+        }
+    } else if (kind == 3) {
+        CPlaybackDataFile::ReadIdCodes(value, m_result.IdCodes);
+    }
+}
+
+void RowReader::ReadTokens(std::string_view line)
+{
+    m_cols.clear();
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
+        while (p < end && IsBlank(*p)) ++p;
+        if (p >= end) break;
+        // Most tokens are plain decimal numbers that end at a blank: read them where they stand.
+        // Any other (hexadecimal, a leading '+', trailing letters, out of range) goes to
+        // ParseToken whole, so both read every token alike.
+        double v = 0.0;
+        const auto [stop, ec] = std::from_chars(p, end, v, std::chars_format::general);
+        if (ec == std::errc() && (stop == end || IsBlank(*stop))) {
+            m_cols.push_back(FiniteOrZero(v));
+            p = stop;
+            continue;
+        }
+        const char* start = p;
+        while (p < end && !IsBlank(*p)) ++p;
+        const std::string_view token(start, static_cast<size_t>(p - start));
+        if (!CPlaybackDataFile::ParseToken(token, v)) {
+            m_repeated.Report("hexadecimal numbers without digits", 2,
+                              "Error encountered with a hexidecimal number while loading playback data:",
+                              std::string(token));
+            v = m_cols.size() < m_previous.size() ? m_previous[m_cols.size()] : 0.0;
+        }
+        m_cols.push_back(v);
+    }
+}
+
+// The row list takes room once, for as many rows as the rest of the text holds lines of the
+// first row's length (a little more), within what the row memory allows: growing it by doubling
+// would hold the old and the new list at once.
+void RowReader::ReserveRows(size_t lineBytes)
+{
+    const size_t rest = m_textBytes > m_seenBytes ? m_textBytes - m_seenBytes : 0;
+    size_t rows = rest / (lineBytes + 1) + 1;
+    rows += rows / 16 + 16;
+    const size_t budgetRows = RowMemoryBudget() / (2 * m_slots * sizeof(double)) + 1;
+    m_result.Rows.reserve(std::min(rows, budgetRows));
+}
+
+RowReader::Next RowReader::Line(std::string_view line)
+{
+    m_seenBytes += line.size() + 1;
+    if (line.size() > CPlaybackDataFile::kMaxLineLength) {
+        if (!m_longLineLogged) {
+            LogLine("Playback data file " + m_settings.Path + ": a line longer than 102399 characters was cut");
+            m_longLineLogged = true;
+        }
+        line = line.substr(0, CPlaybackDataFile::kMaxLineLength);
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t lead = 0;
+    while (lead < line.size() && std::isspace(static_cast<unsigned char>(line[lead]))) ++lead;
+    line.remove_prefix(lead);
+    if (line.empty()) return Next::kGoOn;
+
+    const char first = line.front();
+    if (first == '%' || first == '#' || first == '$') {
+        Header(line);
+        return Next::kGoOn;
+    }
+
+    // A data row.
+    ReadTokens(line);
+    const std::vector<double>& cols = m_cols;
+    if (m_firstRow) {
+        m_columnCount = cols.size();
+        ReserveRows(line.size());
+    } else if (cols.size() != m_columnCount) {
+        m_reporter.Report(2, 3, 0,
+                          "Error encountered while loading playback file.\n All rows of data must be same length.\n "
+                          "This could be caused by trying to load an old style data file",
+                          "");
+        return Next::kError;
+    }
+    const int last = static_cast<int>(cols.size()) - 1;
+    auto has = [&](int c) { return c >= 0 && c <= last; };
+    auto item = [&](int it, double fallback) {
+        int c = Column(it);
+        return has(c) ? FiniteOrZero(Multiplier(it) * cols[static_cast<size_t>(c)]) : fallback;
+    };
+
+    std::shared_ptr<double> block;
+    double* rowData = m_rowBlocks.Next(block);
+    if (!rowData) {
+        m_reporter.Report(2, 3, 0,
+                          "Playback data file " + m_settings.Path + " holds more rows than memory allows; the first " +
+                              std::to_string(m_result.Rows.size()) + " rows were loaded.",
+                          "");
+        return Next::kStop;
+    }
+    CPlaybackRow row(std::move(block), rowData, m_slots);
+    double* values = row.Values.data();
+    const CPlaybackReadSettings& settings = m_settings;
+    CPlaybackReadResult& result = m_result;
+
+    // Time.
+    double rowTime = 0.0;
+    if (!has(m_timeColumn)) {
+        m_running = 0.0;
+        m_previousFileTime = 0.0;
+    } else {
+        double v = cols[static_cast<size_t>(m_timeColumn)];
+        if (settings.TimeType == 1) {
+            m_running += v;
+            if (v < result.MinStep) result.MinStep = v;
+        } else {
+            m_running = v;
+            if (v - m_previousFileTime < result.MinStep) result.MinStep = v - m_previousFileTime;
+            m_previousFileTime = v;
+        }
+        rowTime = m_running;
+    }
+    if (m_firstRow) {
+        // A Delta file's first step has nothing before it: its row starts the clock at 0. An
+        // Elapsed file keeps its own times from the first row on, so script and caption
+        // times written against the file's clock still meet their rows.
+        if (settings.TimeType == 1) {
+            rowTime = 0.0;
+            m_running = 0.0;
+        }
+        result.MinStep = std::numeric_limits<double>::max();
+    }
+    values[kSlotTime] = rowTime;
+
+    // Position and attitude.
+    const double rawX = item(kItemX, 0.0), rawY = item(kItemY, 0.0);
+    row.Raw[2] = -item(kItemZ, 0.0);
+    row.Raw[3] = item(kItemXRot, 0.0);
+    row.Raw[4] = item(kItemYRot, 0.0);
+    row.Raw[5] = item(kItemZRot, 0.0);
+    if (result.Absolute) {
+        if (has(Column(kItemX))) {
+            double lon = WrapInto(rawX, -180.0, 360.0);
+            values[kSlotEast] = std::round((lon + 180.0) * kWorldUnitsPerDegree);
+        }
+        if (has(Column(kItemY))) {
+            double lat = WrapInto(rawY, -90.0, 180.0);
+            values[kSlotNorth] = std::round((lat + 90.0) * kWorldUnitsPerDegree);
+        }
+    } else {
+        row.Raw[0] = rawX;
+        row.Raw[1] = rawY;
+        values[kSlotEast] = rawY;
+        values[kSlotNorth] = rawX;
+    }
+    values[kSlotHeight] = row.Raw[2];
+    values[kSlotPitch] = row.Raw[4];
+    values[kSlotRoll] = row.Raw[3];
+    if (has(Column(kItemZRot))) {
+        double h = row.Raw[5];
+        if (settings.FeetToLongitude) {
+            double north = std::round(values[kSlotNorth]) + static_cast<double>(result.RefLatitude);
+            h = CPlaybackDataFile::CorrectHeading(h, CPlaybackDataFile::LongitudeFactor(north));
+        }
+        values[kSlotHeading] = -WrapInto(h, 0.0, 360.0);
+    }
+
+    // Masks, type and engine.
+    int c = Column(kSlotCraftMask);
+    values[kSlotCraftMask] = has(c) ? cols[static_cast<size_t>(c)] : kDefaultCraftMask;
+    c = Column(kSlotCraftMask2);
+    values[kSlotCraftMask2] = has(c) ? cols[static_cast<size_t>(c)] : kDefaultCraftMask2;
+    c = Column(kSlotCraftType);
+    if (has(c)) {
+        double type = std::trunc(cols[static_cast<size_t>(c)]);
+        if (!(type <= settings.NCraftTypes - 1)) type = settings.NCraftTypes - 1;
+        if (!(type >= 0)) type = 0;
+        values[kSlotCraftType] = type;
+    }
+    values[kSlotEngine] = std::trunc(item(kSlotEngine, 70.0));
+    for (int s = kSlotAlpha; s < kPlaybackDynamicsItems; ++s) {
+        double fallback = (s >= kSlotScaleX && s < kSlotScaleX + 3) ? 1.0 : 0.0;
+        values[s] = item(s, fallback);
+    }
+    for (int j = 0; j < m_nUser; ++j) {
+        int uc = j < static_cast<int>(m_user.size()) ? m_user[static_cast<size_t>(j)].Column : -1;
+        values[kPlaybackDynamicsItems + j] = has(uc) ? cols[static_cast<size_t>(uc)] : 0.0;
+    }
+
+    if (!result.Rows.empty()) {
+        CPlaybackRow& before = result.Rows.back();
+        const size_t n = row.Values.size();
+        for (size_t s = 0; s < n; ++s) {
+            if (!IsInterpolated(static_cast<int>(s))) continue;
+            double d = values[s] - before.Values[s];
+            if (s == kSlotHeading) {
+                if (d > 180.0) d -= 360.0;
+                else if (d < -180.0) d += 360.0;
+            }
+            before.Deltas[s] = d;
+        }
+    }
+    if (rowTime > result.MaxTime) result.MaxTime = rowTime;
+    result.Rows.push_back(std::move(row));
+    m_previous.swap(m_cols);
+    m_firstRow = false;
+    return Next::kGoOn;
+}
+
+// The file is read a piece at a time, never whole: a large file costs its rows, not its text too.
+constexpr size_t kReadPiece = size_t{1} << 20;
+static_assert(kReadPiece > CPlaybackDataFile::kMaxLineLength, "a piece holds the longest line kept");
+
+// Hands the lines of the first `size` bytes of fd to reader in turn, without their '\n'. A line
+// longer than a piece comes as its first piece-full; the rest of it is skipped. Returns what the
+// last line answered.
+RowReader::Next ReadLines(int fd, size_t size, RowReader& reader)
+{
+    std::unique_ptr<char[]> buffer(new char[kReadPiece]);
+    size_t held = 0;         // bytes in the buffer not yet handed out
+    size_t left = size;      // bytes of the file not yet read
+    bool skipping = false;   // inside the rest of an overlong line
+    bool first = true;
+    for (;;) {
+        ssize_t got = 0;
+        if (left > 0) {
+            got = ::read(fd, buffer.get() + held, std::min(kReadPiece - held, left));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) got = 0;
+            left -= static_cast<size_t>(got);
+        }
+        const bool atEnd = got == 0;
+        held += static_cast<size_t>(got);
+        const char* p = buffer.get();
+        if (first && held > 0) {
+            p += platform::ByteOrderMarkLength(p, held);
+            first = false;
+        }
+        const char* const end = buffer.get() + held;
+        while (p < end) {
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            if (!newline) break;
+            if (!skipping) {
+                const RowReader::Next next = reader.Line(std::string_view(p, static_cast<size_t>(newline - p)));
+                if (next != RowReader::Next::kGoOn) return next;
+            }
+            skipping = false;
+            p = newline + 1;
+        }
+        held = static_cast<size_t>(end - p);
+        if (held == kReadPiece) {
+            // A whole piece without a line end.
+            if (!skipping) {
+                const RowReader::Next next = reader.Line(std::string_view(p, held));
+                if (next != RowReader::Next::kGoOn) return next;
+            }
+            skipping = true;
+            held = 0;
+            continue;
+        }
+        if (atEnd) {
+            if (held > 0 && !skipping) return reader.Line(std::string_view(p, held));
+            return RowReader::Next::kGoOn;
+        }
+        std::memmove(buffer.get(), p, held);
+    }
+}
+
+}  // namespace
+
 std::string CPlaybackDataFile::Load(const CPlaybackReadSettings& settings, CPlaybackReadResult& result,
                                     const CMessageReporter& reporter)
 {
@@ -244,259 +601,31 @@ std::string CPlaybackDataFile::Load(const CPlaybackReadSettings& settings, CPlay
         LogLine(why);
         return "ERROR";
     }
-    // One read into a buffer of the file's size; what the file gains meanwhile is left for the
-    // next load.
+    // The file's size when it was opened bounds the read; what it gains meanwhile is left for
+    // the next load.
     struct stat st {};
     const size_t size = ::fstat(fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
-    std::shared_ptr<char> buffer = ZeroedBlock(size + 1);
-    size_t used = 0;
-    while (used < size) {
-        const ssize_t n = ::read(fd, buffer.get() + used, size - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        used += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    std::string_view text(buffer.get(), used);
 
     ShowProgressText("Loading ... ", settings.Path.c_str());
-    std::string answer = Parse(text, settings, result, reporter);
+    RowReader reader(settings, result, reporter, size);
+    const RowReader::Next last = ReadLines(fd, size, reader);
+    ::close(fd);
     HideProgressText();
-    return answer;
+    return last == RowReader::Next::kError ? "ERROR" : reader.Finish();
 }
 
 std::string CPlaybackDataFile::Parse(std::string_view text, const CPlaybackReadSettings& settings,
                                      CPlaybackReadResult& result, const CMessageReporter& reporter)
 {
-    static const std::vector<CColumnMapping> kNoMapping;
-    const std::vector<CColumnMapping>& dyn = settings.DynamicsMap ? *settings.DynamicsMap : kNoMapping;
-    const std::vector<CColumnMapping>& user = settings.UserMap ? *settings.UserMap : kNoMapping;
-    auto column = [&](int item) { return item < static_cast<int>(dyn.size()) ? dyn[item].Column : -1; };
-    auto multiplier = [&](int item) {
-        return item < static_cast<int>(dyn.size()) ? static_cast<double>(dyn[item].Multiplier) : 0.0;
-    };
-    const int nUser = settings.NUserData > 0 ? settings.NUserData : 0;
-
-    result.Absolute = 0;
-    result.MaxTime = 0.0;
-    result.MinStep = std::numeric_limits<double>::max();
-    result.Rows.clear();
-    result.CraftTypeMapped = column(kSlotCraftType) >= 0 ? 1 : 0;
-    result.RefLatitude = settings.AirportLatitude;
-    result.RefLongitude = settings.AirportLongitude;
-    result.IdCodes.Clear();
-
-    const int timeColumn = column(kSlotTime);
-    if (timeColumn < 0) reporter.Report(2, 3, 0, "Time column not selected in playback configuration", "");
-
-    std::vector<double> cols;
-    std::vector<double> previous;   // last row's columns: a bad hexadecimal token keeps its value
-    size_t columnCount = 0;
-    bool firstRow = true;
-    bool longLineLogged = false;
-    double running = 0.0;
-    double previousFileTime = 0.0;
-    CRepeatedReports repeated(reporter, "Playback data file " + settings.Path);
-
-    const size_t slots = static_cast<size_t>(kPlaybackDynamicsItems + nUser);
-    RowBlocks rowBlocks(slots, RowMemoryBudget());
-
+    RowReader reader(settings, result, reporter, text.size());
     size_t pos = platform::ByteOrderMarkLength(text.data(), text.size());
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
+        const RowReader::Next next = reader.Line(text.substr(pos, end - pos));
         pos = end + 1;
-        if (line.size() > kMaxLineLength) {
-            if (!longLineLogged) {
-                LogLine("Playback data file " + settings.Path + ": a line longer than 102399 characters was cut");
-                longLineLogged = true;
-            }
-            line = line.substr(0, kMaxLineLength);
-        }
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        size_t lead = 0;
-        while (lead < line.size() && std::isspace(static_cast<unsigned char>(line[lead]))) ++lead;
-        line.remove_prefix(lead);
-        if (line.empty()) continue;
-
-        const char first = line.front();
-        if (first == '%' || first == '#' || first == '$') {
-            std::string_view value;
-            int kind = HeaderKind(line, value);
-            if (kind == 1 || kind == 2) {
-                double v = FiniteOrZero(AtofOf(value));
-                if (v == 9999.9) {
-                    result.Absolute = 1;
-                    (kind == 1 ? result.RefLatitude : result.RefLongitude) = 0;
-                } else if (kind == 1) {
-                    result.RefLatitude = platform::WrapToInt32((v + 90.0) * kWorldUnitsPerDegree);
-                } else {
-                    result.RefLongitude = platform::WrapToInt32((v + 180.0) * kWorldUnitsPerDegree);
-                }
-            } else if (kind == 3) {
-                ReadIdCodes(value, result.IdCodes);
-            }
-            continue;
-        }
-
-        // A data row.
-        cols.clear();
-        size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && IsBlank(line[i])) ++i;
-            if (i >= line.size()) break;
-            size_t start = i;
-            double v = 0.0;
-            // Most tokens are plain decimal numbers that end at a blank: read them where they
-            // stand. Any other (hexadecimal, a leading '+', trailing letters, out of range) goes
-            // to ParseToken whole, so both read every token alike.
-            const char* const lineEnd = line.data() + line.size();
-            const auto [stop, ec] = std::from_chars(line.data() + i, lineEnd, v, std::chars_format::general);
-            if (ec == std::errc() && (stop == lineEnd || IsBlank(*stop))) {
-                cols.push_back(FiniteOrZero(v));
-                i = static_cast<size_t>(stop - line.data());
-                continue;
-            }
-            while (i < line.size() && !IsBlank(line[i])) ++i;
-            std::string_view token = line.substr(start, i - start);
-            if (!ParseToken(token, v)) {
-                repeated.Report("hexadecimal numbers without digits", 2,
-                                "Error encountered with a hexidecimal number while loading playback data:",
-                                std::string(token));
-                v = cols.size() < previous.size() ? previous[cols.size()] : 0.0;
-            }
-            cols.push_back(v);
-        }
-        if (firstRow) {
-            columnCount = cols.size();
-        } else if (cols.size() != columnCount) {
-            reporter.Report(2, 3, 0,
-                            "Error encountered while loading playback file.\n All rows of data must be same length.\n "
-                            "This could be caused by trying to load an old style data file",
-                            "");
-            return "ERROR";
-        }
-        const int last = static_cast<int>(cols.size()) - 1;
-        auto has = [&](int c) { return c >= 0 && c <= last; };
-        auto item = [&](int it, double fallback) {
-            int c = column(it);
-            return has(c) ? FiniteOrZero(multiplier(it) * cols[static_cast<size_t>(c)]) : fallback;
-        };
-
-        std::shared_ptr<double> block;
-        double* rowData = rowBlocks.Next(block);
-        if (!rowData) {
-            reporter.Report(2, 3, 0,
-                            "Playback data file " + settings.Path + " holds more rows than memory allows; the first " +
-                                std::to_string(result.Rows.size()) + " rows were loaded.",
-                            "");
-            break;
-        }
-        CPlaybackRow row(std::move(block), rowData, slots);
-        double* values = row.Values.data();
-
-        // Time.
-        double rowTime = 0.0;
-        if (!has(timeColumn)) {
-            running = 0.0;
-            previousFileTime = 0.0;
-        } else {
-            double v = cols[static_cast<size_t>(timeColumn)];
-            if (settings.TimeType == 1) {
-                running += v;
-                if (v < result.MinStep) result.MinStep = v;
-            } else {
-                running = v;
-                if (v - previousFileTime < result.MinStep) result.MinStep = v - previousFileTime;
-                previousFileTime = v;
-            }
-            rowTime = running;
-        }
-        if (firstRow) {
-            // A Delta file's first step has nothing before it: its row starts the clock at 0. An
-            // Elapsed file keeps its own times from the first row on, so script and caption
-            // times written against the file's clock still meet their rows.
-            if (settings.TimeType == 1) {
-                rowTime = 0.0;
-                running = 0.0;
-            }
-            result.MinStep = std::numeric_limits<double>::max();
-        }
-        values[kSlotTime] = rowTime;
-
-        // Position and attitude.
-        const double rawX = item(kItemX, 0.0), rawY = item(kItemY, 0.0);
-        row.Raw[2] = -item(kItemZ, 0.0);
-        row.Raw[3] = item(kItemXRot, 0.0);
-        row.Raw[4] = item(kItemYRot, 0.0);
-        row.Raw[5] = item(kItemZRot, 0.0);
-        if (result.Absolute) {
-            if (has(column(kItemX))) {
-                double lon = WrapInto(rawX, -180.0, 360.0);
-                values[kSlotEast] = std::round((lon + 180.0) * kWorldUnitsPerDegree);
-            }
-            if (has(column(kItemY))) {
-                double lat = WrapInto(rawY, -90.0, 180.0);
-                values[kSlotNorth] = std::round((lat + 90.0) * kWorldUnitsPerDegree);
-            }
-        } else {
-            row.Raw[0] = rawX;
-            row.Raw[1] = rawY;
-            values[kSlotEast] = rawY;
-            values[kSlotNorth] = rawX;
-        }
-        values[kSlotHeight] = row.Raw[2];
-        values[kSlotPitch] = row.Raw[4];
-        values[kSlotRoll] = row.Raw[3];
-        if (has(column(kItemZRot))) {
-            double h = row.Raw[5];
-            if (settings.FeetToLongitude) {
-                double north = std::round(values[kSlotNorth]) + static_cast<double>(result.RefLatitude);
-                h = CorrectHeading(h, LongitudeFactor(north));
-            }
-            values[kSlotHeading] = -WrapInto(h, 0.0, 360.0);
-        }
-
-        // Masks, type and engine.
-        int c = column(kSlotCraftMask);
-        values[kSlotCraftMask] = has(c) ? cols[static_cast<size_t>(c)] : kDefaultCraftMask;
-        c = column(kSlotCraftMask2);
-        values[kSlotCraftMask2] = has(c) ? cols[static_cast<size_t>(c)] : kDefaultCraftMask2;
-        c = column(kSlotCraftType);
-        if (has(c)) {
-            double type = std::trunc(cols[static_cast<size_t>(c)]);
-            if (!(type <= settings.NCraftTypes - 1)) type = settings.NCraftTypes - 1;
-            if (!(type >= 0)) type = 0;
-            values[kSlotCraftType] = type;
-        }
-        values[kSlotEngine] = std::trunc(item(kSlotEngine, 70.0));
-        for (int s = kSlotAlpha; s < kPlaybackDynamicsItems; ++s) {
-            double fallback = (s >= kSlotScaleX && s < kSlotScaleX + 3) ? 1.0 : 0.0;
-            values[s] = item(s, fallback);
-        }
-        for (int j = 0; j < nUser; ++j) {
-            int uc = j < static_cast<int>(user.size()) ? user[static_cast<size_t>(j)].Column : -1;
-            values[kPlaybackDynamicsItems + j] = has(uc) ? cols[static_cast<size_t>(uc)] : 0.0;
-        }
-
-        if (!result.Rows.empty()) {
-            CPlaybackRow& before = result.Rows.back();
-            const size_t n = row.Values.size();
-            for (size_t s = 0; s < n; ++s) {
-                if (!IsInterpolated(static_cast<int>(s))) continue;
-                double d = values[s] - before.Values[s];
-                if (s == kSlotHeading) {
-                    if (d > 180.0) d -= 360.0;
-                    else if (d < -180.0) d += 360.0;
-                }
-                before.Deltas[s] = d;
-            }
-        }
-        if (rowTime > result.MaxTime) result.MaxTime = rowTime;
-        result.Rows.push_back(std::move(row));
-        previous.swap(cols);
-        firstRow = false;
+        if (next == RowReader::Next::kError) return "ERROR";
+        if (next == RowReader::Next::kStop) break;
     }
-    return result.Rows.empty() ? "Not Loaded" : "";
+    return reader.Finish();
 }

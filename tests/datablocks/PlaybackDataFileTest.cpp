@@ -379,3 +379,29 @@ TEST(PlaybackDataFile, OnlyRegularFilesAreReadAndAByteOrderMarkIsSkipped)
     ASSERT_EQ(b.result.Rows.size(), 1u);
     EXPECT_EQ(b.Value(0, kSlotNorth), std::round(110.0 * kWorldUnitsPerDegree));
 }
+
+TEST(PlaybackDataFile, AFileReadInPiecesGivesTheRowsOfItsWholeText)
+{
+    // Over 3 MiB: rows cross the reader's pieces at every offset, a line longer than a piece is
+    // cut (its rest never becomes a row), and the last line has no line break.
+    std::string text = "% LAT 37.5\n";
+    for (int r = 0; text.size() < (size_t{3} << 20); ++r) {
+        text += std::to_string(r) + " " + std::to_string(r * 0.25) + std::string(static_cast<size_t>(r % 97), ' ') +
+                " -" + std::to_string(r % 1000) + ".125 7\n";
+        if (r == 5000) text += "0 1 5 6" + std::string(size_t{3} << 19, ' ') + "99\n";
+    }
+    text += "1 2 3 4";
+    testsupport::ScratchDir dir;
+    Reader whole, pieces;
+    pieces.settings.Path = dir.Write("pieces.save.txt", text);
+    ASSERT_EQ(whole.Parse(text), "");
+    ASSERT_EQ(CPlaybackDataFile::Load(pieces.settings, pieces.result, pieces.reporter), "");
+    EXPECT_EQ(pieces.result.RefLatitude, whole.result.RefLatitude);
+    ASSERT_EQ(pieces.result.Rows.size(), whole.result.Rows.size());
+    EXPECT_GT(whole.result.Rows.size(), 20000u);
+    for (size_t row = 0; row < whole.result.Rows.size(); ++row)
+        for (int slot : {kSlotTime, kSlotEast, kSlotNorth, kSlotHeight})
+            ASSERT_EQ(pieces.Value(row, slot), whole.Value(row, slot)) << row << " " << slot;
+    EXPECT_EQ(pieces.Value(pieces.result.Rows.size() - 1, kSlotHeight), -4.0);
+    EXPECT_EQ(pieces.Value(5001, kSlotHeight), -6.0);
+}
