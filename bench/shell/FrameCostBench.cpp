@@ -40,14 +40,15 @@ namespace {
 constexpr int kRounds = 3;
 constexpr int kRoundMs = 3000;
 
-// Context switches of one thread of this process: its wake-ups, near enough.
+// Voluntary context switches of one thread of this process: each is a sleep, so as many wake-ups
+// follow (a preemption is not one).
 long ThreadSwitches(const std::string& tid)
 {
     std::ifstream status("/proc/self/task/" + tid + "/status");
     std::string line;
     long total = 0;
     while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             total += std::atol(line.substr(line.find(':') + 1).c_str());
     }
     return total;
@@ -78,6 +79,7 @@ struct Sample {
     double wall = 0.0;
     double mainCpu = 0.0;
     double rendererCpu = 0.0;
+    long rendererSwitches = 0;
 
     static Sample Now()
     {
@@ -93,6 +95,7 @@ struct Sample {
                 (self == entry->d_name ? s.mainSwitches : s.otherSwitches) += n;
                 bool renderer = false;
                 const double cpu = ThreadCpu(entry->d_name, renderer);
+                if (renderer) s.rendererSwitches += n;
                 if (self == entry->d_name) s.mainCpu += cpu;
                 if (renderer) s.rendererCpu += cpu;
             }
@@ -113,6 +116,7 @@ struct Totals {
     long frames = 0;
     double mainCpu = 0.0;
     double rendererCpu = 0.0;
+    long rendererSwitches = 0;
 
     void Add(const Sample& a, const Sample& b, long drawn)
     {
@@ -122,6 +126,7 @@ struct Totals {
         wall += b.wall - a.wall;
         mainSwitches += b.mainSwitches - a.mainSwitches;
         otherSwitches += b.otherSwitches - a.otherSwitches;
+        rendererSwitches += b.rendererSwitches - a.rendererSwitches;
         frames += drawn;
     }
     double PerFrame(double v) const { return frames > 0 ? v / static_cast<double>(frames) : 0.0; }
@@ -248,9 +253,11 @@ void BM_FlightFrameCost(benchmark::State& state)
     state.counters["reference_other_wakeups_per_frame"] = reference.PerFrame(reference.otherSwitches);
     state.counters["idle_cpu_share"] = idle.cpu / idle.wall;
     for (const auto& [label, t] : {std::pair<const char*, const Totals&>{"flight", flight}, {"minimal window", reference}})
-        std::fprintf(stderr, "%s: CPU a frame %.2f ms on the main thread, %.2f ms in the renderer's threads, %.2f ms elsewhere\n",
+        std::fprintf(stderr,
+                     "%s: CPU a frame %.2f ms on the main thread, %.2f ms in the renderer's threads, %.2f ms elsewhere; "
+                     "%.1f wake-ups of the renderer's threads a frame\n",
                      label, 1e3 * t.PerFrame(t.mainCpu), 1e3 * t.PerFrame(t.rendererCpu),
-                     1e3 * t.PerFrame(t.cpu - t.mainCpu - t.rendererCpu));
+                     1e3 * t.PerFrame(t.cpu - t.mainCpu - t.rendererCpu), t.PerFrame(t.rendererSwitches));
     std::fprintf(stderr,
                  "flight: %.1f fps, %.1f %% of a core, %.2f ms CPU a frame, %.1f main / %.1f other wake-ups a frame\n"
                  "minimal window: %.1f fps, %.1f %% of a core, %.2f ms CPU a frame, %.1f main / %.1f other wake-ups a frame\n"

@@ -437,6 +437,7 @@ void CSkerrowView::StopUiTimers()
 {
     m_repaintTimer.stop();
     m_statusTimer.stop();
+    m_rateStatus.clear();
 }
 
 void CSkerrowView::ReadControls() { zephro_read_controls(); }
@@ -562,6 +563,7 @@ void CSkerrowView::RenderScene()
 void CSkerrowView::SwapBuffers()
 {
     // The window shows the frame at its next composition; nothing waits for the renderer here.
+    ShowRateStatus();
     update();
 }
 
@@ -584,23 +586,33 @@ void CSkerrowView::SetStatus(int pane, const std::string& text)
     if (m_pFrame) m_pFrame->SetPaneText(pane, QString::fromStdString(text));
 }
 
+// The rates reach the status bar with the next drawn frame, so the window is composed once for
+// both: a status bar repainted on its own costs a whole composition of the window. Texts still
+// waiting from the previous tick (no frame came) are shown at once.
 void CSkerrowView::UpdateRateStatus()
 {
+    ShowRateStatus();
     char text[64];
     const int mode = G.mode;
     const bool playbackOrObserver = mode == 1 || mode == 4 || mode == 5;
     if (playbackOrObserver) {
-        SetStatus(4, "");
+        m_rateStatus.push_back({4, ""});
     } else {
         std::snprintf(text, sizeof text, "Dyn Loop: %3.1f Hz", m_loop->Dynamics().rate);
-        SetStatus(4, text);
+        m_rateStatus.push_back({4, text});
         if (G.input_device == 2) {
             std::snprintf(text, sizeof text, "Input Rate: %3.1f Hz", m_loop->Input().rate);
-            SetStatus(3, text);
+            m_rateStatus.push_back({3, text});
         }
     }
     std::snprintf(text, sizeof text, "Frame Rate: %3.1f Hz", m_loop->Render().rate);
-    SetStatus(5, text);
+    m_rateStatus.push_back({5, text});
+}
+
+void CSkerrowView::ShowRateStatus()
+{
+    for (const auto& [pane, text] : m_rateStatus) SetStatus(pane, text);
+    m_rateStatus.clear();
 }
 
 void CSkerrowView::UpdateModeStatus()

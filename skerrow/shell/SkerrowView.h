@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/DeclarationParser.h"
 #include "engine/MessageReporter.h"
@@ -113,6 +115,7 @@ public:
     // Status line and help.
     void UpdateModeStatus() override;
     void UpdateRateStatus();
+    void ShowRateStatus();
     void OnHelpManual();
     void OnHelpCharts();
     void ReloadGeometries();
@@ -253,4 +256,5 @@ private:
     QTimer m_repaintTimer;
     QTimer m_statusTimer;
     QTimer m_observerTimer;
+    std::vector<std::pair<int, std::string>> m_rateStatus;  // pane texts waiting for the next frame
 };
