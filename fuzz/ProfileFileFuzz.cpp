@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& section : sections) {
         ProfileGetStringBuffer(section.c_str(), nullptr, "KEY NOT FOUND", buffer, sizeof buffer, path);
         for (const std::string& key : ProfileKeyNames(section, path)) {
-            // A listed key always reads as itself, never as the default.
-            if (ProfileGetString(section, key, "\x01missing", path) == "\x01missing") std::abort();
+            // A listed key always reads its own value, never the default: a read that gives back
+            // each of two defaults found nothing (one alone may be the value itself).
+            if (ProfileGetString(section, key, "\x01missing", path) == "\x01missing" &&
+                ProfileGetString(section, key, "\x02" "absent", path) == "\x02" "absent")
+                std::abort();
             ProfileGetInt(section, key, 0, path);
         }
     }
