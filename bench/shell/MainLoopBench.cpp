@@ -110,6 +110,9 @@ void BM_DynamicsWorkerLatenessWhileRendering(benchmark::State& state)
 {
     double p99 = 0.0;
     double meanPeriod = 0.0;
+    double worst = 0.0;
+    std::ptrdiff_t overOne = 0;
+    size_t ticks = 0;
     for (auto _ : state) {
         Prepare();
         TimedManager manager;
@@ -134,10 +137,16 @@ void BM_DynamicsWorkerLatenessWhileRendering(benchmark::State& state)
         meanPeriod /= static_cast<double>(lateness.size());
         std::sort(lateness.begin(), lateness.end());
         p99 = lateness[lateness.size() * 99 / 100];
+        worst = lateness.back();
+        overOne = lateness.end() - std::upper_bound(lateness.begin(), lateness.end(), 1.0);
+        ticks = lateness.size();
     }
     state.counters["p99_lateness_ms"] = p99;
     state.counters["mean_period_ms"] = meanPeriod;
-    std::fprintf(stderr, "dynamics worker: p99 lateness %.3f ms, mean period %.3f ms\n", p99, meanPeriod);
+    std::fprintf(stderr,
+                 "dynamics worker: p99 lateness %.3f ms, mean period %.3f ms; worst %.3f ms, %ld of %zu periods late by more "
+                 "than 1 ms\n",
+                 p99, meanPeriod, worst, static_cast<long>(overOne), ticks);
     if (p99 >= 1.0) state.SkipWithError("99th-percentile lateness of the dynamics worker is 1 ms or more");
 }
 BENCHMARK(BM_DynamicsWorkerLatenessWhileRendering)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

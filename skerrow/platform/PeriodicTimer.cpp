@@ -108,6 +108,7 @@ void PeriodicTimer::Run()
     while (!m_stop.load()) {
         int64_t now = MonotonicNow();
         const int64_t due = *std::min_element(next.begin(), next.end());
+        m_nextDue.store(due);
         if (now < due) {
             SleepUntil(due - now > kMaxSleepNs ? now + kMaxSleepNs : due);
             continue;
@@ -120,7 +121,23 @@ void PeriodicTimer::Run()
             if (next[i] < now) next[i] = now;
         }
     }
+    m_nextDue.store(0);
     m_running.store(false);
+}
+
+bool PeriodicTimer::YieldToNextTick(std::chrono::nanoseconds hold, std::chrono::nanoseconds limit) const
+{
+    const int64_t due = m_nextDue.load();
+    if (due == 0 || !m_running.load()) return false;
+    const int64_t now = MonotonicNow();
+    if (due - now > hold.count()) return false;
+    // Asleep until the tick is due, then in short steps until the worker has moved on.
+    constexpr int64_t kPollNs = 50000;
+    const int64_t end = now + limit.count();
+    if (due > now) SleepUntil(std::min(due, end));
+    for (int64_t t = MonotonicNow(); m_nextDue.load() == due && t < end; t = MonotonicNow())
+        SleepUntil(std::min(t + kPollNs, end));
+    return true;
 }
 
 }  // namespace platform

@@ -38,6 +38,12 @@ public:
 
     bool IsRunning() const { return m_running.load(); }
 
+    // For another thread about to hold a lock the callbacks take, for at most `hold`: when the
+    // worker's next callback is due before that hold would end, waits (sleeping) until the
+    // callbacks then due have run, so the hold does not make them late. Never waits past
+    // `limit` from now. Returns whether it waited.
+    bool YieldToNextTick(std::chrono::nanoseconds hold, std::chrono::nanoseconds limit) const;
+
 private:
     struct Schedule {
         int64_t period;
@@ -50,6 +56,9 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
+    // The worker's next wake-up for a callback (CLOCK_MONOTONIC ns), 0 while none runs; it
+    // changes once the callbacks due at the previous one have run.
+    std::atomic<int64_t> m_nextDue{0};
     std::vector<Schedule> m_schedules;
 };
 

@@ -248,6 +248,12 @@ void CMainLoop::RenderFrame()
         m_render.busy.store(0);
         return;
     }
+    // A dynamics step due while this frame would hold the world goes first: the frame starts
+    // right after it instead of making it wait (and late) for the whole scene pass.
+    if (m_worker.IsRunning())
+        m_worker.YieldToNextTick(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::duration<double>(std::min(m_dWorldHold + kHoldMargin, kLongestYield))),
+                                 std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(kLongestYield)));
     std::unique_lock<std::recursive_mutex> lock(WorldLock(), std::try_to_lock);
     if (!lock.owns_lock()) {
         // The dynamics step holds the world for a moment: try again shortly.
@@ -266,6 +272,7 @@ void CMainLoop::RenderFrame()
         m_render.count = 0;
     }
 
+    const auto held = std::chrono::steady_clock::now();
     const bool current = m_host.BeginFrame();
     Step(!m_worker.IsRunning());
     if (!m_bRendering.load()) {
@@ -282,6 +289,9 @@ void CMainLoop::RenderFrame()
         m_manager.ResumeClock();
     }
     lock.unlock();
+    // How long frames hold the world: the longest of late, forgotten slowly.
+    m_dWorldHold = std::max(std::chrono::duration<double>(std::chrono::steady_clock::now() - held).count(),
+                            m_dWorldHold * 0.95);
 
     if (!m_manager.AfterDraw()) {
         Stop();

@@ -163,4 +163,9 @@ private:
     bool m_bUseWorker = true;
 
     platform::PeriodicTimer m_worker;
+    // Seconds a frame holds the world lock (a slowly decaying maximum), and what a frame adds
+    // to it and waits at most when it lets a dynamics step go first.
+    double m_dWorldHold = 0.0;
+    static constexpr double kHoldMargin = 0.0003;
+    static constexpr double kLongestYield = 0.003;
 };

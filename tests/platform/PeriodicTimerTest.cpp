@@ -122,3 +122,34 @@ TEST(PeriodicTimer, RealTimeIsAskedForTheRunningWorkerOnly)
     timer.Stop();
     EXPECT_EQ(timer.RequestRealTime(), ESRCH);
 }
+
+TEST(PeriodicTimer, AHolderYieldsToATickDueWithinItsHoldOnly)
+{
+    platform::PeriodicTimer timer;
+    // Nothing runs: nothing to wait for.
+    EXPECT_FALSE(timer.YieldToNextTick(1s, 1s));
+
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(timer.Start(100ms, [&] {
+        std::this_thread::sleep_for(2ms);
+        ++calls;
+    }));
+    while (calls.load() < 1) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(10ms);  // the worker has moved on to the next deadline
+    // The next tick is far off: a short hold goes ahead at once.
+    const int before = calls.load();
+    EXPECT_FALSE(timer.YieldToNextTick(1ms, 5s));
+    EXPECT_EQ(calls.load(), before);
+    // A hold reaching past the next tick waits until that tick has run, callback included.
+    EXPECT_TRUE(timer.YieldToNextTick(150ms, 5s));
+    EXPECT_EQ(calls.load(), before + 1);
+    timer.Stop();
+    EXPECT_FALSE(timer.YieldToNextTick(1s, 1s));
+
+    // The wait never outlasts its limit, even for a tick that is due.
+    ASSERT_TRUE(timer.Start(3s, [] {}));
+    std::this_thread::sleep_for(10ms);  // the worker waits for its first deadline
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(timer.YieldToNextTick(4s, 20ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
