@@ -12,15 +12,14 @@ namespace {
 
 bool Start()
 {
-    static const bool started = [] {
+    return fuzzsupport::Once([] {
         testsupport::FreshWorld();
         G.tile_rows = G.tile_cols = 4;
         std::snprintf(G.ports_dir, sizeof G.ports_dir, "%s", fuzzsupport::ScratchFolder().c_str());
         const std::string list = "include \"067_149.ports\"\n";
         fuzzsupport::WriteScratch("portscap.txt", reinterpret_cast<const uint8_t*>(list.data()), list.size());
         return true;
-    }();
-    return started;
+    });
 }
 
 }  // namespace

@@ -10,12 +10,11 @@ namespace {
 
 bool Start()
 {
-    static const bool started = [] {
+    return fuzzsupport::Once([] {
         testsupport::FreshWorld();
         std::snprintf(G.default_dir, sizeof G.default_dir, "%s", fuzzsupport::ScratchFolder().c_str());
         return true;
-    }();
-    return started;
+    });
 }
 
 }  // namespace

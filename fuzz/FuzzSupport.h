@@ -45,6 +45,15 @@ inline std::string WriteScratch(const std::string& name, const uint8_t* data, si
     return path;
 }
 
+// Runs setUp the first time it is called and gives back what it returned, then and on every
+// later call. Each target calls it from one place, so each set-up runs once per process.
+template <typename SetUp>
+auto Once(SetUp setUp)
+{
+    static const auto result = setUp();
+    return result;
+}
+
 }  // namespace fuzzsupport
 
 // Runs start() once before the first input: a slow start (a GL context, a world) on a loaded

@@ -12,15 +12,14 @@ namespace {
 
 bool Start()
 {
-    static const bool started = [] {
+    return fuzzsupport::Once([] {
         testsupport::FreshWorld();
         G.height_exaggeration = 1;
         std::snprintf(G.terrain_dir, sizeof G.terrain_dir, "%s/", fuzzsupport::ScratchFolder().c_str());
         G.terrain_lod = 0;
         zephro_terrain_init();
         return G.terrain_heights != nullptr;
-    }();
-    return started;
+    });
 }
 
 }  // namespace

@@ -13,14 +13,13 @@ namespace {
 
 bool Start()
 {
-    static const bool started = [] {
+    return fuzzsupport::Once([] {
         testsupport::FreshWorld();
         std::snprintf(G.craft_dir, sizeof G.craft_dir, "%s", fuzzsupport::ScratchFolder().c_str());
         const std::string jet = "Jet|A small jet:ID#1 2:\n :ca=fuselage:pt# 0 0 0:pt# 1 0 0:pt# 1 1 0:cl:\n";
         fuzzsupport::WriteScratch("demo_jet.txt", reinterpret_cast<const uint8_t*>(jet.data()), jet.size());
         return true;
-    }();
-    return started;
+    });
 }
 
 }  // namespace

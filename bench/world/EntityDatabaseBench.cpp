@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "StationCraft.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 #include "world/NetworkImage.h"
@@ -26,15 +27,7 @@ std::vector<std::vector<unsigned char>> StationImages(int stations)
     std::vector<std::vector<unsigned char>> images;
     for (int s = 0; s < stations; ++s) {
         for (int c = 0; c < kCraftPerStation; ++c) {
-            td_image td{};
-            td.version = kImageVersion;
-            td.hostid = 0x10000 + s;
-            td.craftid = c + 1;
-            td.status = kStatusFromStation | kStatusAlive;
-            td.craft_type = 1;
-            td.pos[2] = 884736000 + s * 1000;
-            td.pos[1] = 884736000 + c * 1000;
-            std::snprintf(td.name, sizeof td.name, "station%03d", s);
+            const td_image td = StationCraftImage(s, c);
             std::vector<unsigned char> bytes(kTdSize);
             TdImageToBytes(td, bytes.data());
             images.push_back(std::move(bytes));

@@ -6,6 +6,7 @@
 // second of traffic divided by one second: the target is under 0.05.
 //
 // Runs inside a private network namespace it makes itself; skipped when none can be made.
+#include "StationCraft.h"
 #include "platform/MulticastSocket.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
@@ -127,16 +128,9 @@ void BM_ReceiveAndMergeStationNetwork(benchmark::State& state)
     std::vector<td_packet> packets;
     for (int s = 0; s < kStations; ++s) {
         for (int c = 0; c < kCraftPerStation; ++c) {
-            td_image image{};
-            image.version = kImageVersion;
-            image.hostid = 0x10000 + s;
-            image.craftid = c + 1;
-            image.status = kStatusFromStation | kStatusAlive;
-            image.pos[2] = 884736000 + s * 1000;
-            image.pos[1] = 884736000 + c * 1000;
+            td_image image = StationCraftImage(s, c);
             image.pos[0] = 3000;
             image.vel[2] = 250.0f;
-            std::snprintf(image.name, sizeof image.name, "station%02d", s);
             td_packet packet;
             TdPacketFromImage(image, packet);
             packets.push_back(packet);
