@@ -251,9 +251,7 @@ void CMainLoop::RenderFrame()
     // A dynamics step due while this frame would hold the world goes first: the frame starts
     // right after it instead of making it wait (and late) for the whole scene pass.
     if (m_worker.IsRunning())
-        m_worker.YieldToNextTick(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::duration<double>(std::min(m_dWorldHold + kHoldMargin, kLongestYield))),
-                                 std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(kLongestYield)));
+        m_worker.YieldToNextTick(std::min<std::chrono::nanoseconds>(m_worldHold + kHoldMargin, kLongestYield), kLongestYield);
     std::unique_lock<std::recursive_mutex> lock(WorldLock(), std::try_to_lock);
     if (!lock.owns_lock()) {
         // The dynamics step holds the world for a moment: try again shortly.
@@ -290,8 +288,7 @@ void CMainLoop::RenderFrame()
     }
     lock.unlock();
     // How long frames hold the world: the longest of late, forgotten slowly.
-    m_dWorldHold = std::max(std::chrono::duration<double>(std::chrono::steady_clock::now() - held).count(),
-                            m_dWorldHold * 0.95);
+    m_worldHold = std::max<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - held, m_worldHold * 95 / 100);
 
     if (!m_manager.AfterDraw()) {
         Stop();

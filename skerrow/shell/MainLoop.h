@@ -4,6 +4,7 @@
 // The view supplies the drawing, the timers and the window side through LoopHost; the block
 // manager sits behind LoopManager so tests can drive the loop with a fake and an injected clock.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -163,9 +164,9 @@ private:
     bool m_bUseWorker = true;
 
     platform::PeriodicTimer m_worker;
-    // Seconds a frame holds the world lock (a slowly decaying maximum), and what a frame adds
+    // How long a frame holds the world lock (a slowly decaying maximum), and what a frame adds
     // to it and waits at most when it lets a dynamics step go first.
-    double m_dWorldHold = 0.0;
-    static constexpr double kHoldMargin = 0.0003;
-    static constexpr double kLongestYield = 0.003;
+    std::chrono::nanoseconds m_worldHold{0};
+    static constexpr std::chrono::microseconds kHoldMargin{300};
+    static constexpr std::chrono::milliseconds kLongestYield{3};
 };
