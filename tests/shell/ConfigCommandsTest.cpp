@@ -32,6 +32,7 @@
 #include "shell/dialogs/RenderOptionsDlg.h"
 #include "shell/dialogs/AircraftStateDlg.h"
 #include "shell/dialogs/SimulationConfigDlg.h"
+#include "support/ModalAnswer.h"
 
 using testsupport::ScratchDir;
 namespace fs = std::filesystem;
@@ -93,20 +94,11 @@ protected:
         return *m_view;
     }
 
-    // Runs fn on the next modal dialog of type T once it is shown.
+    // Runs fn on the next modal dialog of type T once it is shown, until it has closed.
     template <class T>
     void OnModal(std::function<void(T&)> fn)
     {
-        QTimer::singleShot(0, [fn] {
-            QWidget* shown = QApplication::activeModalWidget();
-            auto* dialog = dynamic_cast<T*>(shown);
-            if (!dialog) {
-                ADD_FAILURE() << "the expected dialog is not shown";
-                if (auto* other = qobject_cast<QDialog*>(shown)) other->reject();
-                return;
-            }
-            fn(*dialog);
-        });
+        testsupport::AnswerModal<T>(fn);
     }
 
     FakeUiPort port;

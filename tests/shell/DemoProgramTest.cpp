@@ -31,7 +31,9 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
+#include "shell/dialogs/AircraftStateDlg.h"
 #include "support/DemoProgram.h"
+#include "support/ModalAnswer.h"
 #include "world/Craft.h"
 #include "world/GlobalState.h"
 
@@ -45,27 +47,11 @@ namespace {
 
 using testsupport::BoxWatcher;
 
-// Answers the next modal dialog of type T once it is up.
-template <class T>
-void AnswerNextDialog(std::function<void(T*)> answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start();
-}
-
 void ChooseFileInNextDialog(const std::string& path)
 {
-    AnswerNextDialog<QFileDialog>([path](QFileDialog* dialog) {
-        dialog->selectFile(QString::fromStdString(path));
-        static_cast<QDialog*>(dialog)->accept();
+    testsupport::AnswerModal<QFileDialog>([path](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(path));
+        static_cast<QDialog&>(dialog).accept();
     });
 }
 
@@ -202,7 +188,7 @@ TEST(DemoProgramTest, PlaybackFromTheFileMenuPlaysOverTerrainAndExitSavesTheSett
         Pump(300);
         Choose(frame, {"Mode", "START"});
         ASSERT_TRUE(app.View()->IsRunning());
-        Pump(4000);
+        ASSERT_TRUE(testsupport::PumpFrames(app.View(), 60)) << "the view stopped drawing";
         const QImage frameImage = app.View()->grabFramebuffer();
         frameImage.save(QString::fromStdString(shot));
         // The demo terrain's hills below the horizon, not the blue of water where no tile loaded.
@@ -235,9 +221,9 @@ TEST(DemoProgramTest, CancelledAircraftStateLeavesEveryFileAsItWas)
     auto files = testsupport::Snapshot(demo.Data());
     files.erase((demo.Data() / "LogFile.txt").string());
     bool answered = false;
-    AnswerNextDialog<QDialog>([&answered](QDialog* dialog) {
+    testsupport::AnswerModal<CAircraftStateDlg>([&answered](CAircraftStateDlg& dialog) {
         answered = true;
-        dialog->reject();
+        dialog.reject();
     });
     Choose(*app.MainFrame(), {"Initialize", "Aircraft State"});
     Pump(300);

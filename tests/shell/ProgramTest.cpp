@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testsupport::Pump;
+using testsupport::PumpFrames;
 using testsupport::PumpUntil;
 using testsupport::RunUnderXvfb;
 
@@ -115,7 +116,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(view, &rest);
-        Pump(10000);
+        ASSERT_TRUE(PumpFrames(view, 100)) << "the view stopped drawing";
         const QImage flight = view->grabFramebuffer();
         flight.save(QString::fromStdString(shot));
         std::set<QRgb> colours;
@@ -203,13 +204,6 @@ void MoveMouse(CSkerrowView* view, double fx, double fy)
     QApplication::sendEvent(view, &move);
 }
 
-// Pumps until the view has drawn `frames` more frames: a sanitizer build on a busy machine draws
-// a few frames a second, so waits are counted in frames, with a generous bound in time.
-bool PumpFrames(CSkerrowView* view, int frames)
-{
-    const int target = view->Loop().FramesDrawn() + frames;
-    return PumpUntil([&] { return view->Loop().FramesDrawn() >= target; }, 60000);
-}
 
 // The number beside gauge id in the open gauges window, or "?" when there is none.
 std::string GaugeNumber(int id)

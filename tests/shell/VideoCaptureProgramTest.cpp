@@ -25,10 +25,12 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
+#include "shell/dialogs/VideoOptionsDlg.h"
 #include "support/AviReader.h"
 #include "support/FileSizeLimit.h"
 #include "support/OffscreenQtApp.h"
 #include "support/DemoProgram.h"
+#include "support/ModalAnswer.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
@@ -81,12 +83,11 @@ public:
     // Chooses a line of the compressor list in "Configure > Video Capture" and presses OK.
     void ChooseCompressor(const char* line)
     {
-        QTimer::singleShot(100, [line] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            auto* lines = dialog ? dialog->findChild<QComboBox*>("compressor") : nullptr;
-            if (!lines) return;
+        testsupport::AnswerModal<CVideoOptionsDlg>([line](CVideoOptionsDlg& dialog) {
+            auto* lines = dialog.findChild<QComboBox*>("compressor");
+            ASSERT_NE(lines, nullptr);
             lines->setCurrentIndex(lines->findText(line));
-            static_cast<QDialog*>(dialog)->accept();
+            dialog.accept();
         });
         m_frame.RunCommand(ID_CONFIGURE_VIDEO);
     }

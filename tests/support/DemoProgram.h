@@ -41,6 +41,15 @@ bool PumpUntil(Done done, int ms)
     return done();
 }
 
+// Pumps until the view has drawn `frames` more frames: a sanitizer build on a busy machine draws a
+// few frames a second, so waits are counted in frames, with a generous bound in time.
+template <class View>
+bool PumpFrames(View* view, int frames, int boundMs = 120000)
+{
+    const int target = view->Loop().FramesDrawn() + frames;
+    return PumpUntil([&] { return view->Loop().FramesDrawn() >= target; }, boundMs);
+}
+
 // Runs the tests matching filter again in a child under xvfb-run; its exit status is the verdict.
 inline int RunUnderXvfb(const std::string& filter)
 {

@@ -18,6 +18,7 @@
 #include "support/FakeUiPort.h"
 #include "support/OffscreenQtApp.h"
 #include "world/GlobalState.h"
+#include "support/ModalAnswer.h"
 
 namespace {
 
@@ -166,13 +167,8 @@ TEST_F(CaptionDialogs, CancelLeavesTheCallersCaption)
     CPlaybackConfigDlg config(&entities);
     ASSERT_TRUE(config.OnInitDialog());
     for (bool accept : {false, true}) {
-        QTimer::singleShot(0, [accept] {
-            auto* d = dynamic_cast<CPlaybackCaptionDlg*>(QApplication::activeModalWidget());
-            if (!d) {
-                ADD_FAILURE() << "no caption dialog";
-                if (QWidget* w = QApplication::activeModalWidget()) w->close();
-                return;
-            }
+        testsupport::AnswerModal<CPlaybackCaptionDlg>([accept](CPlaybackCaptionDlg& dialog) {
+            CPlaybackCaptionDlg* d = &dialog;
             Type(d->HorizontalEdit(), "77");
             Type(d->TextEdit(), "Wingman");
             if (accept) d->accept();

@@ -21,6 +21,7 @@
 #include "support/OffscreenQtApp.h"
 #include "support/ScratchDir.h"
 #include "world/NetworkBlock.h"
+#include "support/ModalAnswer.h"
 
 namespace {
 
@@ -44,11 +45,7 @@ protected:
     // Configure with the user's actions played on the window once it is shown.
     int Configure(std::function<void(CNetworkConfigWidget&)> user)
     {
-        QTimer::singleShot(0, [user] {
-            auto* window = dynamic_cast<CNetworkConfigWidget*>(QApplication::activeModalWidget());
-            ASSERT_NE(window, nullptr);
-            user(*window);
-        });
+        testsupport::AnswerModal<CNetworkConfigWidget>(user);
         return network().Configure(nullptr);
     }
 
@@ -110,9 +107,8 @@ TEST_F(NetworkConfigWindow, TheCaptionDialogEditsACopyKeptOnOk)
 {
     const auto editSize = [](const char* size, bool ok) {
         return [size, ok](CNetworkConfigWidget& w) {
-            QTimer::singleShot(0, [size, ok] {
-                auto* caption = dynamic_cast<CNetworkCaptionDlg*>(QApplication::activeModalWidget());
-                ASSERT_NE(caption, nullptr);
+            testsupport::AnswerModal<CNetworkCaptionDlg>([size, ok](CNetworkCaptionDlg& dialog) {
+                CNetworkCaptionDlg* caption = &dialog;
                 Type(caption->SizeEdit(), size);
                 ok ? caption->accept() : caption->reject();
             });

@@ -21,6 +21,7 @@
 #include "support/FakeUiPort.h"
 #include "support/OffscreenQtApp.h"
 #include "world/GlobalState.h"
+#include "support/ModalAnswer.h"
 
 namespace {
 
@@ -327,9 +328,8 @@ TEST_F(PlaybackConfig, EndCodesReachTheBlock)
         block.m_entities[0].Path = "/nowhere/kept.save.txt";
         block.m_entities.emplace_back(2);  // left without a data file: dropped
         int reloadsAtClose = -1;
-        QTimer::singleShot(0, [&] {
-            auto* d = dynamic_cast<CPlaybackConfigDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
+        testsupport::AnswerModal<CPlaybackConfigDlg>([&](CPlaybackConfigDlg& dialog) {
+            CPlaybackConfigDlg* d = &dialog;
             d->CheckBox(CPlaybackConfigDlg::kEnabled)->click();  // forces a reload
             d->CheckBox(CPlaybackConfigDlg::kCameraOn)->click();
             for (QPushButton* b : d->findChildren<QPushButton*>())

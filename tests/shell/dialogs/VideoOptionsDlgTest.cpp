@@ -21,6 +21,7 @@
 #include "shell/dialogs/VideoOptionsDlg.h"
 #include "support/FakeUiPort.h"
 #include "support/OffscreenQtApp.h"
+#include "support/ModalAnswer.h"
 
 namespace {
 
@@ -139,9 +140,8 @@ TEST_F(VideoOptionsDlgTest, TheBlockTakesTheValuesOnOKAndNothingOnCancel)
     CVideoRecorder& r = block.Recorder();
     r.SelectCompressor("None");
     auto answer = [&](bool ok) {
-        QTimer::singleShot(0, [ok] {
-            auto* dlg = dynamic_cast<CVideoOptionsDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
+        testsupport::AnswerModal<CVideoOptionsDlg>([ok](CVideoOptionsDlg& dialog) {
+            CVideoOptionsDlg* dlg = &dialog;
             dlg->findChild<QLineEdit*>("quality")->setText("55");
             dlg->findChild<QLineEdit*>("baseName")->setText("/out/take");
             auto* lines = dlg->findChild<QComboBox*>("compressor");
