@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -47,11 +48,16 @@ namespace {
 
 using testsupport::BoxWatcher;
 
+// Types the file's path into the next file dialog's name box, as a user would, and presses OK once
+// the dialog has taken it. (A file chosen in the list while the name box has the focus leaves the
+// box's pattern there, and OK would then only filter the list.)
 void ChooseFileInNextDialog(const std::string& path)
 {
-    testsupport::AnswerModal<QFileDialog>([path](QFileDialog& dialog) {
-        dialog.selectFile(QString::fromStdString(path));
-        static_cast<QDialog&>(dialog).accept();
+    const QString file = QString::fromStdString(path);
+    testsupport::AnswerModal<QFileDialog>([file](QFileDialog& dialog) {
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(file);
+        else dialog.selectFile(file);
+        if (dialog.selectedFiles() == QStringList{file}) static_cast<QDialog&>(dialog).accept();
     });
 }
 
