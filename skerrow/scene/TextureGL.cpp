@@ -4,11 +4,7 @@
 #include <GL/glu.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/DataFile.h"
