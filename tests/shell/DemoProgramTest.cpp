@@ -250,9 +250,9 @@ TEST(DemoProgramTest, AStartRemovesWhatAProgramKilledWhileSavingLeft)
     for (const auto& path : gone) std::ofstream(path) << "[Half";
     for (const auto& path : kept) std::ofstream(path) << "[Half";
     {
+        // The start-up sweeps before the window shows.
         CSkerrowApp app("tovrek");
         ASSERT_TRUE(app.InitInstance());
-        Pump(300);
     }
     for (const auto& path : gone) EXPECT_FALSE(std::filesystem::exists(path)) << path;
     for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
