@@ -38,7 +38,7 @@ seed terrain_tile data/terrain/066_149_0 data/terrain/067_150_0
 seed profile_file data/Tovrek.ini data/userfiles/*.ini data/playback/demo.ply.ini
 seed airport_source data/ports/067_149.ports
 seed vehicle_list data/craft/craftcap.txt data/ports/portscap.txt
-seed bmp_texture data/textures/demo_jet_skin.bmp
+seed bmp_texture data/textures/demo_jet_skin.bmp tests/scene/bmp/*.bmp
 for kind in lookup_table camera_script stick_inputs state_matrix; do seed "$kind" fuzz/seeds/$kind/*; done
 "$dir/fuzz/fuzz_seeds" data "$seeds"
 

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/DataFile.h"
@@ -65,7 +67,66 @@ int CreateTemporary(const std::string& target, std::string& tempPath)
     return -1;
 }
 
+// A run of decimal digits that fits an int, as a process id or a counter.
+bool Number(std::string_view text, long long& value)
+{
+    if (text.empty() || text.size() > 10) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= INT_MAX;
+}
+
+// The process whose write left a file of that name (see CreateTemporary and StagedFile), or 0 for
+// a name that is none of theirs.
+pid_t WriterOf(std::string_view name)
+{
+    if (name.size() < 2 || name[0] != '.') return 0;
+    long long pid = 0, counter = 0;
+    const std::size_t dot = name.rfind('.');
+    const std::size_t tmp = dot == std::string_view::npos || dot == 0 ? std::string_view::npos : name.rfind(".tmp", dot - 1);
+    if (tmp != std::string_view::npos && tmp >= 2 && Number(name.substr(tmp + 4, dot - tmp - 4), pid) &&
+        Number(name.substr(dot + 1), counter))
+        return static_cast<pid_t>(pid);
+    const std::size_t dash = name.rfind('-');
+    const std::size_t saving = dash == std::string_view::npos || dash == 0 ? std::string_view::npos
+                                                                          : name.rfind(".saving-", dash - 1);
+    if (saving != std::string_view::npos && saving >= 2 && saving + 8 <= dash &&
+        Number(name.substr(saving + 8, dash - saving - 8), pid) && Number(name.substr(dash + 1), counter))
+        return static_cast<pid_t>(pid);
+    return 0;
+}
+
 }  // namespace
+
+std::vector<std::string> RemoveLeftoverWriteFiles(const std::string& folder)
+{
+    std::vector<std::string> removed;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return removed;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return removed;
+    }
+    const uid_t me = ::geteuid();
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t writer = WriterOf(entry->d_name);
+        if (writer <= 0 || writer == self) continue;
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me)
+            continue;
+        // EPERM: it runs, as another user.
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        // unlinkat never follows a link, should the name have become one since.
+        if (::unlinkat(fd, entry->d_name, 0) == 0) removed.push_back(JoinPath(folder, entry->d_name));
+    }
+    ::closedir(dir);
+    return removed;
+}
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error,
                          struct stat* written)

@@ -3,6 +3,7 @@
 // either the old content or the new, nothing in between.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -21,5 +22,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view data,
 // settings files (see DataFile.h).
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error = nullptr,
                    struct stat* status = nullptr);
+
+// Removes from folder the files that writes of a process that no longer runs left behind: the
+// temporary files of WriteFileAtomically (".NAME.tmpPID.N") and the stages of StagedFile
+// (".NAME.saving-PID-N"), as a program killed while saving leaves them. Only regular files of
+// this user named so go, never a link, never a file of a process that runs (or that cannot be
+// told to have ended). Returns the paths removed.
+std::vector<std::string> RemoveLeftoverWriteFiles(const std::string& folder);
 
 }  // namespace platform

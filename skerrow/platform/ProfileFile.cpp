@@ -142,9 +142,9 @@ public:
     std::vector<std::string_view> KeyNames(std::string_view section) const
     {
         std::vector<std::string_view> names;
-        std::size_t begin, end;
-        if (!FindSection(section, begin, end)) return names;
-        for (std::size_t i = begin + 1; i < end; ++i)
+        std::size_t header = 0, body = 0, end = 0;
+        if (!FindSection(section, header, body, end)) return names;
+        for (std::size_t i = body; i < end; ++i)
             if (m_lines[i].kind == Kind::Key && !m_lines[i].name.empty())
                 names.push_back(m_lines[i].name);
         return names;
@@ -159,10 +159,18 @@ public:
         m_indexed = false;
         m_sectionIndex.clear();
         std::string_view sectionName = Trim(section);
-        std::size_t begin, end;
-        bool found = FindSection(sectionName, begin, end);
+        std::size_t header = 0, body = 0, end = 0;
+        bool found = FindSection(sectionName, header, body, end);
         if (!key) {
-            if (found) m_lines.erase(m_lines.begin() + begin, m_lines.begin() + end);
+            if (!found) return true;
+            if (header != npos) {
+                m_lines.erase(m_lines.begin() + header, m_lines.begin() + end);
+            } else {
+                // The entries ahead of the first header go; the comments and blank lines stay.
+                m_lines.erase(std::remove_if(m_lines.begin() + body, m_lines.begin() + end,
+                                             [](const Line& l) { return l.kind == Kind::Key || l.kind == Kind::Other; }),
+                              m_lines.begin() + end);
+            }
             return true;
         }
         std::string_view keyName = Trim(key);
@@ -175,12 +183,12 @@ public:
             m_lines.push_back(MakeLine(std::string(key) + "=" + value));
             return true;
         }
-        std::size_t at = FindKeyLine(keyName, begin, end);
+        std::size_t at = FindKeyLine(keyName, body, end);
         if (!value) {
             if (at != npos) m_lines.erase(m_lines.begin() + at);
             return true;
         }
-        if (at == npos) at = FindBareLine(keyName, begin, end);
+        if (at == npos) at = FindBareLine(keyName, body, end);
         if (at != npos) {
             Line& line = m_lines[at];
             line.text = line.name + "=" + value;
@@ -189,11 +197,11 @@ public:
         }
         // After the section's last entry, ahead of any blank or comment lines that lead into the
         // next section.
-        std::size_t after = begin;
-        for (std::size_t i = begin + 1; i < end; ++i)
-            if (m_lines[i].kind == Kind::Key || m_lines[i].kind == Kind::Other) after = i;
-        EndLastLine(after + 1);
-        m_lines.insert(m_lines.begin() + after + 1, MakeLine(std::string(key) + "=" + value));
+        at = body;
+        for (std::size_t i = body; i < end; ++i)
+            if (m_lines[i].kind == Kind::Key || m_lines[i].kind == Kind::Other) at = i + 1;
+        EndLastLine(at);
+        m_lines.insert(m_lines.begin() + at, MakeLine(std::string(key) + "=" + value));
         return true;
     }
 
@@ -249,41 +257,53 @@ private:
         if (at > 0 && m_lines[at - 1].eol.empty()) m_lines[at - 1].eol = m_eol;
     }
 
-    // [begin, end): the first section of that name, from its header up to the next header.
-    bool FindSection(std::string_view section, std::size_t& begin, std::size_t& end) const
+    // The first section of that name: its header line and its body [body, end), up to the next
+    // header. The section "" is the lines ahead of the first header (header npos), as on Windows:
+    // it is always there, if empty, and comes before any "[]" further down.
+    bool FindSection(std::string_view section, std::size_t& header, std::size_t& body, std::size_t& end) const
     {
         section = Trim(section);
+        auto bodyEnd = [this](std::size_t from) {
+            while (from < m_lines.size() && m_lines[from].kind != Kind::Header) ++from;
+            return from;
+        };
+        if (section.empty()) {
+            header = npos;
+            body = 0;
+            end = bodyEnd(0);
+            return true;
+        }
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             if (m_lines[i].kind != Kind::Header || !SameName(m_lines[i].name, section)) continue;
-            begin = i;
-            end = i + 1;
-            while (end < m_lines.size() && m_lines[end].kind != Kind::Header) ++end;
+            header = i;
+            body = i + 1;
+            end = bodyEnd(body);
             return true;
         }
         return false;
     }
 
-    std::size_t FindKeyLine(std::string_view key, std::size_t begin, std::size_t end) const
+    std::size_t FindKeyLine(std::string_view key, std::size_t body, std::size_t end) const
     {
-        for (std::size_t i = begin + 1; i < end; ++i)
+        for (std::size_t i = body; i < end; ++i)
             if (m_lines[i].kind == Kind::Key && SameName(m_lines[i].name, key)) return i;
         return npos;
     }
 
     // A line of the section that holds only the key's name, without '='.
-    std::size_t FindBareLine(std::string_view key, std::size_t begin, std::size_t end) const
+    std::size_t FindBareLine(std::string_view key, std::size_t body, std::size_t end) const
     {
-        for (std::size_t i = begin + 1; i < end; ++i)
+        for (std::size_t i = body; i < end; ++i)
             if (m_lines[i].kind == Kind::Other && SameName(m_lines[i].name, key)) return i;
         return npos;
     }
 
     // Folded section name -> folded key name -> line of the first such key in the first such
-    // section, as the scans above find them.
+    // section, as the scans above find them; "" holds the keys ahead of the first header.
     void BuildIndex() const
     {
         m_sectionIndex.clear();
-        std::unordered_map<std::string, std::size_t>* keys = nullptr;
+        std::unordered_map<std::string, std::size_t>* keys = &m_sectionIndex[std::string()];
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             const Line& line = m_lines[i];
             if (line.kind == Kind::Header) {
@@ -442,20 +462,17 @@ int CopyValue(std::string_view value, char* buffer, int size)
     return static_cast<int>(n);
 }
 
-// A default returned in place of a list is still closed by a double NUL when it fits, so a caller
-// splitting the buffer as a list stops after it.
-int CopyDefaultForList(std::string_view value, char* buffer, int size)
-{
-    int n = CopyValue(value, buffer, size);
-    if (n + 1 < size) buffer[n + 1] = '\0';
-    return n;
-}
-
 int CopyList(const std::vector<std::string_view>& names, char* buffer, int size)
 {
-    if (size < 2) {
+    // No names: one NUL, as Windows writes it. Two bytes hold the first name's first character.
+    if (size < 2 || names.empty()) {
         buffer[0] = '\0';
         return 0;
+    }
+    if (size == 2) {
+        buffer[0] = names.front()[0];
+        buffer[1] = '\0';
+        return 1;
     }
     std::size_t total = 0;
     for (std::string_view name : names) total += name.size() + 1;
@@ -469,7 +486,6 @@ int CopyList(const std::vector<std::string_view>& names, char* buffer, int size)
             buffer[pos++] = '\0';
         }
         buffer[pos] = '\0';
-        if (pos == 0) buffer[1] = '\0';
         return static_cast<int>(pos);
     }
     // Too small: as many characters as fit, the last name cut, then two NULs.
@@ -488,12 +504,8 @@ int CopyList(const std::vector<std::string_view>& names, char* buffer, int size)
     return size - 2;
 }
 
-std::string_view DefaultText(const char* defaultValue)
-{
-    std::string_view text = defaultValue ? defaultValue : "";
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
+// A default reads as a value would: its quotes go, its blanks stay.
+std::string_view DefaultText(const char* defaultValue) { return Unquote(defaultValue ? defaultValue : ""); }
 
 int ParseInt(std::string_view text)
 {
@@ -521,7 +533,7 @@ int ProfileGetStringBuffer(const char* section, const char* key, const char* def
     if (!key) {
         std::vector<std::string_view> names;
         if (doc) names = doc->KeyNames(section);
-        if (names.empty()) return CopyDefaultForList(fallback, buffer, size);
+        if (names.empty()) return CopyValue(fallback, buffer, size);
         return CopyList(names, buffer, size);
     }
     const ProfileDocument::Line* line = doc ? doc->FindKey(section, key) : nullptr;

@@ -27,11 +27,13 @@ namespace platform {
 
 // The Win32 call shape. With a section and a key: the value, or the default when there is none.
 // With a null key: the section's key names; with a null section: the file's section names; each
-// list is NUL-separated and ends in a double NUL. A missing section gives the default instead; a
-// missing file lists no sections, as an empty one. A null default is "", and trailing blanks of
-// the default are dropped. Returns the characters written before the final NUL. A value cut to
-// fit returns size - 1; a list cut to fit ends its last name early with two NULs and returns
-// size - 2, and so does a list that exactly fills the buffer.
+// list is NUL-separated and ends in a double NUL, and a list without names is one NUL. A missing
+// section gives the default instead; a missing file lists no sections, as an empty one. The
+// section "" holds the keys ahead of the first header. A null default is ""; a default loses its
+// quotes as a value does and keeps its blanks. Returns the characters written before the final
+// NUL. A value loses its quotes before it is cut to fit, and then returns size - 1; a list cut to
+// fit ends its last name early with two NULs and returns size - 2, and so does a list that exactly
+// fills the buffer, except that two bytes take the first name's first character and return 1.
 int ProfileGetStringBuffer(const char* section, const char* key, const char* defaultValue,
                            char* buffer, int size, const std::string& path);
 

@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "engine/MessageReporter.h"
+#include "scene/BmpDecoder.h"
 
 class CTextureGL : public CMessageReporter {
 public:
-    struct Image {
-        int width = 0;
-        int height = 0;
-        std::vector<uint8_t> pixels;  // width x height x 3 bytes, first row at the bottom
-    };
+    using Image = BmpImage;  // width x height x 3 bytes, first row at the bottom
 
     // Largest picture loaded, on either side, and the largest texture file read.
     static constexpr int kMaxTextureSide = 8192;
@@ -25,7 +22,8 @@ public:
 
     // 1 when the texture holds the file's image (loaded now or unchanged), 0 on failure: also for
     // a picture larger than kMaxTextureSide on a side or a file shorter than its pixels, refused
-    // before decoding.
+    // before decoding. The decoder's reason for refusing a file, or for the black pixels of one
+    // it read, goes to the log.
     int Load(const std::string& directory, int skipUnchanged);
     // Hands the image to the texture object bound now; 0 when there is no image. An image larger
     // than the driver takes is reported once and dropped.

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "manager/CodeBlocks.h"
 #include "manager/ProgramAssembly.h"
 #include "engine/Trace.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "scene/Cameras.h"
 #include "scene/Overlays.h"
@@ -113,6 +115,27 @@ int QtKeyToVk(const QKeyEvent* event)
     return 0;
 }
 
+// Settings, configuration and tile files are written through a temporary or stage file that is
+// renamed over the old one; a program killed while saving leaves that file behind. Each start
+// removes, in the folders it writes, those whose process no longer runs.
+void RemoveLeftoverSaves(const std::vector<std::string>& files)
+{
+    std::vector<std::string> swept;
+    for (const std::string& file : files) {
+        if (file.empty() || file == "Not_Used") continue;
+        std::string folder = platform::PathFolder(platform::ToNativePath(file));
+        if (folder.empty()) folder = "./";
+        char* real = ::realpath(folder.c_str(), nullptr);
+        if (!real) continue;
+        const std::string key = real;
+        std::free(real);
+        if (std::find(swept.begin(), swept.end(), key) != swept.end()) continue;
+        swept.push_back(key);
+        for (const std::string& path : platform::RemoveLeftoverWriteFiles(folder))
+            LogLine("Removed " + path + ", left by a save that a program ended before it finished");
+    }
+}
+
 }  // namespace
 
 CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
@@ -168,6 +191,11 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
 
     ChangeDirectory(m_strWorkingDir);
     ShellLoadSettings(*m_pCodeBlocks, *this, m_strGlobalFile, 1);
+    {
+        std::vector<std::string> written = m_pCodeBlocks->GetModeFiles();
+        written.insert(written.end(), {m_strProgramFile, m_strGlobalFile, std::string(G.ports_dir) + "portscap.txt"});
+        RemoveLeftoverSaves(written);
+    }
     m_pGeometryManager->Load("craftcap.txt", 0);
     ports_compile();
     ports_menu_read();

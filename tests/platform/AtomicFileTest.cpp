@@ -1,17 +1,22 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/StagedFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 
 using namespace platform;
+using platform::StagedFile;
 using testsupport::FileSizeLimit;
 using testsupport::ScratchDir;
 
@@ -90,4 +95,78 @@ TEST(AtomicFile, ReadsWholeFiles)
     EXPECT_FALSE(ReadWholeFile(dir.File("missing"), content, &error));
     EXPECT_EQ(content, "unchanged");
     EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+namespace {
+
+// The id of a process that has ended (a child reaped at once).
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+}  // namespace
+
+TEST(AtomicFile, LeftoversOfEndedWritersAreRemovedAndNothingElse)
+{
+    ScratchDir dir;
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string live = std::to_string(::getppid());
+    const std::string self = std::to_string(::getpid());
+    dir.Write("Tovrek_Global.ini", "[S]\nk=v\n");
+
+    // A program killed while saving: its stage written, never committed.
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        StagedFile stage(dir.File("Demo.sim.ini"));
+        ::_exit(WriteFileAtomically(stage.StagePath(), "[Half]\n") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string killedStage;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().rfind(".Demo.sim.ini.saving-" + std::to_string(saver) + "-", 0) == 0)
+            killedStage = entry.path().filename().string();
+    ASSERT_FALSE(killedStage.empty());
+
+    struct Case { std::string name; bool removed; };
+    const Case cases[] = {
+        {killedStage, true},
+        {".Tovrek_Global.ini.saving-" + dead + "-3", true},
+        {".Tovrek_Global.ini.tmp" + dead + ".0", true},
+        {"..Tovrek_Global.ini.saving-" + dead + "-3.tmp" + dead + ".12", true},
+        // A process that runs, this one among them.
+        {".Tovrek_Global.ini.saving-" + live + "-0", false},
+        {".Tovrek_Global.ini.tmp" + self + ".2", false},
+        // Names that are not ours.
+        {"Tovrek_Global.ini.saving-" + dead + "-0", false},
+        {".Tovrek_Global.ini.tmp" + dead, false},
+        {".Tovrek_Global.ini.tmp" + dead + ".1a", false},
+        {".tmp" + dead + ".1", false},
+        {".x.saving-" + dead + "-", false},
+        {".x.saving--" + dead, false},
+        {".x.tmp99999999999.1", false},
+    };
+    for (const Case& c : cases)
+        if (c.name != killedStage) dir.Write(c.name, "x");
+    // A link and a folder named as leftovers stay, and so does what the link names.
+    const std::string link = ".Tovrek_Global.ini.tmp" + dead + ".7";
+    ASSERT_EQ(::symlink(dir.File("Tovrek_Global.ini").c_str(), dir.File(link).c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File(".Folder.saving-" + dead + "-0")));
+
+    const std::vector<std::string> removed = RemoveLeftoverWriteFiles(dir.Path() + "/");
+    for (const Case& c : cases) {
+        EXPECT_EQ(!std::filesystem::exists(dir.File(c.name)), c.removed) << c.name;
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), dir.File(c.name)), c.removed ? 1 : 0) << c.name;
+    }
+    EXPECT_EQ(removed.size(), 4u);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File(link)));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File(".Folder.saving-" + dead + "-0")));
+    EXPECT_EQ(ScratchDir::Read(dir.File("Tovrek_Global.ini")), "[S]\nk=v\n");
+    EXPECT_TRUE(RemoveLeftoverWriteFiles(dir.File("missing")).empty());
 }

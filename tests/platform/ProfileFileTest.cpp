@@ -156,15 +156,17 @@ TEST_F(ProfileFileTest, ListFormsFallBackToTheDefault)
 {
     const std::string path = dir.Write("win.ini", kWindowsFile);
     const std::string empty = dir.Write("empty.ini", "");
-    const std::string notFound("KEY NOT FOUND\0\0", 15);
+    const std::string notFound("KEY NOT FOUND\0x", 15);
     struct Case { const char* section; std::string file; int count; std::string bytes; };
     const Case cases[] = {
-        // A missing file lists no sections, as an empty one does.
-        {nullptr, dir.File("missing.ini"), 0, Raw("\0\0")},
+        // A missing file lists no sections, as an empty one does: one NUL, as Windows writes it.
+        {nullptr, dir.File("missing.ini"), 0, Raw("\0x")},
         {"No Such Section", path, 13, notFound},
         {"Comments Only", path, 13, notFound},
+        {"Any", dir.File("missing.ini"), 13, notFound},
+        {"Any", empty, 13, notFound},
         // A file that exists lists its sections, even none.
-        {nullptr, empty, 0, Raw("\0\0")},
+        {nullptr, empty, 0, Raw("\0x")},
     };
     for (const Case& c : cases) {
         char buffer[64];
@@ -265,12 +267,60 @@ TEST_F(ProfileFileTest, FoldersDevicesAndPipesReadAsUnreadableFiles)
     EXPECT_FALSE(ProfileWriteString("S", "k", "v", dir.File("pipe.ini")));
 }
 
-TEST_F(ProfileFileTest, DefaultLosesTrailingBlanks)
+// Cases where a Windows-made reader and ours once parted: quotes go before a value is cut, a
+// default reads as a value would (quotes gone, blanks kept), the section "" holds the keys ahead
+// of the first header, and a two-byte buffer takes a list's first character.
+TEST_F(ProfileFileTest, HeldCasesReadAsOnWindows)
 {
-    EXPECT_EQ(ProfileGetString("S", "k", "none  ", dir.File("missing.ini")), "none");
-    char buffer[16];
-    EXPECT_EQ(ProfileGetStringBuffer("S", "k", nullptr, buffer, sizeof buffer, dir.File("missing.ini")), 0);
-    EXPECT_EQ(buffer[0], '\0');
+    const std::string path = dir.Write("lead.ini", "Top=above\r\n; note\r\n[S]\r\nQ=\"quoted value\"\r\nk=v\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* defaultValue;
+        int size;
+        int count;
+        std::string bytes;  // the buffer's first size bytes (the rest of it holds 'x')
+    };
+    const Case cases[] = {
+        {"S", "Q", "KEY NOT FOUND", 5, 4, Raw("quot\0")},
+        {"S", "Q", "KEY NOT FOUND", 13, 12, Raw("quoted value\0")},
+        {"S", "absent", "\"dflt\"", 8, 4, Raw("dflt\0xxx")},
+        {"S", "absent", "'dflt'", 3, 2, Raw("df\0")},
+        {"S", "absent", "   ", 5, 3, Raw("   \0x")},
+        {"S", "absent", "none  ", 8, 6, Raw("none  \0x")},
+        {"S", "absent", nullptr, 3, 0, Raw("\0xx")},
+        {"", "Top", "KEY NOT FOUND", 8, 5, Raw("above\0xx")},
+        {"  ", "top", "KEY NOT FOUND", 8, 5, Raw("above\0xx")},
+        {"", "k", "KEY NOT FOUND", 4, 3, Raw("KEY\0")},
+        {"", nullptr, "KEY NOT FOUND", 8, 4, Raw("Top\0\0xxx")},
+        {nullptr, nullptr, "KEY NOT FOUND", 8, 2, Raw("S\0\0xxxxx")},
+        {"S", nullptr, "KEY NOT FOUND", 2, 1, Raw("Q\0")},
+        {nullptr, nullptr, "KEY NOT FOUND", 2, 1, Raw("S\0")},
+        {"S", nullptr, "KEY NOT FOUND", 1, 0, Raw("\0")},
+    };
+    for (const Case& c : cases) {
+        char buffer[16];
+        std::memset(buffer, 'x', sizeof buffer);
+        const int n = ProfileGetStringBuffer(c.section, c.key, c.defaultValue, buffer, c.size, path);
+        const std::string what = std::string(c.section ? c.section : "(sections)") + " / " + (c.key ? c.key : "(keys)") +
+                                 " size " + std::to_string(c.size);
+        EXPECT_EQ(n, c.count) << what;
+        EXPECT_EQ(Bytes(buffer, static_cast<int>(c.bytes.size())), c.bytes) << what;
+    }
+    EXPECT_EQ(ProfileGetString("S", "absent", "'  two  '", path), "  two  ");
+    EXPECT_EQ(ProfileGetString("S", "absent", "none  ", path), "none  ");
+    EXPECT_EQ(ProfileGetString("", "Top", "?", path), "above");
+    EXPECT_EQ(ProfileKeyNames("", path), std::vector<std::string>{"Top"});
+
+    // Writes to the section "" go ahead of the first header, and read back.
+    ASSERT_TRUE(ProfileWriteString("", "Top", "changed", path));
+    ASSERT_TRUE(ProfileWriteString("", "New", "1", path));
+    EXPECT_EQ(ScratchDir::Read(path), "Top=changed\r\nNew=1\r\n; note\r\n[S]\r\nQ=\"quoted value\"\r\nk=v\r\n");
+    ASSERT_TRUE(ProfileWriteString("", nullptr, nullptr, path));
+    EXPECT_EQ(ScratchDir::Read(path), "; note\r\n[S]\r\nQ=\"quoted value\"\r\nk=v\r\n");
+    const std::string bare = dir.Write("bare.ini", "[S]\nk=v\n");
+    ASSERT_TRUE(ProfileWriteString("", "First", "1", bare));
+    EXPECT_EQ(ScratchDir::Read(bare), "First=1\n[S]\nk=v\n");
 }
 
 TEST_F(ProfileFileTest, ReadsIntegersAsAtoi)

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "support/GeometryFixtures.h"
 
@@ -138,4 +141,47 @@ TEST(TextureGL, PicturesTooLargeOrLargerThanTheirFileAreRefusedBeforeDecoding)
     EXPECT_NE(log.find("Texture file " + dir.File("cut.bmp") + " is shorter than the 7461 x 7424 pixels"),
               std::string::npos);
     EXPECT_NE(log.find("\"" + dir.File("pipe.bmp") + "\" is not a regular file"), std::string::npos);
+}
+
+// Every format Windows reads and every malformed file in tests/scene/bmp (made by make_bmps.py),
+// loaded as a texture: decoded pixels as the script expects them, or a refusal whose reason is
+// logged with the Part's message.
+TEST(TextureGL, ReadsEveryBmpFormatWindowsReadsAndRefusesMalformedOnes)
+{
+    const std::string folder = std::string(TOVREK_SOURCE_DIR) + "/tests/scene/bmp/";
+    std::ifstream cases(folder + "cases.txt");
+    ASSERT_TRUE(cases) << folder;
+    int decoded = 0, refused = 0;
+    for (std::string line; std::getline(cases, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name, outcome, size, logText;
+        fields >> name >> outcome >> size;
+        std::getline(fields >> std::ws, logText);
+        SCOPED_TRACE(name);
+        CMessageWindowHistory::Instance().Clear();
+        CTextureGL texture(name);
+        const int loaded = texture.Load(folder, 0);
+        const std::string log = CMessageWindowHistory::Instance().Text();
+        if (logText != "-") {
+            EXPECT_NE(log.find(logText), std::string::npos) << log;
+        }
+        if (outcome == "decoded") {
+            ++decoded;
+            ASSERT_EQ(loaded, 1) << log;
+            EXPECT_EQ(log.find("Could not open texture file"), std::string::npos) << log;
+            const CTextureGL::Image& image = texture.GetImage();
+            EXPECT_EQ(std::to_string(image.width) + "x" + std::to_string(image.height), size);
+            std::ifstream rgb(folder + name.substr(0, name.size() - 4) + ".rgb", std::ios::binary);
+            const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(rgb)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(image.pixels, expected);
+        } else {
+            ++refused;
+            EXPECT_EQ(loaded, 0);
+            EXPECT_FALSE(texture.HasImage());
+            EXPECT_NE(log.find("Could not open texture file " + folder + name + "."), std::string::npos) << log;
+        }
+    }
+    EXPECT_GT(decoded, 20);
+    EXPECT_GT(refused, 10);
 }

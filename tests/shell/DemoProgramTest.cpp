@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -213,6 +214,42 @@ TEST(DemoProgramTest, PlaybackFromTheFileMenuPlaysOverTerrainAndExitSavesTheSett
     const std::string log = testsupport::ReadText((demo.Data() / "LogFile.txt").string());
     EXPECT_EQ(log.find("Error obtaining the status"), std::string::npos) << log;
     EXPECT_EQ(log.find("could not be saved"), std::string::npos) << log;
+}
+
+TEST(DemoProgramTest, AStartRemovesWhatAProgramKilledWhileSavingLeft)
+{
+    RERUN_UNDER_XVFB("AStartRemovesWhatAProgramKilledWhileSavingLeft");
+    DemoRun run;
+    const testsupport::DemoCopy& demo = run.demo;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(::getppid());
+    const std::filesystem::path userfiles = demo.Data() / "userfiles";
+    // The folders of the settings file, the configurations, the program file and the airport tiles.
+    const std::vector<std::filesystem::path> gone = {
+        userfiles / (".Tovrek_Global.ini.saving-" + dead + "-0"),
+        userfiles / ("..Tovrek_Global.ini.saving-" + dead + "-0.tmp" + dead + ".1"),
+        userfiles / (".Demo.sim.ini.tmp" + dead + ".4"),
+        demo.Data() / (".Tovrek.ini.saving-" + dead + "-2"),
+        demo.Data() / "ports" / (".067_149.p.tmp" + dead + ".0"),
+    };
+    const std::vector<std::filesystem::path> kept = {
+        userfiles / (".Tovrek_Global.ini.saving-" + live + "-0"),
+        userfiles / ("Tovrek_Global.ini.saving-" + dead + "-0"),
+    };
+    for (const auto& path : gone) std::ofstream(path) << "[Half";
+    for (const auto& path : kept) std::ofstream(path) << "[Half";
+    {
+        // The start-up sweeps before the window shows.
+        CSkerrowApp app("tovrek");
+        ASSERT_TRUE(app.InitInstance());
+    }
+    for (const auto& path : gone) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    const std::string log = testsupport::ReadText((demo.Data() / "LogFile.txt").string());
+    EXPECT_NE(log.find("Removed " + gone.front().string() + ", left by a save"), std::string::npos) << log;
 }
 
 TEST(DemoProgramTest, CancelledAircraftStateLeavesEveryFileAsItWas)
