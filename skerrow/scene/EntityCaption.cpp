@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "engine/MessageReporter.h"
 #include "scene/FontFileLookup.h"
@@ -24,16 +25,54 @@ void LogFallback(const std::string& face, const std::string& file)
     LogLine("Font face \"" + face + "\" was not found; using " + file + " instead");
 }
 
+std::mutex& RetiredMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<FTFont*>& Retired()
+{
+    static auto* fonts = new std::vector<FTFont*>;
+    return *fonts;
+}
+
 }  // namespace
+
+void ReleaseRetiredCaptionFonts()
+{
+    std::vector<FTFont*> fonts;
+    {
+        std::lock_guard<std::mutex> lock(RetiredMutex());
+        fonts.swap(Retired());
+    }
+    for (FTFont* font : fonts) delete font;
+}
+
+size_t RetiredCaptionFontCount()
+{
+    std::lock_guard<std::mutex> lock(RetiredMutex());
+    return Retired().size();
+}
 
 CEntityCaption::CEntityCaption(int flag) : m_flag(flag) { SetFont("arial", flag); }
 
-CEntityCaption::CEntityCaption(const CEntityCaption& o) { *this = o; }
+CEntityCaption::CEntityCaption(const CEntityCaption& o)
+{
+    CopyStyle(o);
+    SetFont(m_fontName);  // its own renderer: copies never share one
+}
 
 CEntityCaption& CEntityCaption::operator=(const CEntityCaption& o)
 {
     if (this == &o) return *this;
-    DeleteFont();
+    CopyStyle(o);
+    SetFont(m_fontName);  // its own renderer, kept when it is already made for this face and size
+    return *this;
+}
+
+void CEntityCaption::CopyStyle(const CEntityCaption& o)
+{
     m_horizontalPosition = o.m_horizontalPosition;
     m_verticalPosition = o.m_verticalPosition;
     m_scale = o.m_scale;
@@ -43,21 +82,26 @@ CEntityCaption& CEntityCaption::operator=(const CEntityCaption& o)
     m_text = o.m_text;
     m_fontName = o.m_fontName;
     for (int i = 0; i < 4; ++i) m_color[i] = o.m_color[i];
-    SetFont(m_fontName);  // its own renderer: copies never share one
     m_timeAppear = o.m_timeAppear;
     m_timeDisappear = o.m_timeDisappear;
     m_timeFadeIn = o.m_timeFadeIn;
     m_timeFadeOut = o.m_timeFadeOut;
     m_renderingEnabled = o.m_renderingEnabled;
-    return *this;
 }
 
 CEntityCaption::~CEntityCaption() { DeleteFont(); }
 
 void CEntityCaption::DeleteFont()
 {
-    delete m_font;
+    if (m_font && m_fontDrawn) {
+        std::lock_guard<std::mutex> lock(RetiredMutex());
+        Retired().push_back(m_font);
+    } else {
+        delete m_font;
+    }
     m_font = nullptr;
+    m_fontDrawn = false;
+    m_fontPath.clear();
 }
 
 uint32_t CEntityCaption::GetColor() const
@@ -88,19 +132,27 @@ int CEntityCaption::CreateFont(const std::string& faceName, std::string& message
         LogFallback(faceName, path);
         m_fontName = "arial.ttf";
     }
+    const unsigned size = static_cast<unsigned>(m_fontSize > 0 ? m_fontSize : 1);
+    if (kind != kPolygonFont && kind != kExtrudedFont) kind = kTextureFont;
+    if (m_font && !m_fontName.empty() && path == m_fontPath && kind == m_fontKind && m_font->FaceSize() == size) {
+        m_flag = 0;
+        return result;
+    }
     DeleteFont();
     if (!m_fontName.empty()) {
         FTFont* font = nullptr;
         if (kind == kPolygonFont) font = new FTPolygonFont(path.c_str());
         else if (kind == kExtrudedFont) font = new FTExtrudeFont(path.c_str());
         else font = new FTTextureFont(path.c_str());
-        if (font->Error() || !font->FaceSize(static_cast<unsigned>(m_fontSize > 0 ? m_fontSize : 1), 72)) {
+        if (font->Error() || !font->FaceSize(size, 72)) {
             LogLine("Could not create a caption font from " + path);
             delete font;
         } else {
             font->Depth(20.0f);
             font->CharMap(ft_encoding_unicode);
             m_font = font;
+            m_fontPath = path;
+            m_fontKind = kind;
         }
         m_flag = 0;
     }
@@ -151,6 +203,7 @@ void CEntityCaption::Draw(const double* time, float a, float b)
         glDisable(GL_BLEND);
     }
     glColor4fv(m_color);
+    m_fontDrawn = true;
     glTranslatef(0, static_cast<float>(static_cast<uint32_t>(m_horizontalPosition)),
                  static_cast<float>(static_cast<uint32_t>(m_verticalPosition)));
     glRotatef(90, 0, 0, 1);

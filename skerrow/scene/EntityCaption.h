@@ -1,6 +1,7 @@
 #pragma once
 // The text caption drawn beside a playback or network craft: text or text lines, colour,
 // placement, scale, font, and the times at which it appears, fades and disappears.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ public:
 
     // Creates the renderer of the kind (0 texture, 1 polygon, 2 extruded) for the face. Returns
     // 1 when the face's own file was used; 0 when it was not found and DejaVu Sans stood in, with
-    // message naming what was missing.
+    // message naming what was missing. A renderer already made from the same file, of the same
+    // kind and at the caption's font size is kept, with the glyphs it has made.
     int CreateFont(const std::string& faceName, std::string& message, int kind);
     int SetFont(const std::string& faceName, int ignored = 0);
     int ReloadFont() { return SetFont(m_fontName); }
@@ -54,6 +56,7 @@ public:
 
 private:
     void DeleteFont();
+    void CopyStyle(const CEntityCaption& o);
 
     float m_color[4] = {0, 0, 0, 1};
     int32_t m_horizontalPosition = 0;
@@ -65,6 +68,9 @@ private:
     std::string m_text;
     std::string m_fontName = "arial";
     FTFont* m_font = nullptr;
+    std::string m_fontPath;      // the file the renderer was made from
+    int m_fontKind = kTextureFont;
+    bool m_fontDrawn = false;    // it has rendered, so it holds objects of the view's GL context
     double m_timeAppear = -1;
     double m_timeDisappear = -1;
     double m_timeFadeIn = -1;
@@ -75,3 +81,11 @@ private:
 
 // Lets the network session (world layer) make and style the caption its received craft carry.
 void InstallNetworkCaptionHooks();
+
+// A renderer that has drawn holds glyph textures (or display lists) of the view's GL context,
+// which only that context can free: a caption lets go of such a renderer here, and the view
+// deletes them while its context is current (each frame, at the end of a run and before the
+// context goes). Renderers that never drew are deleted at once.
+void ReleaseRetiredCaptionFonts();
+// Renderers waiting for the view's context.
+size_t RetiredCaptionFontCount();

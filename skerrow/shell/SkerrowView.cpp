@@ -30,6 +30,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "scene/Cameras.h"
+#include "scene/EntityCaption.h"
 #include "scene/Overlays.h"
 #include "scene/Ports.h"
 #include "scene/SceneTransforms.h"
@@ -280,6 +281,7 @@ CSkerrowView::~CSkerrowView()
     makeCurrent();
     m_pCodeBlocks.reset();
     m_pGeometryManager.reset();
+    ReleaseRetiredCaptionFonts();
     doneCurrent();
 }
 
@@ -484,6 +486,7 @@ void CSkerrowView::PrepareJoystick()
 bool CSkerrowView::BeginFrame()
 {
     makeCurrent();
+    ReleaseRetiredCaptionFonts();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     if (m_nAntialiasing) {
@@ -600,6 +603,7 @@ void CSkerrowView::EndFrame() { doneCurrent(); }
 void CSkerrowView::ClearToWhite()
 {
     makeCurrent();
+    ReleaseRetiredCaptionFonts();
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glFinish();

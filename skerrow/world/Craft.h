@@ -191,7 +191,8 @@ struct craft {
     int32_t flight_clock;        // G.sim_clock of a launched store's last flight step
     int32_t gear_on_ground;
     explosion_rec explosion;
-    craft_trails* trails;        // flight path and ribbons; survives reuse of the record
+    craft_trails* trails;        // flight path and ribbons, taken while they are drawn or generated
+    int32_t trails_pending;      // kTrailsPendingPath / Ribbons: started, rings not taken yet
     int32_t setup_word;          // cleared by the craft set-up
     craft* next;                 // next record on the active or free list
     craft_type_rec* geom;

@@ -135,8 +135,44 @@ CraftIndex& Index()
 }
 
 bool g_versionWarned = false;
-bool g_remoteCapReported = false;
 int g_lastDumpBit = 0;
+
+// Images of new craft refused at the limit of received craft. An episode begins with the first
+// refusal and ends at an upkeep that finds no refusal since the previous one and the craft of
+// other stations fallen to three quarters of the limit (while a flood goes on, each expired craft's
+// place is taken again at once); each is logged once as it begins and once, with what it refused,
+// as it ends.
+struct RemoteLimitEpisode {
+    bool on = false;
+    bool refusedSinceUpkeep = false;
+    uint64_t refused = 0;   // images refused in this episode
+    uint64_t total = 0;     // images refused since the database was set up
+};
+RemoteLimitEpisode g_remoteLimit;
+
+void RefuseNewRemoteCraft()
+{
+    ++g_remoteLimit.total;
+    ++g_remoteLimit.refused;
+    g_remoteLimit.refusedSinceUpkeep = true;
+    if (g_remoteLimit.on) return;
+    g_remoteLimit.on = true;
+    CMessageReporter reporter;
+    reporter.Report(7, 3, 0, "Too many craft from other stations: images of further craft are ignored",
+                    " (limit " + std::to_string(G.remote_craft_limit) + " craft)");
+}
+
+void EndRemoteLimitEpisode(int remoteCount)
+{
+    const bool refused = g_remoteLimit.refusedSinceUpkeep;
+    g_remoteLimit.refusedSinceUpkeep = false;
+    if (!g_remoteLimit.on || refused || remoteCount > G.remote_craft_limit - G.remote_craft_limit / 4) return;
+    g_remoteLimit.on = false;
+    LogLine("Craft from other stations are taken again: " + std::to_string(g_remoteLimit.refused) +
+            " images of further craft were ignored while " + std::to_string(G.remote_craft_limit) +
+            " were kept");
+    g_remoteLimit.refused = 0;
+}
 
 void Trace(const char* text)
 {
@@ -171,15 +207,13 @@ bool GrowFreeList()
     return true;
 }
 
-// A record handed out again starts clean; only its list link and its out-of-record trail
-// storage carry over.
+// A record handed out again starts clean; only its list link carries over (its trail storage was
+// given back when it was released).
 void ClearForReuse(craft* rec)
 {
     craft* next = rec->next;
-    craft_trails* trails = rec->trails;
     std::memset(static_cast<void*>(rec), 0, sizeof(craft));
     rec->next = next;
-    rec->trails = trails;
 }
 
 // Drops every reference G holds to a record that is leaving the active list.
@@ -238,7 +272,7 @@ void zephro_dbm_init()
     G.craft_list = nullptr;
     Index().Clear();
     G.dbm_trace = std::getenv("TOVREK_DEBUG_DBM") ? 1 : 0;
-    g_remoteCapReported = false;
+    g_remoteLimit = RemoteLimitEpisode{};
     g_lastDumpBit = 0;
     Trace("zephro_dbm_init()\n\n");
 }
@@ -324,6 +358,10 @@ void zephro_dbm_delete(craft* rec)
     G.free_list = rec;
     Index().Remove(rec);
     ForgetRecord(rec);
+    // The trails go with the record: a craft that left the world draws none.
+    std::free(rec->trails);
+    rec->trails = nullptr;
+    rec->trails_pending = 0;
     if (!head) Trace("zephro_dbm_delete()\n\n");
 }
 
@@ -380,36 +418,48 @@ void zephro_dbm_unpack(craft* rec)
     for (int i = 0; i < 3; ++i) rec->center_offset[i] = td.center_offset[2 - i];
 }
 
+uint64_t zephro_dbm_refused_remote_images() { return g_remoteLimit.total; }
+
+namespace {
+
+// Every station of this program sends the version word where the datagram then carries the name:
+// a receiver finds the name's first four characters, last first, in it. Only an image with
+// neither that nor the version 1.0.0 itself comes from an incompatible station.
+bool IsImageOfThisProgram(const td_image& image)
+{
+    uint32_t named = 0;
+    for (int i = 0; i < 4; ++i) named = (named << 8) | static_cast<uint8_t>(image.name[i]);
+    return image.version == kImageVersion || static_cast<uint32_t>(image.version) == named;
+}
+
+void WarnOfForeignVersion(const td_image& image)
+{
+    if (g_versionWarned || IsImageOfThisProgram(image)) return;
+    g_versionWarned = true;
+    char name[32];
+    CopyBounded(name, sizeof name, image.name, sizeof image.name);
+    const uint32_t v = static_cast<uint32_t>(image.version);
+    char theirs[80];
+    std::snprintf(theirs, sizeof theirs, "%s: %d.%d.%d", name, static_cast<int>((v >> 16) & 0xff),
+                  static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff));
+    zephro_misc(19, "Tovrek", "1.0.0", theirs);
+}
+
+}  // namespace
+
 void zephro_dbm_receive(const td_image* image, CEntityCaption* caption)
 {
     if (!image) return;
-    if (image->version != kImageVersion && !g_versionWarned) {
-        g_versionWarned = true;
-        char name[32];
-        CopyBounded(name, sizeof name, image->name, sizeof image->name);
-        const uint32_t v = static_cast<uint32_t>(image->version);
-        char theirs[80];
-        std::snprintf(theirs, sizeof theirs, "%s: %d.%d.%d", name, static_cast<int>((v >> 16) & 0xff),
-                      static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff));
-        zephro_misc(19, "Tovrek", "1.0.0", theirs);
-    }
-
     craft* rec = Index().Find(image->hostid, image->craftid);
+    if (rec && (rec->status & kStatusLocal)) return;  // our own craft coming back
+    WarnOfForeignVersion(*image);
+
     bool created = false;
-    if (rec) {
-        if (rec->status & kStatusLocal) return;  // our own craft coming back
-    } else {
+    if (!rec) {
         if (Index().RemoteCount() >= G.remote_craft_limit) {
-            if (!g_remoteCapReported) {
-                g_remoteCapReported = true;
-                CMessageReporter reporter;
-                reporter.Report(7, 3, 0,
-                                "Too many craft from other stations: images of further craft are ignored",
-                                std::to_string(G.remote_craft_limit));
-            }
+            RefuseNewRemoteCraft();
             return;
         }
-        g_remoteCapReported = false;
         rec = zephro_dbm_add(0);
         if (!rec) return;
         created = true;
@@ -525,6 +575,7 @@ void zephro_dbm_update()
         c = next;
     }
     if (remoteDeleted && G.run_state != 7) G.sim_clock = 0;
+    EndRemoteLimitEpisode(Index().RemoteCount());
     if (G.dbm_trace) zephro_dbm_dump();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "world/Craft.h"
+#include "world/Trails.h"
 
 // Calls into the modules that build on the database (craft systems, trails, collisions, cameras,
 // terrain, vehicle geometry). Each starts as a harmless default; the program's assembly installs
@@ -43,7 +44,7 @@ struct EntityHooks {
     // A record left the active list: whoever holds it (the "Environment" block's own craft, a
     // target) must drop it, since the record will be handed out again.
     void (*record_released)(craft* rec);
-    // Zero-filled allocation (calloc semantics).
+    // Zero-filled allocation (calloc semantics; what it returns is given back with std::free).
     void* (*zero_alloc)(size_t count, size_t size);
 };
 
@@ -55,6 +56,12 @@ void zephro_dbm_reset_hooks();
 // from other stations at once (room for 64 stations of 16 craft).
 constexpr int kCraftBlock = 16;
 constexpr int kMaxRemoteCraft = 1024;
+// The largest limit the settings accept. A craft of another station costs at most its record and,
+// while its trails are drawn or generated, their rings (about 355 KB together); at the largest
+// limit they stay within 1 GiB.
+constexpr size_t kRemoteCraftMemoryBudget = size_t(1) << 30;
+constexpr int kLargestRemoteCraftLimit =
+    static_cast<int>(kRemoteCraftMemoryBudget / (sizeof(craft) + sizeof(craft_trails)));
 
 void zephro_dbm_init();
 // Drops every record from the index when G's lists are cleared wholesale (zephro_global_clear).
@@ -68,7 +75,11 @@ void zephro_dbm_delete_local();
 // Merges one received image. Its record is found through an index by station and craft id
 // (hostid, craftid), so the cost does not grow with the number of craft. A record's ids are set
 // here and in zephro_dbm_add only.
+// An image of one of this station's own craft (its own datagram looped back) is ignored before
+// anything else. At G.remote_craft_limit craft of other stations, images of further craft are
+// refused and counted (zephro_dbm_refused_remote_images).
 void zephro_dbm_receive(const td_image* image, CEntityCaption* caption);
+uint64_t zephro_dbm_refused_remote_images();
 void zephro_dbm_pack(craft* rec);
 void zephro_dbm_unpack(craft* rec);
 void zephro_dbm_update();

@@ -38,11 +38,13 @@ void CopyCraft(craft* rec, const craft* from)
 {
     craft* next = rec->next;
     craft_trails* trails = rec->trails;
+    const int32_t pending = rec->trails_pending;
     const int32_t craftid = rec->td.craftid;
     const int32_t entity = rec->entity_number;
     std::memcpy(static_cast<void*>(rec), from, sizeof(craft));
     rec->next = next;
     rec->trails = trails;
+    rec->trails_pending = pending;
     rec->td.craftid = craftid;
     rec->entity_number = entity;
     rec->created_at = G.sim_clock;

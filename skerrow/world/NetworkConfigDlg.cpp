@@ -4,6 +4,7 @@
 #include "platform/MulticastSocket.h"
 #include "platform/ProfileFile.h"
 #include "platform/WorldUnits.h"
+#include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
 #include <arpa/inet.h>
@@ -48,10 +49,6 @@ int32_t SecondsToMs(const std::string& text)
 {
     return platform::WrapToInt32(std::atof(text.c_str()) * 1000.0);
 }
-
-// The most craft of other stations a station keeps; beyond it a flood of images could take all
-// memory (each record is a few kilobytes).
-constexpr long kLargestRemoteCraftLimit = 65536;
 
 // "Network:RemoteCraftLimit" -> G.remote_craft_limit; a value that is no whole number in range is
 // logged and leaves the limit as it was.

@@ -51,11 +51,21 @@ void TipPoints(const craft* rec, double k, int32_t starboard[3], int32_t port[3]
     BodyPoint(rec, rec->geom ? rec->geom->port_tip : kNone, k, port);
 }
 
-void StartPath(craft* rec)
+// Rings are taken only while trails of their kind are generated (held = the sampler of the kind
+// is held); a craft without rings started while held waits for the first sample that writes.
+craft_trails* RingsToStart(craft* rec, int32_t held, int32_t pendingBit)
 {
     rec->status = static_cast<int16_t>(rec->status | kStatusPathOn);
-    craft_trails* t = TrailsFor(rec);
-    if (!t) return;
+    if (!rec->trails && held) {
+        rec->trails_pending |= pendingBit;
+        return nullptr;
+    }
+    rec->trails_pending &= ~pendingBit;
+    return TrailsFor(rec);
+}
+
+void FillPath(craft* rec, craft_trails* t)
+{
     int32_t p[3];
     PathPoint(rec, p);
     for (int axis = 0; axis < 3; ++axis)
@@ -65,11 +75,8 @@ void StartPath(craft* rec)
     t->path_on = 1;
 }
 
-void StartRibbons(craft* rec, double k)
+void FillRibbons(craft* rec, craft_trails* t, double k)
 {
-    rec->status = static_cast<int16_t>(rec->status | kStatusPathOn);
-    craft_trails* t = TrailsFor(rec);
-    if (!t) return;
     int32_t tips[6];
     TipPoints(rec, k, tips, tips + 3);
     for (int row = 0; row < 6; ++row)
@@ -84,6 +91,28 @@ void StartRibbons(craft* rec, double k)
         t->starboard_color[i] = starboard[i];
     }
     t->widths[0] = t->widths[1] = 10.0f;
+}
+
+void StartPath(craft* rec)
+{
+    if (craft_trails* t = RingsToStart(rec, path_hold, kTrailsPendingPath)) FillPath(rec, t);
+}
+
+void StartRibbons(craft* rec, double k)
+{
+    if (craft_trails* t = RingsToStart(rec, ribbons_hold, kTrailsPendingRibbons)) FillRibbons(rec, t, k);
+}
+
+// The rings a sample writes into: a trail started while held is started now, at the craft's point.
+craft_trails* RingsToSample(craft* rec, int32_t pendingBit, void (*fill)(craft*, craft_trails*))
+{
+    if (rec->trails && !(rec->trails_pending & pendingBit)) return rec->trails;
+    if (!(rec->trails_pending & pendingBit)) return nullptr;
+    craft_trails* t = TrailsFor(rec);
+    if (!t) return nullptr;
+    rec->trails_pending &= ~pendingBit;
+    fill(rec, t);
+    return t;
 }
 
 // A paused playback entity keeps rewriting its newest point instead of advancing.
@@ -149,7 +178,7 @@ void zephro_path_sample(int32_t* active)
     for (craft* c = G.craft_list; c; c = c->next) {
         if (!(c->status & kStatusPathOn) || !(c->status & (kStatusLocal | kStatusFromStation)) || !c->show_path)
             continue;
-        craft_trails* t = c->trails;
+        craft_trails* t = path_hold ? c->trails : RingsToSample(c, kTrailsPendingPath, FillPath);
         if (!t) continue;
         if (!path_hold) {
             if (Advances(c)) Advance(t->path_index, t->path_count);
@@ -167,7 +196,9 @@ void zephro_ribbons_sample(craft* first, int32_t* active)
     if (G.play_time < G.ribbons_time) return;
     int32_t on = 0;
     for (craft* c = first; c; c = c->next) {
-        craft_trails* t = c->trails;
+        craft_trails* t = ribbons_hold ? c->trails
+                                       : RingsToSample(c, kTrailsPendingRibbons,
+                                                       [](craft* rec, craft_trails* rings) { FillRibbons(rec, rings, kTrailScale); });
         if (!t) continue;
         if (!ribbons_hold) {
             if (Advances(c)) Advance(t->ribbons_index, t->ribbons_count);

@@ -1,8 +1,10 @@
 #pragma once
 // Flight paths and wing-tip ribbons: two rings of points in world units behind every craft,
 // started when a craft is created, launched or switched on, and sampled once per rendered frame.
-// The rings live outside the craft record (they are large) and stay with the record when it is
-// handed out again, so sampling never allocates.
+// The rings live outside the craft record (they are large: 360 KB a craft). A craft takes them
+// only while its trails are generated: a trail started while sampling is held is only marked
+// started, and its rings are taken (filled at the craft's point of that moment) at the first
+// sample that writes it. The entity database gives them back when the record is released.
 //
 // Everything here runs under WorldLock().
 #include <cstdint>
@@ -10,6 +12,10 @@
 #include "world/Craft.h"
 
 constexpr int kTrailPoints = 10000;
+
+// craft::trails_pending bits.
+constexpr int32_t kTrailsPendingPath = 0x1;
+constexpr int32_t kTrailsPendingRibbons = 0x2;
 
 struct craft_trails {
     int32_t path_on;                  // 1 after the path was started
@@ -46,5 +52,6 @@ void zephro_ribbons_sample(craft* first, int32_t* active);
 // Hands the trail operations to the entity database (assembly).
 void zephro_trails_install();
 
-// The rings of a craft, null before its first start (or when memory ran out).
+// The rings of a craft, null while it has none (not started, or started while held and not
+// sampled since, or memory ran out).
 craft_trails* zephro_trails_of(const craft* rec);

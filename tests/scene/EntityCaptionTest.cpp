@@ -3,8 +3,11 @@
 #include <FTGL/ftgl.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/MessageReporter.h"
 #include "scene/FontFileLookup.h"
+#include "support/OffscreenGL.h"
 
 TEST(EntityCaption, DefaultsAndColourBytes)
 {
@@ -109,3 +112,62 @@ TEST(EntityCaption, FaceNamesGoThroughFontconfigWithAFallback)
               std::string::npos);
 }
 
+
+// A playback starts its captions' fonts again at every START: a renderer already made for the
+// same face, size and kind is kept (a texture font's glyph textures are tens of megabytes).
+TEST(EntityCaption, ARendererIsMadeAgainOnlyWhenItsFaceSizeOrKindChanged)
+{
+    const size_t retired = RetiredCaptionFontCount();
+    CEntityCaption c;
+    FTFont* first = c.GetFont();
+    ASSERT_NE(first, nullptr);
+    c.ReloadFont();
+    EXPECT_EQ(c.GetFont(), first);
+    c = CEntityCaption(c);
+    EXPECT_EQ(c.GetFont(), first) << "an assignment of the same style keeps the renderer";
+
+    c.FontSize() = 18;
+    c.ReloadFont();
+    EXPECT_NE(c.GetFont(), nullptr);
+    EXPECT_EQ(c.GetFont()->FaceSize(), 18u);
+    std::string message;
+    c.CreateFont(c.FontName(), message, CEntityCaption::kPolygonFont);
+    EXPECT_NE(dynamic_cast<FTPolygonFont*>(c.GetFont()), nullptr);
+    c.GetFont()->FaceSize(40, 72);  // as the caption dialogs size their preview
+    c.CreateFont(c.FontName(), message, CEntityCaption::kPolygonFont);
+    EXPECT_EQ(c.GetFont()->FaceSize(), 18u) << "the renderer follows the caption's size again";
+    EXPECT_EQ(RetiredCaptionFontCount(), retired) << "renderers that never drew hold nothing of a context";
+}
+
+// Glyph textures belong to the context the caption drew in: a renderer that drew is deleted only
+// when the view's context is current again, so its textures are freed and not lost.
+TEST(EntityCaption, ADrawnRendererIsFreedInTheContextItDrewIn)
+{
+    OffscreenGL gl(64, 64);
+    if (!gl.Ok()) GTEST_SKIP() << "no offscreen OpenGL: " << gl.Why();
+    auto liveTextures = [] {
+        std::vector<GLuint> live;
+        for (GLuint id = 1; id < 64; ++id)
+            if (glIsTexture(id)) live.push_back(id);
+        return live;
+    };
+    ReleaseRetiredCaptionFonts();  // those of earlier tests, while this context holds nothing yet
+    const std::vector<GLuint> before = liveTextures();
+    {
+        CEntityCaption c;
+        c.Text() = "#1";
+        c.RenderingEnabled() = 1;
+        const double t = 0.0;
+        c.Draw(&t, 0.0f, 0.0f);
+        ASSERT_GT(liveTextures().size(), before.size()) << "the texture font made its glyph texture";
+
+        c.FontSize() = 12;
+        c.ReloadFont();
+        EXPECT_EQ(RetiredCaptionFontCount(), 1u);
+        c.Draw(&t, 0.0f, 0.0f);
+    }
+    EXPECT_EQ(RetiredCaptionFontCount(), 2u) << "the caption's own renderer drew too";
+    ReleaseRetiredCaptionFonts();
+    EXPECT_EQ(RetiredCaptionFontCount(), 0u);
+    EXPECT_EQ(liveTextures(), before);
+}

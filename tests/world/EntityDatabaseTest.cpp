@@ -9,6 +9,7 @@
 #include "engine/MessageReporter.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "world/NetworkImage.h"
 #include "support/FreshWorld.h"
 
 namespace {
@@ -303,7 +304,8 @@ TEST_F(EntityDatabaseTest, AFloodOfNewCraftStopsAtTheCapWithOneReport)
         zephro_dbm_receive(&td, nullptr);
     }
     EXPECT_EQ(kMaxRemoteCraft, CountList(G.craft_list));
-    EXPECT_EQ(1, CountLogged("Too many craft from other stations"));
+    EXPECT_EQ(1, CountLogged("Too many craft from other stations: images of further craft are ignored (limit 1024 craft)"));
+    EXPECT_EQ(40u, zephro_dbm_refused_remote_images());
 
     // Known craft keep merging at the cap.
     td_image known = Image(0x1000, 3);
@@ -313,6 +315,42 @@ TEST_F(EntityDatabaseTest, AFloodOfNewCraftStopsAtTheCapWithOneReport)
     for (craft* c = G.craft_list; c; c = c->next)
         if (c->td.craftid == 3) merged = c->fuel_weight == 8.0f;
     EXPECT_TRUE(merged);
+    EXPECT_EQ(40u, zephro_dbm_refused_remote_images());
+}
+
+// While a flood goes on, craft expire and new ones take their places: that is one episode, told
+// once as it begins and once, with what it refused, when the flood is over.
+TEST_F(EntityDatabaseTest, TheLimitIsReportedOncePerEpisodeWithWhatItRefused)
+{
+    G.remote_craft_limit = 8;
+    G.expiration_time = 1500;
+    G.sim_clock = 0;
+    int32_t next = 0;
+    auto flood = [&](int images) {
+        for (int i = 0; i < images; ++i) {
+            td_image td = Image(0x3000, next++);
+            zephro_dbm_receive(&td, nullptr);
+        }
+    };
+    for (int second = 0; second < 10; ++second) {
+        flood(20);
+        G.sim_clock += 1000;
+        zephro_dbm_update();  // the craft of two seconds ago expire
+    }
+    EXPECT_EQ(1, CountLogged("Too many craft from other stations"));
+    EXPECT_EQ(0, CountLogged("taken again"));
+    const uint64_t refused = zephro_dbm_refused_remote_images();
+    EXPECT_GT(refused, 100u);
+
+    G.sim_clock += 2000;  // the flood is over: everything expires
+    zephro_dbm_update();
+    EXPECT_EQ(0, CountList(G.craft_list));
+    EXPECT_EQ(1, CountLogged("Craft from other stations are taken again: " + std::to_string(refused) +
+                             " images of further craft were ignored while 8 were kept"));
+
+    flood(9);  // a new episode is told again
+    EXPECT_EQ(2, CountLogged("Too many craft from other stations"));
+    EXPECT_EQ(refused + 1, zephro_dbm_refused_remote_images());
 }
 
 TEST_F(EntityDatabaseTest, TheLimitOfReceivedCraftIsTheSettingAndDeletedCraftMakeRoom)
@@ -359,6 +397,36 @@ TEST_F(EntityDatabaseTest, UnknownVersionIsMergedAndWarnedOncePerRun)
     EXPECT_EQ(2, CountList(G.craft_list));
     EXPECT_EQ(1, CountLogged(": warning: Network revision number of your program: 1.0.0"));
     EXPECT_EQ(1, CountLogged(": warning: Network revision number of peer: 2.1.3"));
+}
+
+// Through the datagram every station of this program sends, the version word arrives holding the
+// name's first characters: neither this station's own craft coming back nor a peer of this
+// program is warned about.
+TEST_F(EntityDatabaseTest, NeitherTheStationItselfNorAPeerOfThisProgramIsWarnedAbout)
+{
+    auto throughTheWire = [](const td_image& sent) {
+        td_packet packet;
+        TdPacketFromImage(sent, packet);
+        td_image received;
+        TdImageFromPacket(packet, received);
+        return received;
+    };
+    std::strcpy(G.network_handle, "Demo");
+    craft* own = zephro_dbm_add(1);
+    zephro_dbm_pack(own);
+    const td_image echo = throughTheWire(own->td);
+    ASSERT_NE(echo.version, kImageVersion) << "the name stands in the version word";
+    zephro_dbm_receive(&echo, nullptr);
+    EXPECT_EQ(1, CountList(G.craft_list));
+
+    for (const char* name : {"Demo", "AB", "", "A very long station name, cut...."}) {
+        td_image peer = Image(0x77, static_cast<int32_t>(std::strlen(name)));
+        std::snprintf(peer.name, sizeof peer.name, "%s", name);
+        const td_image received = throughTheWire(peer);
+        zephro_dbm_receive(&received, nullptr);
+    }
+    EXPECT_EQ(5, CountList(G.craft_list));
+    EXPECT_EQ(0, CountLogged("Network revision number")) << CMessageWindowHistory::Instance().Text();
 }
 
 TEST_F(EntityDatabaseTest, UpkeepDeletingTheOwnCraftClearsEveryReference)

@@ -134,15 +134,21 @@ TEST_F(NetworkConfigDlgTest, TheRemoteCraftLimitIsASettingWithinBounds)
     ScratchFile file;
     EXPECT_EQ(G.remote_craft_limit, kMaxRemoteCraft) << "the default";
     CNetworkConfigDlg dialog;
-    G.remote_craft_limit = 4096;
+    G.remote_craft_limit = 2500;
     dialog.WriteSettings(file.path);
-    EXPECT_NE(file.Read().find("Network:RemoteCraftLimit=4096"), std::string::npos) << file.Read();
+    EXPECT_NE(file.Read().find("Network:RemoteCraftLimit=2500"), std::string::npos) << file.Read();
     G.remote_craft_limit = kMaxRemoteCraft;
     dialog.ReadSettings(file.path);
-    EXPECT_EQ(G.remote_craft_limit, 4096);
+    EXPECT_EQ(G.remote_craft_limit, 2500);
+
+    // The largest limit keeps what craft of other stations can cost within the budget.
+    EXPECT_LE(static_cast<size_t>(kLargestRemoteCraftLimit) * (sizeof(craft) + sizeof(craft_trails)),
+              kRemoteCraftMemoryBudget);
+    EXPECT_GE(kLargestRemoteCraftLimit, kMaxRemoteCraft);
 
     // Values that are no whole number in range leave the limit as it was.
-    for (const char* bad : {"0", "-5", "lots", "12x", "65537", "99999999999999999999"}) {
+    const std::string tooMany = std::to_string(kLargestRemoteCraftLimit + 1);
+    for (const char* bad : {"0", "-5", "lots", "12x", tooMany.c_str(), "65536", "99999999999999999999"}) {
         file.Write(std::string("[NetworkAddressesMulticast]\nMultiCastInterface=239.0.0.1:1\nNetwork:RemoteCraftLimit=") +
                    bad + "\n");
         G.remote_craft_limit = 2000;

@@ -6,8 +6,15 @@
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 #include "world/NetworkImage.h"
+#include "world/RemoteCraft.h"
+#include "world/Trails.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator keeps the heap; it tells what is in use (its own allocator interface).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -46,6 +53,17 @@ craft* FirstRemote()
     for (craft* rec = G.craft_list; rec; rec = rec->next)
         if (!(rec->status & kStatusLocal)) return rec;
     return nullptr;
+}
+
+// Bytes of heap in use.
+double HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<double>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+#endif
 }
 
 void UseGroup(CNetworkConfigDlg& dialog, const std::string& entry)
@@ -277,4 +295,76 @@ TEST(NetworkStation, HostileDatagramsMakeNoGhostsAndRespectTheCap)
     settle();
     EXPECT_EQ(CountRemote(), kMaxRemoteCraft);
     dialog.Close();
+}
+
+// A flood of new craft ids through the receive path (each datagram as the session takes it in),
+// with the network step's upkeep, remote pass and the frame's trail sampling between batches, as in
+// a run where the trails are neither shown nor generated (how every run starts). Then the flood
+// stops and its craft expire. The same again with trails generated, at a small limit: their rings
+// are given back too.
+TEST(NetworkStation, AFloodOfNewCraftIdsCostsLittleAndIsGivenBackAfterExpiry)
+{
+    std::lock_guard<std::recursive_mutex> lock(WorldLock());
+    ResetWorld();
+    G.mode = 0;
+    G.run_state = 7;
+    G.networking = 1;
+    G.expiration_time = 1500;
+    G.sim_clock = 0;
+    CMulticastSession session;
+    int32_t craftid = 0;
+    auto flood = [&](int images) {
+        for (int i = 0; i < images; ++i) {
+            td_image td{};
+            td.version = kImageVersion;
+            td.hostid = 0x7000 + craftid / 16;
+            td.craftid = craftid++;
+            td.status = static_cast<int16_t>(kStatusFromStation | kStatusAlive | kStatusPathOn);
+            td.pos[2] = 1000 + craftid;
+            std::snprintf(td.name, sizeof td.name, "flood");
+            td_packet packet;
+            TdPacketFromImage(td, packet);
+            session.Accept(packet.bytes, kTdSize, "flood", zephro_net_merge_image);
+            if (i % 250 == 249) {
+                G.sim_clock += 40;
+                zephro_dbm_update();
+                zephro_net_remote_pass(kDt);
+                zephro_net_frame_update(kDt);
+                zephro_path_sample(&G.flight_path_active);
+                zephro_ribbons_sample(G.craft_list, &G.ribbons_active);
+            }
+        }
+    };
+    auto expireAll = [&] {
+        G.sim_clock += G.expiration_time + 1;
+        zephro_dbm_update();
+        ASSERT_EQ(CountRemote(), 0);
+        malloc_trim(0);
+    };
+    constexpr double kMB = 1024.0 * 1024.0;
+
+    path_hold = ribbons_hold = 1;
+    path_shown = ribbons_shown = 0;
+    malloc_trim(0);
+    const double before = HeapInUse();
+    flood(5000);
+    const double peak = HeapInUse() - before;
+    EXPECT_EQ(CountRemote(), kMaxRemoteCraft);
+    EXPECT_GE(zephro_dbm_refused_remote_images(), 5000u - kMaxRemoteCraft);
+    EXPECT_LT(peak, 64 * kMB) << "a flood of 5,000 new craft ids";
+    expireAll();
+    // What stays is the records themselves, kept for reuse and bounded by the limit.
+    const double kept = HeapInUse() - before;
+    EXPECT_LT(kept, static_cast<double>(G.craft_allocated) * sizeof(craft) + 1 * kMB);
+    std::printf("flood of 5,000 craft ids: %.1f MB at the peak, %.1f MB kept after expiry\n", peak / kMB, kept / kMB);
+
+    // Trails generated: each craft takes its rings, and gives them back as it expires.
+    G.remote_craft_limit = 64;
+    path_hold = ribbons_hold = 0;
+    const double again = HeapInUse();
+    flood(500);
+    EXPECT_GT(HeapInUse() - again, 0.9 * 64 * sizeof(craft_trails)) << "the trails of 64 craft are generated";
+    expireAll();
+    EXPECT_LT(HeapInUse() - again, 1 * kMB) << "the rings went with their records";
+    path_hold = ribbons_hold = 1;
 }

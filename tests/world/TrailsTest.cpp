@@ -205,16 +205,56 @@ TEST_F(TrailsTest, TheDatabaseStartsTrailsOfNewAndSwitchedOnCraft)
     EXPECT_EQ(ribbons_hold, 0);
 }
 
-TEST_F(TrailsTest, RingsSurviveReuseOfTheRecord)
+TEST_F(TrailsTest, RingsGoWithTheRecordAndAReusedRecordStartsWithout)
 {
     craft* rec = Craft();
     zephro_path_start(rec);
-    craft_trails* t = zephro_trails_of(rec);
+    ASSERT_NE(zephro_trails_of(rec), nullptr);
     zephro_dbm_delete(rec);
+    EXPECT_EQ(zephro_trails_of(rec), nullptr);
     craft* again = zephro_dbm_add(1);
     ASSERT_EQ(again, rec);
-    EXPECT_EQ(zephro_trails_of(again), t);
+    EXPECT_EQ(zephro_trails_of(again), nullptr);
     EXPECT_FALSE(again->status & kStatusPathOn);
+    EXPECT_EQ(again->trails_pending, 0);
+}
+
+// Rings are taken only while trails are generated: a trail started while its sampler is held is
+// marked started and takes its rings at the first sample once the hold is released.
+TEST_F(TrailsTest, ATrailStartedWhileHeldTakesItsRingsAtTheFirstSample)
+{
+    path_hold = ribbons_hold = 1;
+    craft* rec = Craft();
+    craft* never = Craft(5, 6, 7);
+    zephro_path_start(rec);
+    zephro_ribbons_start(rec);
+    EXPECT_TRUE(rec->status & kStatusPathOn);
+    EXPECT_EQ(zephro_trails_of(rec), nullptr);
+    int32_t pathActive = -1, ribbonsActive = -1;
+    zephro_path_sample(&pathActive);
+    zephro_ribbons_sample(G.craft_list, &ribbonsActive);
+    EXPECT_EQ(zephro_trails_of(rec), nullptr) << "held: nothing is generated";
+    EXPECT_EQ(pathActive, 0);
+
+    path_hold = 0;
+    rec->Ipos_X += 500;
+    zephro_path_sample(&pathActive);
+    craft_trails* t = zephro_trails_of(rec);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(pathActive, 1);
+    EXPECT_EQ(t->path_on, 1);
+    EXPECT_EQ(t->path_count, 1);
+    EXPECT_EQ(t->path[0][0], t->path[0][1]) << "started at the craft's point of the first sample";
+    EXPECT_EQ(t->path[0][kTrailPoints - 1], t->path[0][1]);
+    EXPECT_EQ(t->ribbons_on, 0) << "the ribbons are still held";
+    EXPECT_EQ(zephro_trails_of(never), nullptr);
+
+    ribbons_hold = 0;
+    zephro_ribbons_sample(G.craft_list, &ribbonsActive);
+    EXPECT_EQ(t->ribbons_on, 1);
+    EXPECT_EQ(t->ribbons_count, 1);
+    EXPECT_EQ(ribbonsActive, 1);
+    EXPECT_EQ(zephro_trails_of(never), nullptr) << "a craft whose trails never started takes no rings";
 }
 
 }  // namespace
