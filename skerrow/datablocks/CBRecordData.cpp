@@ -205,7 +205,8 @@ bool CBRecordData::WriteFileTo(const std::string& file)
     }
     const std::string path = platform::ToNativePath(file);
     const bool absolute = !path.empty() && platform::IsPathSeparator(path.front());
-    const std::string fullPath = absolute ? path : platform::JoinPath(platform::CurrentFolder(), path);
+    const std::string fullPath =
+        platform::NormalisePath(absolute ? path : platform::JoinPath(platform::CurrentFolder(), path));
     ShowProgressText("Saving ... ", file.c_str());
     // Written beside the old file and renamed over it: a kill or a full disk leaves the previous
     // recording or this one, whole, never a cut file.
