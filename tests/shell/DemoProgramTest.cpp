@@ -379,6 +379,31 @@ TEST(DemoProgramTest, ATermSignalDuringARecordedRunWritesTheRecordingAndSavesThe
     EXPECT_NE(log.find("Recorded data saved to: "), std::string::npos) << log;
 }
 
+TEST(DemoProgramTest, ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram)
+{
+    RERUN_UNDER_XVFB("ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram");
+    DemoRun run;
+    const testsupport::DemoCopy& demo = run.demo;
+    const std::string global = (demo.Data() / "userfiles" / "Tovrek_Global.ini").string();
+    {
+        CSkerrowApp app("tovrek");
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        Pump(300);
+        bool open = false;
+        AnswerNextDialog<QDialog>([&open](QDialog*) {
+            open = true;
+            ::kill(::getpid(), SIGTERM);   // the user is away: the dialog is left as it stands
+        });
+        QTimer::singleShot(120000, &frame, [] { QCoreApplication::exit(1); });   // should the dialog stay
+        Choose(frame, {"Initialize", "Aircraft State"});
+        EXPECT_TRUE(open);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(frame.isVisible());
+    }
+    EXPECT_NE(testsupport::ReadText(global).find("[HUD Section]"), std::string::npos) << "the settings were not saved";
+}
+
 TEST(DemoProgramTest, TheProgramEndsOnATermSignalAsOnExitAndKeepsTheLogOfTheSessionBefore)
 {
     RERUN_UNDER_XVFB("TheProgramEndsOnATermSignalAsOnExitAndKeepsTheLogOfTheSessionBefore");
