@@ -412,31 +412,38 @@ TEST(DemoProgramTest, TheProgramEndsOnATermSignalAsOnExitAndKeepsTheLogOfTheSess
     const std::string data = demo.Data().string();
     testsupport::ScratchDir home;
     std::ofstream(data + "/LogFile.txt") << "the session that was killed\n";
-    const std::string program = std::string(TOVREK_BINARY_DIR) + "/skerrow/shell/tovrek";
     const pid_t child = fork();
     if (child == 0) {
         setenv("HOME", home.Path().c_str(), 1);
-        execl(program.c_str(), "tovrek", static_cast<char*>(nullptr));
+        execl(TOVREK_PROGRAM, "tovrek", static_cast<char*>(nullptr));
         _exit(127);
     }
+    int exitStatus = -1;
+    auto ended = [&] {
+        int s = 0;
+        if (exitStatus < 0 && waitpid(child, &s, WNOHANG) == child)
+            exitStatus = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        return exitStatus >= 0;
+    };
     // The main window's title names the global settings file once start-up is done.
     const std::string find = "timeout 1 xdotool search --sync --onlyvisible --name 'Tovrek_Global' 2>/dev/null";
     bool shown = false;
-    for (int i = 0; i < 120 && !shown; ++i) {
+    for (int i = 0; i < 120 && !shown && !ended(); ++i) {
         if (FILE* p = ::popen(find.c_str(), "r")) {
             char buffer[64] = "";
             shown = std::fgets(buffer, sizeof buffer, p) != nullptr;
             ::pclose(p);
         }
     }
-    EXPECT_TRUE(shown) << "the program's window did not appear";
-    ::kill(child, SIGTERM);
-    int exitStatus = -1;
-    for (int i = 0; i < 300 && exitStatus < 0; ++i) {
-        int s = 0;
-        if (waitpid(child, &s, WNOHANG) == child) exitStatus = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-        else usleep(100000);
+    if (!shown) {
+        if (!ended()) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        FAIL() << "the program's window did not appear (exit status " << exitStatus << ")";
     }
+    ::kill(child, SIGTERM);
+    for (int i = 0; i < 300 && !ended(); ++i) usleep(100000);
     if (exitStatus < 0) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
