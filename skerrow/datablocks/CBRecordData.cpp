@@ -9,6 +9,8 @@
 #include <map>
 
 #include "datablocks/PlaybackDataFile.h"
+#include "engine/UiPort.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/WorldUnits.h"
@@ -57,6 +59,8 @@ CBRecordData::CBRecordData(CSimClock* clock) : CCodeBlock(nullptr, clock)
 
 void CBRecordData::SetActive(int active)
 {
+    // Asked before the lock: the tick must not wait on the user's answer.
+    if (active) OfferUnsavedSamples();
     // Compute appends to the samples on the tick's thread; never empty them under it.
     std::lock_guard<std::recursive_mutex> lock(m_csStep);
     m_bActive = active;
@@ -84,7 +88,8 @@ int CBRecordData::Initialize()
         m_dStartLongitude = east / kWorldUnitsPerDegree - 180.0;
         m_bWritten = 0;
         m_bPending = 0;
-        std::remove(platform::ToNativePath(m_strDataFile).c_str());
+        m_bUnsaved = false;
+        // The previous recording stays on disk until the write at run stop replaces it whole.
     } else {
         m_bPending = (!m_bActive && !m_samples.empty()) ? 1 : 0;
     }
@@ -133,37 +138,17 @@ CRecordingLayout CBRecordData::CurrentLayout() const
     return layout;
 }
 
-bool CBRecordData::WriteFile()
+std::string CBRecordData::RecordingText(const CRecordingLayout& layout) const
 {
-    const CRecordingLayout layout = CurrentLayout();
-    if (std::none_of(layout.Columns.begin(), layout.Columns.end(), [](int column) { return column >= 0; })) {
-        // A file of headers and empty rows would read as a recording of nothing.
-        Report(2, 3, 0,
-               "Nothing was recorded: no input of the block \"" + GetLabel() +
-                   "\" is connected. Connect the signals to record in Configure > Simulation.",
-               "");
-        return false;
-    }
-    char cwd[1025] = "";
-    if (!::getcwd(cwd, sizeof cwd - 1)) cwd[0] = '\0';
-    // The manager offers the folder followed directly by the data file name: a file named by
-    // its full path needs no folder.
-    const bool absolutePath = !m_strDataFile.empty() && platform::IsPathSeparator(m_strDataFile[0]);
-    m_strRecordFile = absolutePath ? std::string() : std::string(cwd) + "/";
-
-    const std::string path = platform::ToNativePath(m_strDataFile);
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) {
-        Report(2, 3, 0, "Could not open file for Recording: ", m_strDataFile);
-        return false;
-    }
-    ShowProgressText("Saving ... ", m_strDataFile.c_str());
+    std::string text;
+    char number[320];   // room for any double "%g" may print
     const bool absolute = G.record_save_flag != 0;
-    if (absolute)
-        std::fputs("% LAT 9999.9\n% LONG 9999.9\n", file);
-    else
-        std::fprintf(file, "%% LAT %3.10g\n%% LONG %3.10g\n", m_dStartLatitude, m_dStartLongitude);
-
+    if (absolute) {
+        text = "% LAT 9999.9\n% LONG 9999.9\n";
+    } else {
+        std::snprintf(number, sizeof number, "%% LAT %3.10g\n%% LONG %3.10g\n", m_dStartLatitude, m_dStartLongitude);
+        text = number;
+    }
     int precision = 6;   // the stream's default; an absolute position switches it to 10 for good
     for (const Sample& s : m_samples) {
         if (!s.valid) continue;
@@ -183,25 +168,84 @@ bool CBRecordData::WriteFile()
             default: break;
             }
             if (i == kCraftMask || i == kCraftType || i == kEngine)
-                std::fprintf(file, "%d\t", platform::WrapToInt32(v));
+                std::snprintf(number, sizeof number, "%d\t", platform::WrapToInt32(v));
             else
-                std::fprintf(file, "%.*g\t", precision, v);
+                std::snprintf(number, sizeof number, "%.*g\t", precision, v);
+            text += number;
         }
-        std::fputc('\n', file);
+        text += '\n';
     }
-    const bool ok = std::fclose(file) == 0;
-    HideProgressText();
-    if (!ok) {
-        Report(2, 3, 0, "Could not open file for Recording: ", m_strDataFile);
+    return text;
+}
+
+bool CBRecordData::WriteFile()
+{
+    char cwd[1025] = "";
+    if (!::getcwd(cwd, sizeof cwd - 1)) cwd[0] = '\0';
+    // The manager offers the folder followed directly by the data file name: a file named by
+    // its full path needs no folder.
+    const bool absolutePath = !m_strDataFile.empty() && platform::IsPathSeparator(m_strDataFile[0]);
+    m_strRecordFile = absolutePath ? std::string() : std::string(cwd) + "/";
+    if (!WriteFileTo(m_strDataFile)) return false;
+    std::lock_guard<std::mutex> lock(g_layoutMutex);
+    Layouts()[LayoutKey(m_strRecordFile + m_strDataFile)] = CurrentLayout();
+    return true;
+}
+
+bool CBRecordData::WriteFileTo(const std::string& file)
+{
+    const CRecordingLayout layout = CurrentLayout();
+    if (std::none_of(layout.Columns.begin(), layout.Columns.end(), [](int column) { return column >= 0; })) {
+        // A file of headers and empty rows would read as a recording of nothing.
+        Report(2, 3, 0,
+               "Nothing was recorded: no input of the block \"" + GetLabel() +
+                   "\" is connected. Connect the signals to record in Configure > Simulation.",
+               "");
         return false;
     }
-    Report(3, 3, 0, "Recorded data saved to: ", m_strDataFile);
-    m_samples.clear();
-    {
-        std::lock_guard<std::mutex> lock(g_layoutMutex);
-        Layouts()[LayoutKey(m_strRecordFile + m_strDataFile)] = layout;
+    const std::string path = platform::ToNativePath(file);
+    const bool absolute = !path.empty() && platform::IsPathSeparator(path.front());
+    const std::string fullPath =
+        platform::NormalisePath(absolute ? path : platform::JoinPath(platform::CurrentFolder(), path));
+    ShowProgressText("Saving ... ", file.c_str());
+    // Written beside the old file and renamed over it: a kill or a full disk leaves the previous
+    // recording or this one, whole, never a cut file.
+    std::string error;
+    const bool ok = platform::WriteFileAtomically(path, RecordingText(layout), &error);
+    HideProgressText();
+    if (!ok) {
+        m_bUnsaved = true;
+        Report(2, 3, 0, "Could not open file for Recording: ",
+               fullPath + "\n" + error + "\nThe " + std::to_string(m_samples.size()) +
+                   " samples are kept: switching recording on offers to write them to another file.");
+        return false;
     }
+    Report(3, 3, 0, "Recorded data saved to: ", file);
+    m_samples.clear();
+    m_bUnsaved = false;
     return true;
+}
+
+void CBRecordData::OfferUnsavedSamples()
+{
+    while (HasUnsavedSamples()) {
+        const int answer = Report(5, 3, 0,
+                                  "The last recording (" + std::to_string(m_samples.size()) +
+                                      " samples) could not be written. A new recording replaces it.\n"
+                                      "Write it to another file first?",
+                                  "");
+        if (answer != kIdYes) {
+            LogLine("The samples of the recording that could not be written were dropped.");
+            m_bUnsaved = false;
+            return;
+        }
+        UiPort* port = GetUiPort();
+        const std::string path = port ? port->SaveFileDialog("Save Recording As", platform::CurrentFolder(),
+                                                             "Recorded Data (*.save.txt);;All Files (*)")
+                                      : std::string();
+        // A cancelled dialog asks again; "No" gives the samples up.
+        if (!path.empty()) WriteFileTo(path);
+    }
 }
 
 bool CBRecordData::FindRecordingLayout(const std::string& path, CRecordingLayout& layout)

@@ -1,6 +1,7 @@
 #pragma once
 // "Record Data To File": while recording is on, samples its 52 inputs at its own rate into memory;
-// at run stop writes them as a playback data file, so a run can be played back.
+// at run stop writes them as a playback data file, so a run can be played back. The previous
+// recording stays on disk until the new one is whole: a kill or a failed write never loses both.
 #include <array>
 #include <mutex>
 #include <string>
@@ -32,8 +33,13 @@ public:
 
     // The written flag, cleared by the read.
     int TakeRecordedFlag();
-    // Writes the samples; false (samples kept) when the file cannot be opened.
+    // Writes the samples to the data file, whole or not at all; false (samples kept, reported with
+    // the reason and the full path) when it cannot be written.
     bool WriteFile();
+    // The same to another file: the way out for samples that their own file could not take.
+    bool WriteFileTo(const std::string& path);
+    // Samples whose write failed and that the user has not yet given up.
+    bool HasUnsavedSamples() const { return m_bUnsaved && !m_samples.empty(); }
 
     // The layout of the recording last written to path (as this block names it), for the playback
     // block's offer to play it; false when this program wrote no recording there.
@@ -53,4 +59,11 @@ public:
 
 private:
     CRecordingLayout CurrentLayout() const;
+    // The file's text: the header lines and one line per valid sample.
+    std::string RecordingText(const CRecordingLayout& layout) const;
+    // Before a new recording drops the samples of a failed write: offers to write them to
+    // another file, asking again after each failure, until written or declined.
+    void OfferUnsavedSamples();
+
+    bool m_bUnsaved = false;
 };

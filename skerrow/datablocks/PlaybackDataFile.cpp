@@ -260,10 +260,13 @@ public:
     enum class Next { kGoOn, kStop, kError };
 
     // One line of the text, without its '\n'. kStop when memory for rows ran out (the rows read
-    // are kept), kError when the row has the wrong length; both are reported.
+    // are kept), kError when the row has the wrong length; both are reported. A short row is
+    // held back: as the last row of the file it was cut by an interrupted write, and Finish
+    // drops it; before another row it makes the file's rows unequal (kError).
     Next Line(std::string_view line);
 
-    std::string Finish() const { return m_result.Rows.empty() ? "Not Loaded" : ""; }
+    // The load's answer once every line has been read; reports a cut last row.
+    std::string Finish();
 
 private:
     static const std::vector<CColumnMapping>& NoMapping()
@@ -279,6 +282,7 @@ private:
     void Header(std::string_view line);
     void ReadTokens(std::string_view line);
     void ReserveRows(size_t lineBytes);
+    Next UnequalRows();
 
     const CPlaybackReadSettings& m_settings;
     CPlaybackReadResult& m_result;
@@ -294,6 +298,9 @@ private:
     std::vector<double> m_cols;
     std::vector<double> m_previous;   // last row's columns: a bad hexadecimal token keeps its value
     size_t m_columnCount = 0;
+    size_t m_lineNumber = 0;
+    size_t m_shortRowLine = 0;       // line of a row with fewer columns than the first; 0 none
+    size_t m_shortRowColumns = 0;
     bool m_firstRow = true;
     bool m_longLineLogged = false;
     double m_running = 0.0;
@@ -364,9 +371,32 @@ void RowReader::ReserveRows(size_t lineBytes)
     m_result.Rows.reserve(std::min(rows, budgetRows));
 }
 
+RowReader::Next RowReader::UnequalRows()
+{
+    m_reporter.Report(2, 3, 0,
+                      "Error encountered while loading playback file.\n All rows of data must be same length.\n "
+                      "This could be caused by trying to load an old style data file",
+                      "");
+    return Next::kError;
+}
+
+std::string RowReader::Finish()
+{
+    if (m_shortRowLine > 0) {
+        m_reporter.Report(2, 3, 0,
+                          "Playback data file " + m_settings.Path + ": line " + std::to_string(m_shortRowLine) +
+                              " is cut short (" + std::to_string(m_shortRowColumns) + " of " +
+                              std::to_string(m_columnCount) + " columns) and was left out; the " +
+                              std::to_string(m_result.Rows.size()) + " whole rows before it are played.",
+                          "");
+    }
+    return m_result.Rows.empty() ? "Not Loaded" : "";
+}
+
 RowReader::Next RowReader::Line(std::string_view line)
 {
     m_seenBytes += line.size() + 1;
+    ++m_lineNumber;
     if (line.size() > CPlaybackDataFile::kMaxLineLength) {
         if (!m_longLineLogged) {
             LogLine("Playback data file " + m_settings.Path + ": a line longer than 102399 characters was cut");
@@ -389,15 +419,16 @@ RowReader::Next RowReader::Line(std::string_view line)
     // A data row.
     ReadTokens(line);
     const std::vector<double>& cols = m_cols;
+    if (m_shortRowLine > 0) return UnequalRows();   // the short row was not the last
     if (m_firstRow) {
         m_columnCount = cols.size();
         ReserveRows(line.size());
+    } else if (cols.size() < m_columnCount) {
+        m_shortRowLine = m_lineNumber;
+        m_shortRowColumns = cols.size();
+        return Next::kGoOn;
     } else if (cols.size() != m_columnCount) {
-        m_reporter.Report(2, 3, 0,
-                          "Error encountered while loading playback file.\n All rows of data must be same length.\n "
-                          "This could be caused by trying to load an old style data file",
-                          "");
-        return Next::kError;
+        return UnequalRows();
     }
     const int last = static_cast<int>(cols.size()) - 1;
     auto has = [&](int c) { return c >= 0 && c <= last; };

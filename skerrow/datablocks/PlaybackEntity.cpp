@@ -108,7 +108,12 @@ int CPlaybackEntity::ReloadIfChanged()
     FileStamp before = ReadStamp();
     std::string result = Load();
     if (!result.empty()) {
-        setup_misc(42, "Tovrek", Path.c_str(), nullptr);
+        // A file without data rows opened well: "check filename" would send the user looking
+        // for the wrong fault.
+        if (result == "Not Loaded")
+            Report(2, 3, 0, "Playback Data File is empty (it holds no data rows): ", Path);
+        else
+            setup_misc(42, "Tovrek", Path.c_str(), nullptr);
         m_loadFailed = true;
         m_failedStamp = before;
         LoadAttempted = 1;

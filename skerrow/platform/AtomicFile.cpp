@@ -99,6 +99,16 @@ pid_t WriterOf(std::string_view name)
     return 0;
 }
 
+// Makes a rename in folder durable: without it a power cut can bring back the old name.
+// Folders that cannot be opened or synced (some file systems refuse) are left as they are.
+void SyncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 std::vector<std::string> RemoveLeftoverWriteFiles(const std::string& folder)
@@ -157,6 +167,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     fd = -1;
     if (closed != 0) return fail("Cannot close the new content of");
     if (::rename(tempPath.c_str(), target.c_str()) != 0) return fail("Cannot replace");
+    SyncFolder(PathFolder(target));
     if (written) *written = st;
     return true;
 }

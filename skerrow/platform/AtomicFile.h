@@ -9,11 +9,12 @@
 
 namespace platform {
 
-// Writes data to a temporary file in the target's folder, flushes it to disk and renames it over
-// path (a symbolic link is followed, so the link stays and its target is replaced). An existing
-// file's permission bits are kept; a new file gets 0666 less the umask. On failure the old file
-// is untouched, the temporary file is removed, false is returned and *error (when given) says
-// what failed. *written (when given) receives the new file's status as it was renamed in.
+// Writes data to a temporary file in the target's folder, flushes it to disk, renames it over
+// path and syncs the folder (a symbolic link is followed, so the link stays and its target is
+// replaced). An existing file's permission bits are kept; a new file gets 0666 less the umask. On
+// failure the old file is untouched, the temporary file is removed, false is returned and *error
+// (when given) says what failed and why. *written (when given) receives the new file's status as
+// it was renamed in.
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          std::string* error = nullptr, struct stat* written = nullptr);
 

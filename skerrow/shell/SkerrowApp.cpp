@@ -8,15 +8,18 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/MessageReporter.h"
 #include "engine/Trace.h"
 #include "shell/DialogCharts.h"
 #include "shell/DockingBarPBTime.h"
+#include "shell/ExitSignals.h"
 #include "shell/FramePlacement.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowView.h"
@@ -133,6 +136,9 @@ CSkerrowApp::CSkerrowApp(const std::string& commandLine) : m_options(ParseComman
     // A trace file that cannot be opened only loses the trace.
     if (m_options.debug) OpenTraceFile("Debug.txt");
     TOVREK_TRACE("");
+    // The log of the session before stays beside the new one: that session may have crashed or
+    // been killed, and its log is what the user will look for.
+    std::rename("LogFile.txt", "LogFile.previous.txt");
     // A log that cannot be created still reaches the message window.
     OpenLogFile("LogFile.txt");
     m_pMessageWnd = std::make_unique<CMessageWindowDlg>();
@@ -140,11 +146,13 @@ CSkerrowApp::CSkerrowApp(const std::string& commandLine) : m_options(ParseComman
     m_pSplashWnd = std::make_unique<CSplashDlg>();
     m_pMessageWnd->Append(QString::fromStdString(CMessageWindowHistory::Instance().Text()));
     SetUiPort(this);
+    m_pExitSignals = std::make_unique<CExitSignals>([this](int signal) { EndOnSignal(signal); });
 }
 
 CSkerrowApp::~CSkerrowApp()
 {
     m_pFrame.reset();
+    m_pExitSignals.reset();
     SetUiPort(nullptr);
     m_pMessageWnd.reset();
     m_pProgressWnd.reset();
@@ -173,7 +181,21 @@ bool CSkerrowApp::InitInstance()
     PlaceMessageWindow();
     if (!quietStart || !CMessageWindowHistory::Instance().Text().empty()) OnMessages();
     DestroySplash();
+    // A signal to end that came during start-up ends the program now that it can end whole.
+    if (m_bEndingOnSignal) QTimer::singleShot(0, m_pFrame.get(), [frame = m_pFrame.get()] { frame->close(); });
     return true;
+}
+
+void CSkerrowApp::EndOnSignal(int signal)
+{
+    LogLine("Signal " + std::to_string(signal) + " (" + strsignal(signal) +
+            ") asks the program to end: the run stops and the settings are saved, as File > Exit does.");
+    m_bEndingOnSignal = true;
+    if (!m_pFrame) return;   // still starting: InitInstance closes the frame once it is made
+    // A modal dialog ends first, as if cancelled, so that nothing it would do runs after the frame
+    // has gone; the frame closes once its loop has unwound.
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    QTimer::singleShot(0, m_pFrame.get(), [frame = m_pFrame.get()] { frame->close(); });
 }
 
 void CSkerrowApp::PlaceMessageWindow()
@@ -241,10 +263,11 @@ void CSkerrowApp::OnAppAbout()
 
 int CSkerrowApp::MessageBox(const std::string& text, int style)
 {
+    const int buttons = style & 0xF;
+    if (m_bEndingOnSignal) return buttons == kMbOk ? kIdOk : buttons == kMbYesNo ? kIdNo : kIdCancel;
     QMessageBox box(m_pFrame.get());
     box.setWindowTitle(QStringLiteral("Tovrek"));
     box.setText(QString::fromStdString(text));
-    const int buttons = style & 0xF;
     const int icon = style & 0xF0;
     box.setIcon(icon == kMbIconQuestion      ? QMessageBox::Question
                 : icon == kMbIconExclamation ? QMessageBox::Warning

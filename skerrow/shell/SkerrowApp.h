@@ -11,6 +11,7 @@
 
 #include "engine/UiPort.h"
 
+class CExitSignals;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -96,6 +97,12 @@ public:
 
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
 
+    // SIGTERM, SIGINT or SIGHUP: the program ends as File > Exit does (the run stops and writes
+    // its recording, the settings are saved). Nobody may be there to answer a box by then: boxes
+    // are only logged from here on, answered as cancelled.
+    void EndOnSignal(int signal);
+    bool IsEndingOnSignal() const { return m_bEndingOnSignal; }
+
     // The playback-time bar made by the playback block (null with "-no_charts" or before the
     // block exists); the main frame puts it into its window. The block owns it.
     DockingBarPBTime* barPBTime = nullptr;
@@ -124,7 +131,9 @@ private:
     std::unique_ptr<CSplashDlg> m_pSplashWnd;
     bool m_bProgressShown = false;
     bool m_bSplashShown = false;
+    bool m_bEndingOnSignal = false;
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<CExitSignals> m_pExitSignals;
 };
 
 inline CSkerrowApp* theApp() { return CSkerrowApp::Instance(); }

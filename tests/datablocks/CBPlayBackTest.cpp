@@ -316,35 +316,6 @@ TEST_F(PlaybackBlockTest, OutputsFollowTheirEntitiesAndRewrittenFiles)
     EXPECT_EQ(b.GetOutputs()[6], 1500.0);
 }
 
-TEST_F(PlaybackBlockTest, RecordingSwitchedOnDeletesTheOldFileAndKeepsOnlyTheLastPart)
-{
-    craft* own = zephro_dbm_add(1);
-    G.view_craft = own;
-    const std::string file = dir.Write("RecordData.save.txt", "old\n");
-    FlightSource source(&clock);
-    source.Reset();
-    CBRecordData recorder(&clock);
-    recorder.SetDataFile(file);
-    recorder.ConnectInput(&source, 0, 0);
-    recorder.Reset();
-    recorder.SetActive(1);
-    EXPECT_NE(::access(file.c_str(), F_OK), 0);   // gone at once
-    recorder.Step(0.04, 0.04);
-    recorder.SetActive(0);
-    EXPECT_EQ(recorder.m_bPending, 1);
-    recorder.SetActive(1);   // on again: the first part is discarded
-    recorder.Step(0.04, 0.08);
-    recorder.Step(0.04, 0.12);
-    recorder.Terminate();
-    ASSERT_EQ(recorder.TakeRecordedFlag(), 1);
-    std::ifstream in(file);
-    std::string line;
-    int rows = 0;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '%') ++rows;
-    EXPECT_EQ(rows, 2);
-}
-
 // ---- chart series ------------------------------------------------------------------------------
 
 namespace {

@@ -293,6 +293,41 @@ TEST(PlaybackDataFile, BadRowsAndBadTokens)
     EXPECT_EQ(ui.boxes[0].text, "Time column not selected in playback configuration");
 }
 
+TEST(PlaybackDataFile, ARowCutByAnInterruptedWriteIsLeftOutOnlyAtTheEnd)
+{
+    FakeUiPort ui;
+    FakeUiPort::Installed installed(ui);
+    struct Case {
+        const char* text;
+        const char* answer;
+        size_t rows;
+        const char* box;   // the one box shown
+    } cases[] = {
+        // The last row cut mid-row (no line end, or a line end after a cut value): the whole rows play.
+        {"% LAT 1\n0 1 2\n1 2 3\n2 3", "", 2,
+         "Playback data file cut.save.txt: line 4 is cut short (2 of 3 columns) and was left out; the 2 whole "
+         "rows before it are played."},
+        {"0 1 2\n1 2 3\n2\n\n% end\n", "", 2, "line 3 is cut short (1 of 3 columns)"},
+        {"0 1 2\n1", "", 1, "the 1 whole rows before it"},
+        // Rows of unequal length anywhere else: the file is refused as before.
+        {"0 1 2\n1 2\n2 3 4\n", "ERROR", 1, "All rows of data must be same length"},
+        {"0 1 2\n1 2 3\n2 3 4 5\n", "ERROR", 2, "All rows of data must be same length"},
+        {"0 1 2\n1 2\n2 3\n", "ERROR", 1, "All rows of data must be same length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ui.boxes.clear();
+        Reader r;
+        r.settings.Path = "cut.save.txt";
+        EXPECT_EQ(r.Parse(c.text), c.answer);
+        EXPECT_EQ(r.result.Rows.size(), c.rows);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_NE(ui.boxes[0].text.find(c.box), std::string::npos) << ui.boxes[0].text;
+        // The last row kept plays as the end: nothing runs on past it.
+        EXPECT_EQ(r.result.Rows.back().Deltas[kSlotNorth], 0.0);
+    }
+}
+
 TEST(PlaybackDataFile, MissingFileAndOverlongLine)
 {
     FakeUiPort ui;

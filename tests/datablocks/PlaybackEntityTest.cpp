@@ -143,7 +143,7 @@ TEST_F(PlaybackEntityTest, FailedFileIsRetriedOnlyWhenItChangesAndReportedOnce)
     EXPECT_EQ(ui.boxes.size(), boxes);   // no new report while nothing changed
 
     // A bad file keeps failing quietly until it is rewritten.
-    std::string path = dir.Write("missing.save.txt", "0 1\n1\n");
+    std::string path = dir.Write("missing.save.txt", "0 1\n1\n2 3\n");
     EXPECT_EQ(e.ReloadIfChanged(), 0);   // it appeared: one new attempt
     boxes = ui.boxes.size();
     EXPECT_EQ(e.ReloadIfChanged(), 0);
@@ -169,4 +169,17 @@ TEST_F(PlaybackEntityTest, ShortFailedLoadKeepsTheCursorInsideItsRows)
     EXPECT_EQ(e.LastRow, 0);
     e.Interpolate(2.5);
     EXPECT_EQ(e.Current[kSlotNorth], 0.0);
+}
+
+TEST_F(PlaybackEntityTest, AnEmptyFileIsReportedAsEmpty)
+{
+    for (const char* text : {"", "% LAT 1\n% LONG 2\n\n"}) {
+        SCOPED_TRACE(text);
+        ui.boxes.clear();
+        CPlaybackEntity e(1);
+        e.SetPath(dir.Write("empty.save.txt", text));
+        EXPECT_EQ(e.ReloadIfChanged(), 0);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, "Playback Data File is empty (it holds no data rows): " + e.Path);
+    }
 }

@@ -367,6 +367,121 @@ TEST(DemoProgramTest, RunScriptLeavesTheCheckoutCleanAndExitSaves)
     EXPECT_NE(testsupport::ReadText(demo + "/userfiles/Tovrek_Global.ini").find("[HUD Section]"), std::string::npos);
 }
 
+TEST(DemoProgramTest, ATermSignalDuringARecordedRunWritesTheRecordingAndSavesTheSettings)
+{
+    RERUN_UNDER_XVFB("ATermSignalDuringARecordedRunWritesTheRecordingAndSavesTheSettings");
+    DemoRun run;
+    const testsupport::DemoCopy& demo = run.demo;
+    const std::string recording = (demo.Data() / "userfiles" / "RecordData.save.txt").string();
+    const std::string global = (demo.Data() / "userfiles" / "Tovrek_Global.ini").string();
+    ASSERT_EQ(testsupport::ReadText(global).find("[HUD Section]"), std::string::npos) << "the demo's own file";
+    // The recording of an earlier session: replaced only once the new one is whole.
+    const std::string earlier = "% LAT 1\n% LONG 2\n0\t1\t2\t\n";
+    std::ofstream(recording) << earlier;
+    {
+        CSkerrowApp app("tovrek");
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        CSkerrowView* view = app.View();
+        Pump(300);
+        frame.RunCommand(ID_START);
+        ASSERT_TRUE(view->IsRunning());
+        RestThePointer(view);
+        frame.RunCommand(ID_RECORD);
+        ASSERT_TRUE(FlyFor(500));
+        EXPECT_EQ(testsupport::ReadText(recording), earlier) << "switching recording on kept the earlier one";
+        // As a logout or `kill` sends it, while the program waits in its event loop as main's does.
+        QTimer::singleShot(0, &frame, [] { ::kill(::getpid(), SIGTERM); });
+        QTimer::singleShot(120000, &frame, [] { QCoreApplication::exit(1); });   // should the signal be lost
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(frame.isVisible());
+        EXPECT_FALSE(view->IsRunning());
+    }
+    const auto rows = Rows(testsupport::ReadText(recording));
+    ASSERT_GE(rows.size(), 10u);
+    for (const auto& row : rows) ASSERT_EQ(row.size(), rows.front().size());
+    EXPECT_TRUE(run.boxes.texts.empty()) << "nobody may be there to answer: " << run.boxes.texts.front();
+    EXPECT_NE(testsupport::ReadText(global).find("[HUD Section]"), std::string::npos) << "the settings were not saved";
+    const std::string log = testsupport::ReadText((demo.Data() / "LogFile.txt").string());
+    EXPECT_NE(log.find("Signal 15 (Terminated)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Recorded data saved to: "), std::string::npos) << log;
+}
+
+TEST(DemoProgramTest, ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram)
+{
+    RERUN_UNDER_XVFB("ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram");
+    DemoRun run;
+    const testsupport::DemoCopy& demo = run.demo;
+    const std::string global = (demo.Data() / "userfiles" / "Tovrek_Global.ini").string();
+    {
+        CSkerrowApp app("tovrek");
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        Pump(300);
+        bool open = false;
+        AnswerNextDialog<QDialog>([&open](QDialog*) {
+            open = true;
+            ::kill(::getpid(), SIGTERM);   // the user is away: the dialog is left as it stands
+        });
+        QTimer::singleShot(120000, &frame, [] { QCoreApplication::exit(1); });   // should the dialog stay
+        Choose(frame, {"Initialize", "Aircraft State"});
+        EXPECT_TRUE(open);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(frame.isVisible());
+    }
+    EXPECT_NE(testsupport::ReadText(global).find("[HUD Section]"), std::string::npos) << "the settings were not saved";
+}
+
+TEST(DemoProgramTest, TheProgramEndsOnATermSignalAsOnExitAndKeepsTheLogOfTheSessionBefore)
+{
+    RERUN_UNDER_XVFB("TheProgramEndsOnATermSignalAsOnExitAndKeepsTheLogOfTheSessionBefore");
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    testsupport::DemoCopy demo;
+    const std::string data = demo.Data().string();
+    testsupport::ScratchDir home;
+    std::ofstream(data + "/LogFile.txt") << "the session that was killed\n";
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("HOME", home.Path().c_str(), 1);
+        execl(TOVREK_PROGRAM, "tovrek", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int exitStatus = -1;
+    auto ended = [&] {
+        int s = 0;
+        if (exitStatus < 0 && waitpid(child, &s, WNOHANG) == child)
+            exitStatus = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+        return exitStatus >= 0;
+    };
+    // The main window's title names the global settings file once start-up is done.
+    const std::string find = "timeout 1 xdotool search --sync --onlyvisible --name 'Tovrek_Global' 2>/dev/null";
+    bool shown = false;
+    for (int i = 0; i < 120 && !shown && !ended(); ++i) {
+        if (FILE* p = ::popen(find.c_str(), "r")) {
+            char buffer[64] = "";
+            shown = std::fgets(buffer, sizeof buffer, p) != nullptr;
+            ::pclose(p);
+        }
+    }
+    if (!shown) {
+        if (!ended()) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        FAIL() << "the program's window did not appear (exit status " << exitStatus << ")";
+    }
+    ::kill(child, SIGTERM);
+    for (int i = 0; i < 300 && !ended(); ++i) usleep(100000);
+    if (exitStatus < 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    EXPECT_EQ(exitStatus, 0) << "SIGTERM did not end the program as File > Exit does";
+    EXPECT_NE(testsupport::ReadText(data + "/userfiles/Tovrek_Global.ini").find("[HUD Section]"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadText(data + "/LogFile.previous.txt"), "the session that was killed\n");
+    EXPECT_NE(testsupport::ReadText(data + "/LogFile.txt").find("Signal 15"), std::string::npos);
+}
+
 TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
 {
     RERUN_UNDER_XVFB("ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn");

@@ -1,10 +1,21 @@
-// The command line and the settings-file guard of the application.
+// The command line, the log files and the signals that end the program.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <QApplication>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/MessageReporter.h"
+#include "engine/UiPort.h"
 #include "shell/SkerrowApp.h"
 #include "shell/ShellSeams.h"
+#include "support/OffscreenQtApp.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -30,6 +41,67 @@ TEST(SkerrowAppTest, CommandLineOptions)
         EXPECT_EQ(options.debug, c.debug) << c.line;
         EXPECT_EQ(options.debugLevel, c.level) << c.line;
         EXPECT_EQ(options.noCharts, c.noCharts) << c.line;
+    }
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Works in a scratch folder, where the application makes its log.
+struct InScratchFolder {
+    InScratchFolder() { std::filesystem::current_path(dir.Path()); }
+    ~InScratchFolder() { std::filesystem::current_path(before); }
+    testsupport::ScratchDir dir;
+    std::filesystem::path before = std::filesystem::current_path();
+};
+
+TEST(SkerrowAppTest, TheLogOfTheSessionBeforeIsKeptBesideTheNewOne)
+{
+    testsupport::OffscreenQtApp();
+    InScratchFolder folder;
+    folder.dir.Write("LogFile.txt", "the session that was killed\n");
+    folder.dir.Write("LogFile.previous.txt", "two sessions ago\n");
+    {
+        CSkerrowApp app("tovrek");
+        LogLine("this session");
+    }
+    EXPECT_EQ(ReadText(folder.dir.File("LogFile.previous.txt")), "the session that was killed\n");
+    const std::string log = ReadText(folder.dir.File("LogFile.txt"));
+    EXPECT_NE(log.find("this session"), std::string::npos) << log;
+    EXPECT_EQ(log.find("killed"), std::string::npos) << log;
+}
+
+TEST(SkerrowAppTest, ASignalToEndIsTakenOnTheWindowThreadAndBoxesAreOnlyLogged)
+{
+    testsupport::OffscreenQtApp();
+    InScratchFolder folder;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        struct sigaction before {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &before), 0);
+        if (before.sa_handler == SIG_IGN) continue;   // ignored by whoever started the tests: it stays so
+        {
+            CSkerrowApp app("tovrek");
+            ASSERT_FALSE(app.IsEndingOnSignal());
+            ASSERT_EQ(::kill(::getpid(), signal), 0);   // the process lives on: the handler only notes it
+            for (int i = 0; i < 1000 && !app.IsEndingOnSignal(); ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            ASSERT_TRUE(app.IsEndingOnSignal());
+            // Nobody may be there to answer: a box is answered as cancelled, without waiting.
+            EXPECT_EQ(app.MessageBox("Recorded data saved to: x", kMbOk | kMbIconInformation), kIdOk);
+            EXPECT_EQ(app.MessageBox("Write it to another file first?", kMbYesNo | kMbIconQuestion), kIdNo);
+            EXPECT_EQ(app.MessageBox("Save?", kMbYesNoCancel | kMbIconQuestion), kIdCancel);
+        }
+        EXPECT_NE(ReadText(folder.dir.File("LogFile.txt")).find("Signal " + std::to_string(signal)), std::string::npos);
+        // Once the application has gone, the signal has its earlier effect again.
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, before.sa_handler);
     }
 }
 

@@ -1,0 +1,246 @@
+// The recorder's file: the previous recording stays until the new one is whole, a kill at any
+// moment leaves one of the two, a write that fails says why and keeps the samples for another try.
+#include "datablocks/CBRecordData.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/FakeUiPort.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScratchDir.h"
+#include "world/Craft.h"
+#include "world/EntityDatabase.h"
+#include "world/GlobalState.h"
+
+namespace {
+
+// Stands in for the "Environment" block: the first ten outputs a recorder reads.
+class FlightSource : public CCodeBlock {
+public:
+    explicit FlightSource(CSimClock* clock) : CCodeBlock(nullptr, clock)
+    {
+        SetLabel("Environment");
+        m_strOutputNames = "ElapsedTime Rel_Pos_N Rel_Pos_E Alt Phi Theta Psi craftmask craft_type Engine";
+        ParseSignalNames();
+        SetRate(25);
+    }
+    void Set(int i, double v) { m_signals.GetOutputs()[i] = v; }
+};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const char kOldRecording[] = "% LAT 1\n% LONG 2\n0\t1\t2\t\n0.04\t1\t2\t\n";
+
+class RecordDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zephro_global_clear();
+        zephro_init_defaults();
+        zephro_dbm_init();
+        G.view_craft = zephro_dbm_add(1);
+        for (int i = 0; i < 10; ++i) recorder.ConnectInput(&source, i, i);
+        source.Reset();
+        recorder.SetDataFile(dir.File("RecordData.save.txt"));
+        recorder.Reset();
+    }
+    void TearDown() override { zephro_dbm_init(); }
+
+    // Switches recording on and records n samples of a craft climbing at 10 ft a sample.
+    void Record(int n)
+    {
+        recorder.SetActive(1);
+        for (int i = 0; i < n; ++i) {
+            source.Set(0, i * 0.04);
+            source.Set(3, 1000.0 + 10.0 * i);
+            recorder.Step(0.04, i * 0.04);
+        }
+    }
+
+    // The data rows of a recording, each as its count of columns; a row without its line end
+    // counts as -1.
+    static std::vector<int> RowLengths(const std::string& text)
+    {
+        std::vector<int> lengths;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? text.size() : end + 1;
+            if (line.empty() || line[0] == '%') continue;
+            std::istringstream numbers(line);
+            int n = 0;
+            for (double v; numbers >> v;) ++n;
+            lengths.push_back(end == std::string::npos ? -1 : n);
+        }
+        return lengths;
+    }
+
+    testsupport::ScratchDir dir;
+    FakeUiPort ui;
+    FakeUiPort::Installed installed{ui};
+    CSimClock clock;
+    FlightSource source{&clock};
+    CBRecordData recorder{&clock};
+};
+
+}  // namespace
+
+TEST_F(RecordDataTest, ThePreviousRecordingStaysUntilTheNewOneIsWritten)
+{
+    const std::string file = dir.Write("RecordData.save.txt", kOldRecording);
+    Record(3);
+    EXPECT_EQ(ReadText(file), kOldRecording);   // on through the run
+    recorder.SetActive(0);
+    recorder.SetActive(1);   // on again: only what follows is written
+    Record(2);
+    EXPECT_EQ(ReadText(file), kOldRecording);
+    recorder.Terminate();
+    EXPECT_EQ(recorder.TakeRecordedFlag(), 1);
+    EXPECT_EQ(RowLengths(ReadText(file)), std::vector<int>(2, 10));
+    EXPECT_EQ(dir.EntryCount(), 1u);   // no temporary file left beside it
+}
+
+TEST_F(RecordDataTest, AKillDuringTheRunOrTheWriteLeavesTheOldOrTheNewRecordingWhole)
+{
+    const std::string file = dir.File("RecordData.save.txt");
+    const int samples = 40000;   // a few megabytes of text: the write takes a while
+    enum class KillAt { kDuringTheRun, kTemporaryFileAppears, kTemporaryFileHalfWritten, kNever };
+    for (KillAt when : {KillAt::kDuringTheRun, KillAt::kTemporaryFileAppears, KillAt::kTemporaryFileHalfWritten,
+                        KillAt::kNever}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        dir.Write("RecordData.save.txt", kOldRecording);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Record(samples);
+            if (when == KillAt::kDuringTheRun) {
+                [[maybe_unused]] ssize_t n = ::write(ready[1], "r", 1);
+                for (;;) ::pause();
+            }
+            recorder.Terminate();
+            ::_exit(recorder.TakeRecordedFlag() == 1 ? 0 : 1);
+        }
+        ::close(ready[1]);
+        // The temporary file that the write fills beside the recording, and its size.
+        auto temporarySize = [&]() -> long {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+                const std::string name = entry.path().filename().string();
+                std::error_code ec;
+                if (name.rfind(".RecordData.save.txt.tmp", 0) == 0) {
+                    const auto size = std::filesystem::file_size(entry.path(), ec);
+                    return ec ? 0 : static_cast<long>(size);
+                }
+            }
+            return -1;
+        };
+        int status = 0;
+        bool exited = false;
+        if (when == KillAt::kDuringTheRun) {
+            char byte = 0;
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        } else if (when != KillAt::kNever) {
+            const long wanted = when == KillAt::kTemporaryFileAppears ? 0 : samples * 16L;
+            while (!exited && temporarySize() < wanted) exited = ::waitpid(child, &status, WNOHANG) == child;
+        }
+        if (!exited) {
+            if (when != KillAt::kNever) ::kill(child, SIGKILL);
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
+        ::close(ready[0]);
+        const std::string text = ReadText(file);
+        const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!finished || when == KillAt::kDuringTheRun) {
+            EXPECT_EQ(text, kOldRecording) << "killed before the rename: the old recording, untouched";
+        } else {
+            EXPECT_EQ(RowLengths(text), std::vector<int>(samples, 10)) << "written: every row whole";
+        }
+    }
+}
+
+TEST_F(RecordDataTest, AFailedWriteLeavesNoPartialFileSaysWhyAndOffersAnotherFile)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        rlim_t sizeLimit;   // 0: none
+        int error;
+    } cases[] = {
+        {"a full disk", dir.File("RecordData.save.txt"), 4096, EFBIG},
+        {"a folder that is not there", dir.File("gone/RecordData.save.txt"), 0, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string old = dir.Write("RecordData.save.txt", kOldRecording);
+        const size_t entries = dir.EntryCount();
+        recorder.SetDataFile(c.file);
+        Record(500);
+        ui.boxes.clear();
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.sizeLimit) limit.emplace(c.sizeLimit);
+            recorder.Terminate();
+        }
+        EXPECT_EQ(recorder.TakeRecordedFlag(), 0);
+        EXPECT_EQ(ReadText(old), kOldRecording);
+        EXPECT_EQ(dir.EntryCount(), entries) << "a temporary file was left behind";
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        const std::string& box = ui.boxes[0].text;
+        EXPECT_EQ(box.rfind("Could not open file for Recording: " + c.file + "\n", 0), 0u) << box;
+        EXPECT_NE(box.find(std::strerror(c.error)), std::string::npos) << box;
+        EXPECT_EQ(recorder.m_samples.size(), 500u);
+        EXPECT_TRUE(recorder.HasUnsavedSamples());
+
+        // The next recording first offers to write them elsewhere: a first try that fails asks again.
+        ui.boxes.clear();
+        const std::string elsewhere = dir.File("elsewhere.save.txt");
+        ui.answers = {kIdYes, kIdOk, kIdYes};   // the failure's own box takes the OK
+        ui.paths = {dir.File("gone/too.save.txt"), elsewhere};
+        recorder.SetActive(1);
+        EXPECT_EQ(RowLengths(ReadText(elsewhere)), std::vector<int>(500, 10));
+        EXPECT_FALSE(recorder.HasUnsavedSamples());
+        const std::vector<std::string> texts = ui.BoxTexts();
+        ASSERT_EQ(texts.size(), 4u);   // offer, failure, offer again, saved
+        EXPECT_NE(texts[0].find("could not be written"), std::string::npos) << texts[0];
+        EXPECT_EQ(texts[3], "Recorded data saved to: " + elsewhere);
+        std::filesystem::remove(elsewhere);
+        recorder.SetActive(0);
+        recorder.Terminate();
+    }
+}
+
+TEST_F(RecordDataTest, DecliningTheOfferDropsTheSamplesOnce)
+{
+    recorder.SetDataFile(dir.File("gone/RecordData.save.txt"));
+    Record(5);
+    recorder.Terminate();
+    ASSERT_TRUE(recorder.HasUnsavedSamples());
+    ui.boxes.clear();
+    ui.answers = {kIdNo};
+    recorder.SetActive(1);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_FALSE(recorder.HasUnsavedSamples());
+    EXPECT_TRUE(recorder.m_samples.empty());   // the new recording started
+    recorder.SetActive(0);
+    recorder.SetActive(1);
+    EXPECT_EQ(ui.boxes.size(), 1u);   // asked once
+}
