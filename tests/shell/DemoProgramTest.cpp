@@ -419,7 +419,8 @@ TEST(DemoProgramTest, ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram)
         CMainFrame& frame = *app.MainFrame();
         Pump(300);
         bool open = false;
-        AnswerNextDialog<QDialog>([&open](QDialog*) {
+        testsupport::AnswerModal<CAircraftStateDlg>([&open](CAircraftStateDlg&) {
+            if (open) return;
             open = true;
             ::kill(::getpid(), SIGTERM);   // the user is away: the dialog is left as it stands
         });
