@@ -14,6 +14,7 @@
 #define TOVREK_PLUGIN_REPORT_H
 
 #include <dlfcn.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -32,6 +33,17 @@ static inline int tovrek_plugin_report(int kind, const char* text)
     }
     fprintf(stderr, "%s\n", text ? text : "");
     return 1;
+}
+
+/* The same with a printf format; the text is cut at 4 KB. */
+__attribute__((format(printf, 2, 3))) static inline int tovrek_plugin_reportf(int kind, const char* format, ...)
+{
+    char text[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return tovrek_plugin_report(kind, text);
 }
 
 #endif
