@@ -92,7 +92,7 @@ public:
     static constexpr const char* kDefaultTitle = "(Right-Click in Chart Area for Menu)";
     // Points on the horizontal axis of a simulation chart: each series keeps up to twice as many
     // values, so the largest window bounds what the charts cost.
-    static constexpr int kMinXWindowSize = 2;
+    static constexpr int kMinXWindowSize = 1;
     static constexpr int kMaxXWindowSize = 100000;
     // The longest title a chart keeps, in bytes.
     static constexpr std::size_t kMaxTitleBytes = 256;

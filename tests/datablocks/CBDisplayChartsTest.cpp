@@ -79,7 +79,7 @@ TEST_F(DisplayChartsTest, PerChartKeysNameTheirChartFromOne)
 }
 
 // Keys outside what the charts can take are brought within it, or ignored when they are no
-// number, and each correction is logged: a window of points within 2 to 100,000 (a negative or
+// number, and each correction is logged: a window of points within 1 to 100,000 (a negative or
 // INT_MIN one made the axis run to INT_MAX), a title of at most 256 bytes (cut at a whole
 // character), finite vertical limits.
 TEST_F(DisplayChartsTest, KeysOutOfRangeAreKeptInRangeAndLogged)
@@ -94,8 +94,8 @@ TEST_F(DisplayChartsTest, KeysOutOfRangeAreKeptInRangeAndLogged)
     const std::string longTitle = "\xC3\xA9" + std::string(20000, 't');  // an accented letter, then 20,000 more
     const Case cases[] = {
         {"X Window Size=250\n", 250, 10, -10, 36, false},
-        {"X Window Size=-5\n", 2, 10, -10, 36, true},
-        {"X Window Size=-2147483648\n", 2, 10, -10, 36, true},
+        {"X Window Size=-5\n", 1, 10, -10, 36, true},
+        {"X Window Size=-2147483648\n", 1, 10, -10, 36, true},
         {"X Window Size=99999999999\n", 100000, 10, -10, 36, true},
         {"X Window Size=lots\n", 100, 10, -10, 36, true},
         {"Y Axis Maximum:1=inf\nY Axis Minimum:1=nan\n", 100, 10, -10, 36, true},
