@@ -45,3 +45,9 @@ function(tovrek_plugin name)
   endif()
   set_property(GLOBAL APPEND PROPERTY TOVREK_PLUGINS ${name})
 endfunction()
+
+# tovrek_exports_plugin_reports(<executable>): the executable offers the plug-in libraries its
+# reporter (tovrek_report, looked up at run time by shared/PluginReport.h), and nothing else.
+function(tovrek_exports_plugin_reports target)
+  target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=tovrek_report)
+endfunction()

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "PluginReport.h"
+
 // numerator / divisor, or zero when the divisor is zero.
 inline double SafeQuotient(double numerator, double divisor)
 {
@@ -41,7 +43,7 @@ public:
         if (names.empty())
             return;
         reported_ = true;
-        std::fprintf(stderr, "%s: %s at zero: the quotients that divide by it are set to zero\n", model,
+        tovrek_plugin_reportf(7, "%s: %s at zero: the quotients that divide by it are set to zero", model,
                      names.c_str());
     }
 

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,8 +14,87 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+
+#include "PluginReport.h"
 
 namespace {
+
+// A partner can shrink an object this process has mapped; touching a page past the object's new
+// end then raises SIGBUS, which would end the program. Each access to the shared pages runs with a
+// jump point set for its thread, and the handler goes back there instead: the access reports
+// failure. A bus error outside such an access goes to whoever handled SIGBUS before, or ends the
+// process as it would have. The sizes are also checked before each copy, so this only catches a
+// partner shrinking an object in the middle of one.
+thread_local sigjmp_buf* t_busJump = nullptr;
+struct sigaction g_previousBusAction {};
+std::once_flag g_busHandlerInstalled;
+
+void OnBusError(int signal, siginfo_t* info, void* context)
+{
+    if (sigjmp_buf* jump = t_busJump) {
+        t_busJump = nullptr;
+        siglongjmp(*jump, 1);
+    }
+    const struct sigaction& previous = g_previousBusAction;
+    if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
+        previous.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler) {
+        previous.sa_handler(signal);
+        return;
+    }
+    // The faulting access runs again on return and ends the process with the default action.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(SIGBUS, &fallback, nullptr);
+}
+
+void InstallBusHandler()
+{
+    std::call_once(g_busHandlerInstalled, [] {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &g_previousBusAction);
+    });
+}
+
+// Runs access (which touches only the shared pages and this process's own memory); false when it
+// was cut short by a bus error.
+template <class Access>
+bool Guarded(const Access& access)
+{
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0)
+        return false;
+    t_busJump = &jump;
+    access();
+    t_busJump = nullptr;
+    return true;
+}
+
+// The kind word a lock made as the channel contract says (process-shared, robust, normal) holds,
+// in the bits that say how glibc treats the lock.
+int ExpectedLockKind()
+{
+    static const int kind = [] {
+        pthread_mutex_t mutex;
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+        pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+        pthread_mutex_init(&mutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+        const int value = mutex.__data.__kind & 0xff;
+        pthread_mutex_destroy(&mutex);
+        return value;
+    }();
+    return kind;
+}
 
 // The library (or program) this copy of the module is built into, for the reports.
 std::string OwnerName()
@@ -103,8 +184,10 @@ CSharedChannel::CSharedChannel(int count, int channelNumber)
     : m_strMutexName(Numbered("SharedMutex", channelNumber)),
       m_strFileName(Numbered("SharedFile", channelNumber)),
       m_strMapName(Numbered("SharedMap", channelNumber)),
-      m_buffer(static_cast<size_t>(count), 0.0)
+      m_buffer(static_cast<size_t>(count), 0.0),
+      m_staging(static_cast<size_t>(count), 0.0)
 {
+    InstallBusHandler();
     m_nByteCount = static_cast<uint32_t>(count) * sizeof(double);
     m_nMappingSize = (m_nByteCount + kSharedPageBytes - 1) / kSharedPageBytes * kSharedPageBytes;
 
@@ -114,7 +197,9 @@ CSharedChannel::CSharedChannel(int count, int channelNumber)
         mapped = CreateMapping() && MapView(true);
     else if (claim == Claim::PartnerOwns)
         mapped = OpenMapping() && MapView(false);
-    if (mapped && !OpenMutex()) {
+    std::string why;
+    if (mapped && !OpenMutex(kSharedOpenWaitMs, why)) {
+        ReportError(m_strMutexName, "CreateMutex", why);
         ::munmap(m_pView, m_nMappingSize);
         m_pView = nullptr;
         CloseIfOpen(m_hMapping);
@@ -131,6 +216,7 @@ CSharedChannel::~CSharedChannel()
     }
     if (m_pMutex)
         ::munmap(m_pMutex, sizeof(SharedMutexObject));
+    CloseIfOpen(m_hMutexFile);
     CloseIfOpen(m_hMapping);  // with the view unmapped, this lets go of the liveness lock
     CloseIfOpen(m_hFile);
 }
@@ -227,7 +313,15 @@ bool CSharedChannel::MapView(bool created)
     }
     m_pView = static_cast<unsigned char*>(view);
     if (created) {
-        std::memset(m_pView, 0, m_nMappingSize);
+        unsigned char* emptied = m_pView;
+        const size_t size = m_nMappingSize;
+        if (!Guarded([&] { std::memset(emptied, 0, size); })) {
+            ReportError(m_strMapName, "MapViewOfFile", "the object was cut short while it was emptied");
+            ::munmap(m_pView, m_nMappingSize);
+            m_pView = nullptr;
+            CloseIfOpen(m_hMapping);
+            return false;
+        }
         if (!LockFileWithin(m_hMapping, LOCK_SH, kSharedOpenWaitMs)) {
             ReportError(m_strMapName, "MapViewOfFile");
             ::munmap(m_pView, m_nMappingSize);
@@ -239,15 +333,16 @@ bool CSharedChannel::MapView(bool created)
     return true;
 }
 
-// Opens "SharedMutex%d", making and initialising it under its flock when nobody has.
-bool CSharedChannel::OpenMutex()
+// Opens "SharedMutex%d", making and initialising it under its flock when nobody has; waits at
+// most waitMs for a partner doing the same. On success the channel uses this mapping (a former
+// one is let go); on failure why says what failed and the channel keeps what it had.
+bool CSharedChannel::OpenMutex(int waitMs, std::string& why)
 {
     int fd = ::shm_open(("/" + m_strMutexName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    std::string why;
     bool ok = fd >= 0 && IsOwnRegularFile(fd, why);
     if (fd < 0)
         why = std::strerror(errno);
-    if (ok && !LockFileWithin(fd, LOCK_EX, kSharedOpenWaitMs)) {
+    if (ok && !LockFileWithin(fd, LOCK_EX, waitMs)) {
         why = std::strerror(errno);
         ok = false;
     }
@@ -263,32 +358,41 @@ bool CSharedChannel::OpenMutex()
     }
     if (ok) {
         auto* object = static_cast<SharedMutexObject*>(mapped);
-        std::atomic_ref<uint32_t> ready(object->ready);
-        if (ready.load(std::memory_order_acquire) != kSharedMutexReady) {
+        int rc = 0;
+        // Under the flock nobody shrinks it by the rules; a partner that breaks them costs a bus
+        // error caught here.
+        const bool whole = Guarded([&] {
+            std::atomic_ref<uint32_t> ready(object->ready);
+            if (ready.load(std::memory_order_acquire) == kSharedMutexReady)
+                return;
             pthread_mutexattr_t attributes;
             pthread_mutexattr_init(&attributes);
             pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
             pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-            const int rc = pthread_mutex_init(&object->mutex, &attributes);
+            rc = pthread_mutex_init(&object->mutex, &attributes);
             pthread_mutexattr_destroy(&attributes);
-            if (rc == 0) {
+            if (rc == 0)
                 ready.store(kSharedMutexReady, std::memory_order_release);
-            } else {
-                why = std::strerror(rc);
-                ok = false;
-                ::munmap(mapped, sizeof(SharedMutexObject));
-            }
-        }
-        if (ok)
+        });
+        if (!whole || rc != 0) {
+            why = whole ? std::strerror(rc) : "the object was cut short while it was opened";
+            ok = false;
+            ::munmap(mapped, sizeof(SharedMutexObject));
+        } else {
+            if (m_pMutex)
+                ::munmap(m_pMutex, sizeof(SharedMutexObject));
             m_pMutex = object;
+        }
     }
-    if (fd >= 0) {
-        // The mapping keeps the open file, and with it the flock, after the close.
+    if (fd >= 0)
         ::flock(fd, LOCK_UN);
-        ::close(fd);
+    if (ok) {
+        // Kept open to check the object's size before each copy.
+        CloseIfOpen(m_hMutexFile);
+        m_hMutexFile = fd;
+    } else {
+        CloseIfOpen(fd);
     }
-    if (!ok)
-        ReportError(m_strMutexName, "CreateMutex", why);
     return ok;
 }
 
@@ -299,25 +403,96 @@ void CSharedChannel::SaveFile()
         ReportError(m_strFileName, "WriteFile");
 }
 
+// Whether the lock object still holds a lock made as the contract says. Reads only; a bus error
+// on the way (the object shrunk since the size was checked) counts as not valid.
+bool CSharedChannel::LockObjectValid(std::string& why) const
+{
+    const off_t size = FileSize(m_hMutexFile);
+    if (size < static_cast<off_t>(sizeof(SharedMutexObject))) {
+        why = "the lock object was cut to " + std::to_string(size) + " bytes";
+        return false;
+    }
+    uint32_t ready = 0;
+    int kind = 0;
+    if (!Guarded([&] {
+            ready = std::atomic_ref<uint32_t>(m_pMutex->ready).load(std::memory_order_acquire);
+            kind = std::atomic_ref<int>(m_pMutex->mutex.__data.__kind).load(std::memory_order_relaxed);
+        })) {
+        why = "the lock object was cut short";
+        return false;
+    }
+    if (ready != kSharedMutexReady || (kind & 0xff) != ExpectedLockKind()) {
+        why = "the lock object holds no valid lock (written over)";
+        return false;
+    }
+    return true;
+}
+
+bool CSharedChannel::Usable()
+{
+    std::string why;
+    int trouble = 0;
+    const off_t size = FileSize(m_hMapping);
+    if (size < static_cast<off_t>(m_nByteCount)) {
+        why = "the partner cut the channel's object to " + std::to_string(size) + " bytes, the channel needs " +
+              std::to_string(m_nByteCount);
+        trouble = kObjectShort;
+    } else if (!LockObjectValid(why)) {
+        // Re-open it as a partner coming now would: a lock object without the ready word is made
+        // anew; one that claims to be ready but is not is left to its partner to mend.
+        std::string reopenWhy;
+        if (!OpenMutex(0, reopenWhy) || !LockObjectValid(reopenWhy)) {
+            trouble = kLockInvalid;
+        } else if (!(m_nRecoveriesReported & kLockInvalid)) {
+            ReportError(m_strMutexName, "Lock", why + "; the lock was made anew", 7);
+            m_nRecoveriesReported |= kLockInvalid;
+        }
+    }
+    if (trouble) {
+        if (!(m_nTroublesReported & trouble))
+            ReportError(m_strMapName, "Copy",
+                        why + "; copies are left out and the values last taken are kept until it is whole again", 7);
+        m_nTroublesReported |= trouble;
+        m_nTrouble = trouble;
+        return false;
+    }
+    if (m_nTrouble) {
+        if (!(m_nRecoveriesReported & m_nTrouble))
+            ReportError(m_strMapName, "Copy", "the channel is whole again; copies resume", 7);
+        m_nRecoveriesReported |= m_nTrouble;
+        m_nTrouble = 0;
+    }
+    return true;
+}
+
 bool CSharedChannel::Lock()
 {
-    if (!m_pView)
+    if (!m_pView || !Usable())
         return false;
     pthread_mutex_t* mutex = &m_pMutex->mutex;
-    int rc = pthread_mutex_trylock(mutex);
-    if (rc == EBUSY && !m_bStalled) {
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_nsec += kSharedCopyWaitMs * 1000000L;
-        deadline.tv_sec += deadline.tv_nsec / 1000000000L;
-        deadline.tv_nsec %= 1000000000L;
-        rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    int rc = EINVAL;
+    const bool stalled = m_bStalled;
+    const bool whole = Guarded([&] {
+        rc = pthread_mutex_trylock(mutex);
+        if (rc == EBUSY && !stalled) {
+            timespec deadline{};
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            deadline.tv_nsec += kSharedCopyWaitMs * 1000000L;
+            deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+            deadline.tv_nsec %= 1000000000L;
+            rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+        }
+        if (rc == EOWNERDEAD)
+            pthread_mutex_consistent(mutex);
+    });
+    if (!whole) {
+        // Shrunk between the check and the lock: the next copy finds it out and reports it.
+        return false;
     }
     if (rc == EOWNERDEAD) {
-        pthread_mutex_consistent(mutex);
         if (!m_bOwnerDeathReported)
             ReportError(m_strMutexName, "Lock",
-                        "a process ended while holding the lock; the channel may hold a half-made copy");
+                        "a process ended while holding the lock; the channel may hold a half-made copy", 7);
         m_bOwnerDeathReported = true;
         rc = 0;
     }
@@ -329,11 +504,12 @@ bool CSharedChannel::Lock()
         if (!m_bStallReported)
             ReportError(m_strMutexName, "Lock",
                         "the lock has been held for more than " + std::to_string(kSharedCopyWaitMs) +
-                            " ms; copies are left out until it is free");
+                            " ms; copies are left out until it is free",
+                        7);
         m_bStallReported = true;
         m_bStalled = true;
     } else if (!m_bLockBrokenReported) {
-        ReportError(m_strMutexName, "Lock", std::strerror(rc));
+        ReportError(m_strMutexName, "Lock", std::strerror(rc), 7);
         m_bLockBrokenReported = true;
     }
     return false;
@@ -341,33 +517,50 @@ bool CSharedChannel::Lock()
 
 void CSharedChannel::Unlock()
 {
-    if (m_pMutex)
-        pthread_mutex_unlock(&m_pMutex->mutex);
+    if (m_pMutex) {
+        pthread_mutex_t* mutex = &m_pMutex->mutex;
+        Guarded([&] { pthread_mutex_unlock(mutex); });
+    }
+}
+
+void CSharedChannel::CopyOut(bool toView)
+{
+    if (!Lock())
+        return;
+    unsigned char* view = m_pView;
+    double* local = toView ? m_buffer.data() : m_staging.data();
+    const size_t bytes = m_nByteCount;
+    const bool whole = Guarded([&] {
+        if (toView)
+            std::memcpy(view, local, bytes);
+        else
+            std::memcpy(local, view, bytes);
+    });
+    Unlock();
+    if (whole && !toView)
+        std::memcpy(m_buffer.data(), m_staging.data(), bytes);
+    // A copy cut short is left out; the next one finds the object short and reports it.
 }
 
 void CSharedChannel::Read()
 {
-    if (!Lock())
-        return;
-    std::memcpy(m_buffer.data(), m_pView, m_nByteCount);
-    Unlock();
+    CopyOut(false);
 }
 
 void CSharedChannel::Write()
 {
-    if (!Lock())
-        return;
-    std::memcpy(m_pView, m_buffer.data(), m_nByteCount);
-    Unlock();
+    CopyOut(true);
 }
 
-void CSharedChannel::ReportError(const std::string& object, const std::string& what)
+void CSharedChannel::ReportError(const std::string& object, const std::string& what, int kind)
 {
-    ReportError(object, what, std::strerror(errno));
+    ReportError(object, what, std::strerror(errno), kind);
 }
 
-void CSharedChannel::ReportError(const std::string& object, const std::string& what, const std::string& systemText)
+void CSharedChannel::ReportError(const std::string& object, const std::string& what, const std::string& systemText,
+                                 int kind)
 {
     static const std::string owner = OwnerName();
-    std::fprintf(stderr, "%s: %s: %s - %s\n", owner.c_str(), object.c_str(), what.c_str(), systemText.c_str());
+    const std::string text = owner + ": " + object + ": " + what + " - " + systemText;
+    tovrek_plugin_report(kind, text.c_str());
 }

@@ -49,6 +49,9 @@ public:
     // Copies the channel from the view into the local buffer, or the local buffer into the view,
     // under the channel's lock. Nothing happens without a view, or when the lock is not had in
     // time (reported once for the channel; later copies then only try the lock until it frees).
+    // A partner can make the channel unusable (shrinking either object, writing over the lock):
+    // the copy is then left out and the local buffer keeps its values; this is reported once, and
+    // copying resumes when the objects are whole and the lock valid again.
     void Read();
     void Write();
 
@@ -64,24 +67,33 @@ public:
     const std::string& FileName() const { return m_strFileName; }
 
     // Takes the channel's lock and keeps it until Unlock (a partner program's long hold); false
-    // when there is no view or the lock was not had in time.
+    // when there is no view, the channel is unusable or the lock was not had in time.
     bool Lock();
     void Unlock();
 
-    // Writes "<owner>: <object>: <what> - <system text>" to stderr; the system text is that of errno
-    // unless given.
-    static void ReportError(const std::string& object, const std::string& what);
-    static void ReportError(const std::string& object, const std::string& what, const std::string& systemText);
+    // Reports "<owner>: <object>: <what> - <system text>" to the program's log (kind as the
+    // program's reporter: 1 with a box, 7 the log only), or to stderr outside the program; the
+    // system text is that of errno unless given.
+    static void ReportError(const std::string& object, const std::string& what, int kind = 1);
+    static void ReportError(const std::string& object, const std::string& what, const std::string& systemText,
+                            int kind = 1);
 
 private:
     enum class Claim { Created, PartnerOwns, Failed };
+    enum Trouble { kObjectShort = 1, kLockInvalid = 2 };
 
     Claim OpenFile();
     bool CreateMapping();
     bool OpenMapping();
     bool MapView(bool created);
-    bool OpenMutex();
+    bool OpenMutex(int waitMs, std::string& why);
     void SaveFile();
+    // Whether both objects still hold what the channel needs and the lock is valid; re-opens the
+    // lock object when it is not. Reports (once) when the channel becomes unusable and again
+    // usable.
+    bool Usable();
+    bool LockObjectValid(std::string& why) const;
+    void CopyOut(bool toView);
 
     std::string m_strMutexName;
     std::string m_strFileName;
@@ -93,6 +105,15 @@ private:
     uint32_t m_nByteCount = 0;
     std::vector<double> m_buffer;
     SharedMutexObject* m_pMutex = nullptr;
+    int m_hMutexFile = -1;
+    // What a read copies into before the local buffer takes it: a copy cut short by a shrunk
+    // object leaves the local buffer as it was.
+    std::vector<double> m_staging;
+    // Why the channel is unusable (a Trouble), 0 while it is usable; the troubles reported, and
+    // the recoveries from them, each once for the channel.
+    int m_nTrouble = 0;
+    int m_nTroublesReported = 0;
+    int m_nRecoveriesReported = 0;
     // The partner held the lock past the wait: copies only try the lock until it frees.
     bool m_bStalled = false;
     bool m_bStallReported = false;

@@ -6,6 +6,8 @@
 
 #include "SharedMemory.h"
 
+#include "PluginReport.h"
+
 namespace {
 
 // Name k of a blank- or tab-separated list; empty past its end.
@@ -42,8 +44,8 @@ void SharedPartnerOutputs::Take(int index, double* outputs, int count, double (*
             outputs[k] = value;
         } else if (!reported_) {
             reported_ = true;
-            std::fprintf(stderr,
-                         "%s: the partner sent %s for %s; the output keeps its last good value (told once a run)\n",
+            tovrek_plugin_reportf(7,
+                         "%s: the partner sent %s for %s; the output keeps its last good value (told once a run)",
                          block_, std::isnan(value) ? "NaN" : "an infinite value", NthName(outputNames_, k).c_str());
         }
     }

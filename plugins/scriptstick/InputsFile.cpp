@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "PluginReport.h"
+
 namespace {
 
 enum Output { StickPitch, StickRoll, StickYaw, StickThrottle };
@@ -45,7 +47,7 @@ void InputsFileLoad(const char* fileName, std::vector<ScriptRow>& table)
     TovrekFileRefusal refusal = kTovrekFileOpened;
     std::FILE* file = tovrek_fopen_regular_file(fileName, kMaxScriptBytes, &refusal);
     if (!file) {
-        std::fprintf(stderr, "scriptstick: \"%s\" %s; the stick outputs stay 0\n", fileName,
+        tovrek_plugin_reportf(7, "scriptstick: \"%s\" %s; the stick outputs stay 0", fileName,
                      tovrek_file_refusal_text(refusal));
         return;
     }
@@ -84,15 +86,15 @@ void InputsFileLoad(const char* fileName, std::vector<ScriptRow>& table)
     }
 
     if (readFailed)
-        std::fprintf(stderr, "scriptstick: error reading \"%s\"; %zu rows used\n", fileName, table.size());
+        tovrek_plugin_reportf(7, "scriptstick: error reading \"%s\"; %zu rows used", fileName, table.size());
     else if (stoppedAtText)
-        std::fprintf(stderr, "scriptstick: \"%s\" holds text that is not a number after %zu complete rows; the rest is ignored\n",
+        tovrek_plugin_reportf(7, "scriptstick: \"%s\" holds text that is not a number after %zu complete rows; the rest is ignored",
                      fileName, table.size());
     else if (filled != 0)
-        std::fprintf(stderr, "scriptstick: \"%s\" ends in an incomplete row; %zu complete rows used\n", fileName,
+        tovrek_plugin_reportf(7, "scriptstick: \"%s\" ends in an incomplete row; %zu complete rows used", fileName,
                      table.size());
     else if (table.empty())
-        std::fprintf(stderr, "scriptstick: \"%s\" holds no rows; the stick outputs stay 0\n", fileName);
+        tovrek_plugin_reportf(7, "scriptstick: \"%s\" holds no rows; the stick outputs stay 0", fileName);
 }
 
 int InputsFileInit(double*, double* out, double*)

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "PluginReport.h"
+
 namespace {
 
 enum Input { dElevator, dAileron, dRudder, dThrottle, Alt };
@@ -143,7 +145,7 @@ void StateSpaceReadMatrices()
     TovrekFileRefusal refusal = kTovrekFileOpened;
     std::FILE* file = tovrek_fopen_regular_file(kMatrixFile, kMaxMatrixFileBytes, &refusal);
     if (!file) {
-        std::fprintf(stderr, "statespace: \"%s\" %s; the model's matrices stay zero\n", kMatrixFile,
+        tovrek_plugin_reportf(7, "statespace: \"%s\" %s; the model's matrices stay zero", kMatrixFile,
                      tovrek_file_refusal_text(refusal));
         return;
     }
@@ -241,7 +243,7 @@ void StateSpaceReadMatrices()
         char where[32] = "";
         if (problems.firstLine > 0)
             std::snprintf(where, sizeof where, " line %d", problems.firstLine);
-        std::fprintf(stderr, "statespace: \"%s\"%s: %s (%d problem%s in all)\n", kMatrixFile, where,
+        tovrek_plugin_reportf(7, "statespace: \"%s\"%s: %s (%d problem%s in all)", kMatrixFile, where,
                      problems.first.c_str(), problems.count, problems.count == 1 ? "" : "s");
     }
 }

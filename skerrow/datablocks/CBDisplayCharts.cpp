@@ -1,5 +1,8 @@
 #include "datablocks/CBDisplayCharts.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -80,6 +83,15 @@ const std::vector<PerChartKey>& PerChartKeys()
         DoubleKey<&S::GetYMin, &S::SetYMin>("Y Axis Minimum"),
     };
     return keys;
+}
+
+// Logs a key whose value is outside what the charts take, and what is kept instead; a long value
+// is shown by its beginning.
+void LogCorrection(const std::string& key, const std::string& value, const std::string& allowed,
+                   const std::string& kept)
+{
+    const std::string shown = value.size() > 40 ? value.substr(0, 40) + "... (" + std::to_string(value.size()) + " bytes)" : value;
+    LogLine("Display Charts: \"" + key + "\" is \"" + shown + "\", not " + allowed + "; kept: " + kept);
 }
 
 const PerChartKey* FindPerChartKey(const std::string& name)
@@ -237,7 +249,18 @@ void CBDisplayCharts::ReadKey(const std::string& key, const std::string& value)
     } else if (which == "Chart Refresh Rate") {
         if (data) data->SetRefreshRate(std::atoi(value.c_str()));
     } else if (which == "X Window Size") {
-        if (!playback && data) data->SetXWindowSize(std::atoi(value.c_str()));
+        if (!playback && data) {
+            // Kept within the range the charts can hold; a correction is logged.
+            char* end = nullptr;
+            const long long points = std::strtoll(value.c_str(), &end, 10);
+            const bool number = end != value.c_str() && value.find_first_not_of(" \t", end - value.c_str()) == std::string::npos;
+            if (number) data->SetXWindowSize(static_cast<int>(std::clamp<long long>(points, INT_MIN, INT_MAX)));
+            if (!number || data->GetXWindowSize() != points)
+                LogCorrection(key, value,
+                              "a whole number of points from " + std::to_string(CChartSettings::kMinXWindowSize) + " to " +
+                                  std::to_string(CChartSettings::kMaxXWindowSize),
+                              std::to_string(data->GetXWindowSize()));
+        }
     } else if (which == "X Increment") {
         if (!playback) return improper(key);
         if (data) data->SetXIncrement(std::atoi(value.c_str()));
@@ -245,7 +268,17 @@ void CBDisplayCharts::ReadKey(const std::string& key, const std::string& value)
         const std::vector<std::string> parts = SplitAtColons(key);
         const int slot = parts.size() == 2 ? std::atoi(parts[1].c_str()) - 1 : -1;
         if (slot < 0 || slot >= CChartSignal::kChartSlots) return improper(key);
-        if (const PerChartKey* perChart = FindPerChartKey(which); perChart && data) perChart->read(*data, slot, value);
+        const PerChartKey* perChart = FindPerChartKey(which);
+        if (!perChart || !data) return;
+        if (which == "Y Axis Maximum" || which == "Y Axis Minimum") {
+            if (!std::isfinite(std::strtod(value.c_str(), nullptr)))
+                return LogCorrection(key, value, "a finite number", perChart->write(*data, slot));
+        } else if (which == "Title" && value.size() > CChartSettings::kMaxTitleBytes) {
+            perChart->read(*data, slot, value);
+            return LogCorrection(key, value, "at most " + std::to_string(CChartSettings::kMaxTitleBytes) + " bytes long",
+                                 "its first " + std::to_string(data->GetTitle(slot).size()) + " bytes");
+        }
+        perChart->read(*data, slot, value);
     }
 }
 

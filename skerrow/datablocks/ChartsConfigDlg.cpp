@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/TypedNumber.h"
 
 namespace {
 
@@ -172,13 +176,22 @@ void CChartsConfigDlg::OnBlockSelected(int index)
 void CChartsConfigDlg::OnAxisEdited(const std::string& text)
 {
     CChartSettings* data = ModeData();
-    const int value = std::atoi(text.c_str());
+    // Text that is no whole number ("2,5", "12x") is refused, never cut to its leading digits.
+    const int value = platform::ParseTypedWholeNumber(text).value_or(0);
     if (m_nMode == 1) {
         if (value > 0 && data) data->SetXIncrement(value);
         else if (value <= 0) Report(2, 3, 0, "X Axis Increment must be greater that zero.", "");
     } else {
-        if (value > 0 && data) data->SetXWindowSize(value);
-        else if (value <= 0) Report(2, 3, 0, "X Axis Window Size must be greater that zero.", "");
+        if (value > 0 && data) {
+            data->SetXWindowSize(value);
+            if (data->GetXWindowSize() != value)
+                Report(2, 3, 0,
+                       "X Axis Window Size is at most " + std::to_string(CChartSettings::kMaxXWindowSize) +
+                           " points; it is " + std::to_string(data->GetXWindowSize()) + ".",
+                       "");
+        } else if (value <= 0) {
+            Report(2, 3, 0, "X Axis Window Size must be greater that zero.", "");
+        }
     }
 }
 

@@ -49,8 +49,14 @@ int CBUserC::Prepare()
     if (!m_strDataFile.empty() && m_strDataFile != "Not_Used") {
         m_nDataHandle = LoadDataFile(m_strDataFile);
         result = m_nDataHandle;
+        // Without its tables the block is not ready and no run starts: say which block and file.
+        if (!result && !m_parameters.GetOpenFailure().empty())
+            Report(1, 3, 0,
+                   "Block " + GetLabel() + ": its data file " + m_strDataFile + " could not be read, so the run cannot start.\n",
+                   m_parameters.GetOpenFailure());
     } else {
         result = m_strDataFile == "Not_Used" ? 1 : 0;
+        if (!result) Report(1, 3, 0, "Block " + GetLabel() + " names no data file, so the run cannot start.", "");
     }
     m_bConfigured = result;
     m_bDataReady = result;

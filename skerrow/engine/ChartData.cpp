@@ -179,3 +179,12 @@ double CPlaybackChartData::GetTime() const
 {
     return std::atomic_ref<double>(*m_pTime).load(std::memory_order_relaxed);
 }
+
+std::string CChartSettings::CutTitle(const std::string& title)
+{
+    if (title.size() <= kMaxTitleBytes) return title;
+    std::size_t end = kMaxTitleBytes;
+    // Back over continuation bytes (10xxxxxx) to the start of the character that would be split.
+    while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) --end;
+    return title.substr(0, end);
+}

@@ -7,6 +7,9 @@
 // The chart block, its bar and its dialog only borrow them. Window thread only, except
 // CPlaybackChartData::GetTime.
 #include <atomic>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,12 @@ public:
     static constexpr int kMinRefreshRate = 1;
     static constexpr int kMaxRefreshRate = 50;
     static constexpr const char* kDefaultTitle = "(Right-Click in Chart Area for Menu)";
+    // Points on the horizontal axis of a simulation chart: each series keeps up to twice as many
+    // values, so the largest window bounds what the charts cost.
+    static constexpr int kMinXWindowSize = 1;
+    static constexpr int kMaxXWindowSize = 100000;
+    // The longest title a chart keeps, in bytes.
+    static constexpr std::size_t kMaxTitleBytes = 256;
 
     virtual ~CChartSettings() = default;
 
@@ -96,7 +105,8 @@ public:
     // Kept within 1 to 50 Hz.
     void SetRefreshRate(int hertz);
     int GetRefreshRate() const { return m_nRefreshRate; }
-    void SetXWindowSize(int points) { m_nXWindowSize = points; }
+    // Kept within kMinXWindowSize to kMaxXWindowSize.
+    void SetXWindowSize(int points) { m_nXWindowSize = std::clamp(points, kMinXWindowSize, kMaxXWindowSize); }
     int GetXWindowSize() const { return m_nXWindowSize; }
     void SetXIncrement(int samples) { m_nXIncrement = samples; }
     int GetXIncrement() const { return m_nXIncrement; }
@@ -113,9 +123,16 @@ public:
     int GetGallery(int slot) const { return Get(m_nGallery, slot, 1); }
     void SetLineWidth(int slot, int v) { Put(m_nLineWidth, slot, v); }
     int GetLineWidth(int slot) const { return Get(m_nLineWidth, slot, 2); }
-    void SetYMax(int slot, double v) { Put(m_dYMax, slot, v); }
+    // A vertical limit that is not a finite number is ignored.
+    void SetYMax(int slot, double v)
+    {
+        if (std::isfinite(v)) Put(m_dYMax, slot, v);
+    }
     double GetYMax(int slot) const { return Get(m_dYMax, slot, 10.0); }
-    void SetYMin(int slot, double v) { Put(m_dYMin, slot, v); }
+    void SetYMin(int slot, double v)
+    {
+        if (std::isfinite(v)) Put(m_dYMin, slot, v);
+    }
     double GetYMin(int slot) const { return Get(m_dYMin, slot, -10.0); }
     void SetYAutoscale(int slot, int v) { Put(m_bYAutoscale, slot, v); }
     int GetYAutoscale(int slot) const { return Get(m_bYAutoscale, slot, 1); }
@@ -129,7 +146,9 @@ public:
     int GetMarkerStep(int slot) const { return Get(m_nMarkerStep, slot, 1); }
     void SetGrid(int slot, int v) { Put(m_nGrid, slot, v); }
     int GetGrid(int slot) const { return Get(m_nGrid, slot, 1); }
-    void SetTitle(int slot, const std::string& v) { Put(m_strTitle, slot, v); }
+    // A title is cut to kMaxTitleBytes, at a whole UTF-8 character.
+    void SetTitle(int slot, const std::string& v) { Put(m_strTitle, slot, CutTitle(v)); }
+    static std::string CutTitle(const std::string& title);
     std::string GetTitle(int slot) const { return Get(m_strTitle, slot, std::string(kDefaultTitle)); }
     void SetChart3D(int slot, int v) { Put(m_bChart3D, slot, v); }
     int GetChart3D(int slot) const { return Get(m_bChart3D, slot, 0); }

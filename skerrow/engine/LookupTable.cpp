@@ -287,12 +287,14 @@ int CLookupTableSet::Load(const std::string& fileName, int nParameters,
     m_tableOfParameter.assign(static_cast<size_t>(nParameters), kNoTable);
     m_parameterValues.assign(static_cast<size_t>(nParameters), 0.0);
 
+    m_strOpenFailure.clear();
     if (fileName == "Not_Used") return 0;
     std::string text;
     std::string why;
     if (!platform::ReadDataFile(ResolveDataFileName(fileName), platform::kMaxTextDataFileBytes, text, &why)) {
-        // A missing file is the block's to report; anything else names a file that is no table.
+        // The block reports it, naming itself; a file that is there but no table is logged here too.
         if (errno != ENOENT && errno != ENOTDIR) LogLine("Look-up table file " + fileName + ": " + why);
+        m_strOpenFailure = why;
         return 0;
     }
 

@@ -80,6 +80,9 @@ public:
     // After any call GetValues() holds nParameters doubles.
     int Load(const std::string& fileName, int nParameters, const std::vector<std::string>& parameterNames,
              std::vector<std::string>& inputNames);
+    // Why the last Load could not open its file (the system's words, with the path); empty when it
+    // opened it or was not asked to.
+    const std::string& GetOpenFailure() const { return m_strOpenFailure; }
 
     // Appends a table; when N1 is 0 the used axes move down so the table's axes start at axis 1.
     int AddTable(int n1, int n2, int n3, const std::string& name, const std::string& input1,
@@ -122,6 +125,7 @@ public:
     static std::string GetDefaultDirectory();
 
 private:
+    std::string m_strOpenFailure;
     bool ValidIndex(int table) const { return table >= 0 && table < m_nTables; }
 
     std::vector<int> m_tableOfParameter;

@@ -83,6 +83,13 @@ int CMessageReporter::Report(int kind, int, int, const std::string& text,
     return result;
 }
 
+// The plug-in libraries' way into the reporter (shared/PluginReport.h): they look it up by name
+// at run time, and the program's link exports it.
+extern "C" __attribute__((visibility("default"))) int tovrek_report(int kind, const char* text)
+{
+    return CMessageReporter().Report(kind, 0, 0, text ? text : "", "");
+}
+
 std::string CMessageReporter::GetFileName(const std::string& path) { return platform::PathFileName(path); }
 std::string CMessageReporter::GetFolder(const std::string& path) { return platform::PathFolder(path); }
 

@@ -34,6 +34,8 @@ struct CCodeBlocksHooks {
     std::function<void(int index, void* drawState)> drawGeometry;
 };
 
+class CRepeatedReports;
+
 class CCodeBlocks : public CMessageReporter {
 public:
     // clockSource: the timing source of the simulation clock (null: the steady clock).
@@ -54,7 +56,8 @@ public:
     // first. 1 once the list was opened, whatever the libraries did; 0 without a list.
     int LoadPlugins();
     // One library: 1 when it yielded its blocks, 0 (reported) otherwise. Libraries stay loaded.
-    int LoadPlugin(const std::string& path);
+    // Complaints go through repeated when given (one box per kind of complaint for a whole list).
+    int LoadPlugin(const std::string& path, CRepeatedReports* repeated = nullptr);
     const std::vector<CCodeBlock*>& GetPluginFunctionBlocks() const { return m_pluginFunctionBlocks; }
     const std::vector<CCodeBlock*>& GetPluginObjectBlocks() const { return m_pluginObjectBlocks; }
 

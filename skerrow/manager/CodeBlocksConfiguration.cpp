@@ -1,5 +1,6 @@
 // Per-mode configuration files: which blocks take part in a run of a mode, how they are wired and
 // each block's own settings, one profile section per enabled block.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -237,14 +238,15 @@ int CCodeBlocks::LoadConfiguration(int mode, int reset)
 int CCodeBlocks::ReadConfigurationFile(const std::string& file, int applyDefaults, int reset)
 {
     const int mode = m_nCurrentMode;
-    auto proceedWithDefaults = [this, mode] {
+    // reason: why the file gives no connections, for the box.
+    auto proceedWithDefaults = [this, mode](const std::string& reason) {
         if (HasOwnFile(mode)) {
-            Report(2, 3, 0, "Configuration file not specified, proceeding with default connections", "");
+            Report(2, 3, 0, reason + ", proceeding with default connections", "");
             SetDefaultConnections(0);
         }
         return 0;
     };
-    if (file.empty() || file == kNoConfigFile) return proceedWithDefaults();
+    if (file.empty() || file == kNoConfigFile) return proceedWithDefaults("Configuration file not specified");
 
     SetFcsIndex(-1);
     SetAircraftIndex(-1);
@@ -256,13 +258,18 @@ int CCodeBlocks::ReadConfigurationFile(const std::string& file, int applyDefault
     std::erase(m_foreignConfigFiles, file);
     if (sections.empty()) {
         std::string why;
+        std::string reason;
         if (platform::IsForeignProfileFile(path, &why)) {
             m_foreignConfigFiles.push_back(file);
             LogLine("Tovrek: " + file + " is not a configuration file (" + why + "); it will not be written over");
+            reason = file + " is not a configuration file (" + why + ")";
         } else {
             LogLine("No sections in the configuration file " + file);
+            struct stat st {};
+            reason = ::stat(path.c_str(), &st) != 0 ? "The configuration file " + file + " was not found"
+                                                    : "The configuration file " + file + " holds no sections";
         }
-        return proceedWithDefaults();
+        return proceedWithDefaults(reason);
     }
 
     if (applyDefaults) {

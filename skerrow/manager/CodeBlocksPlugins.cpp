@@ -11,6 +11,7 @@
 
 #include "engine/CBUserC.h"
 #include "engine/CBUserObject.h"
+#include "engine/RepeatedReports.h"
 #include "manager/CodeBlocks.h"
 #include "platform/DataFile.h"
 #include "platform/DynamicLibrary.h"
@@ -38,14 +39,21 @@ std::string FirstWord(const char* line)
 }
 
 // A name list of a description; a null one is reported and read as empty.
-std::string NameList(const CMessageReporter& reporter, const char* list, const char* what, int index,
-                     const std::string& path)
+// A complaint about a plug-in library: through repeated (one box per topic) when given.
+int Complain(const CMessageReporter& reporter, CRepeatedReports* repeated, const std::string& topic,
+             const std::string& text, const std::string& detail)
+{
+    return repeated ? repeated->Report(topic, 2, text, detail) : reporter.Report(2, 3, 0, text, detail);
+}
+
+// A name list of a description; a null one is reported and read as empty.
+std::string NameList(const CMessageReporter& reporter, CRepeatedReports* repeated, const char* list, const char* what,
+                     int index, const std::string& path)
 {
     if (list) return list;
-    reporter.Report(2, 3, 0,
-                    "CCodeBlocks:: description " + std::to_string(index) + " has no " + what +
-                        " list; it is read as empty. DLL:",
-                    path);
+    Complain(reporter, repeated, "descriptions without a name list",
+             "CCodeBlocks:: description " + std::to_string(index) + " has no " + what + " list; it is read as empty. DLL:",
+             path);
     return {};
 }
 
@@ -71,16 +79,19 @@ int CCodeBlocks::LoadPlugins()
     }
 
     if (G.plugins_enabled) {
+        // A long list of bad libraries costs one box per kind of complaint; the rest is logged
+        // and counted.
+        CRepeatedReports repeated(*this, "Plug-in list " + listPath);
         // Lines are read in pieces of at most 255 characters; each piece counts as a line.
         char line[256];
         while (std::fgets(line, sizeof line, list)) {
             const std::string path = platform::JoinPath(G.model_dir, FirstWord(line));
             const std::string native = platform::ResolveExistingPath(platform::NativeLibraryName(path));
             if (!CanStat(native)) {
-                Report(2, 3, 0, "MODEL: Could not find:", native);
+                repeated.Report("missing libraries", 2, "MODEL: Could not find:", native);
                 continue;
             }
-            LoadPlugin(native);
+            LoadPlugin(native, &repeated);
         }
     }
     std::fclose(list);
@@ -98,7 +109,7 @@ int CCodeBlocks::LoadPlugins()
     return 1;
 }
 
-int CCodeBlocks::LoadPlugin(const std::string& path)
+int CCodeBlocks::LoadPlugin(const std::string& path, CRepeatedReports* repeated)
 {
     std::string native = platform::NativeLibraryName(path);
     // A bare name would be searched on the system's library path: it names a file here.
@@ -106,7 +117,7 @@ int CCodeBlocks::LoadPlugin(const std::string& path)
 
     platform::DynamicLibrary library;
     if (!library.Open(native)) {
-        Report(2, 3, 0, native, "");
+        Complain(*this, repeated, "libraries that could not be loaded", native, "");
         LogLine("  " + library.LastError());
         return 0;
     }
@@ -121,7 +132,7 @@ int CCodeBlocks::LoadPlugin(const std::string& path)
         text << "CCodeBlocks:: The following DLL returns version #" << *version
              << " for its cbVersion. The version used in this copy of Tovrek is #" << kInterfaceVersion
              << ".\n Please recompile with the correct version of ZivaZizevUziz.\n DLL:" << native;
-        Report(2, 3, 0, text.str(), "");
+        Complain(*this, repeated, "libraries of another interface version", text.str(), "");
         return 0;
     }
 
@@ -154,18 +165,19 @@ int CCodeBlocks::LoadPlugin(const std::string& path)
     }
 
     if (version) {
-        Report(2, 3, 0, "CCodeBlocks:: could not read the following DLL:\n", native);
+        Complain(*this, repeated, "libraries that could not be read", "CCodeBlocks:: could not read the following DLL:\n",
+                 native);
         return 0;
     }
 
     auto* count = static_cast<const int*>(library.Symbol("nBlocks"));
     if (!count || *count < 1) {
-        Report(2, 3, 0, "nBlocks", native);
+        Complain(*this, repeated, "libraries without nBlocks", "nBlocks", native);
         return 0;
     }
     auto* table = static_cast<CBlockDescriptor* const*>(library.Symbol("pCBlockx"));
     if (!table) {
-        Report(2, 3, 0, "pCBlockx", native);
+        Complain(*this, repeated, "libraries without pCBlockx", "pCBlockx", native);
         return 0;
     }
     auto exitFunction = reinterpret_cast<CBlockExitFunction>(library.Symbol("CBExit"));
@@ -174,19 +186,19 @@ int CCodeBlocks::LoadPlugin(const std::string& path)
         const CBlockDescriptor* d = table[i];
         // A block without a description or a label could never be connected or configured.
         if (!d || !d->pLabel) {
-            Report(2, 3, 0,
-                   "CCodeBlocks:: description " + std::to_string(i) + (d ? " has no label" : " is missing") +
-                       "; it gives no block. DLL:",
-                   native);
+            Complain(*this, repeated, "descriptions without a label",
+                     "CCodeBlocks:: description " + std::to_string(i) + (d ? " has no label" : " is missing") +
+                         "; it gives no block. DLL:",
+                     native);
             continue;
         }
         auto* block = new CBUserC(&m_clock);
         m_pluginFunctionBlocks.push_back(block);
         block->SetType(d->nType);
         block->SetLabel(d->pLabel);
-        block->m_strInputNames = NameList(*this, d->pInputs, "input", i, native);
-        block->m_strOutputNames = NameList(*this, d->pOutputs, "output", i, native);
-        block->m_strParameterNames = NameList(*this, d->pParameters, "parameter", i, native);
+        block->m_strInputNames = NameList(*this, repeated, d->pInputs, "input", i, native);
+        block->m_strOutputNames = NameList(*this, repeated, d->pOutputs, "output", i, native);
+        block->m_strParameterNames = NameList(*this, repeated, d->pParameters, "parameter", i, native);
         block->SetRate(d->nRate);
         block->m_pfnInit = d->pInit;
         block->m_pfnStep = d->pStep;

@@ -3,11 +3,15 @@
 #include "engine/MessageReporter.h"
 #include "platform/MulticastSocket.h"
 #include "platform/ProfileFile.h"
+#include "platform/TypedNumber.h"
 #include "platform/WorldUnits.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
 #include <arpa/inet.h>
+
+#include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,10 +48,25 @@ std::string FormatG(double value)
     return text;
 }
 
-// Seconds as typed or stored -> G.expiration_time in milliseconds.
-int32_t SecondsToMs(const std::string& text)
+// How long a remote craft may stay silent before it is dropped, in seconds: never 0 (craft would
+// never expire) and never longer than an hour.
+constexpr double kShortestExpiration = 0.1;
+constexpr double kLongestExpiration = 3600.0;
+
+// Seconds as typed or stored -> G.expiration_time in milliseconds, kept within range. A value that
+// is no number leaves the time as it was; both it and a value out of range are logged.
+void TakeExpirationTime(const std::string& field, const std::string& text)
 {
-    return platform::WrapToInt32(std::atof(text.c_str()) * 1000.0);
+    const std::optional<double> seconds = platform::ParseTypedNumber(text);
+    if (!seconds) {
+        LogLine(platform::RefusedEntryText(field, text, FormatG(G.expiration_time / 1000.0) + " s"));
+        return;
+    }
+    const double kept = std::clamp(*seconds, kShortestExpiration, kLongestExpiration);
+    G.expiration_time = static_cast<int32_t>(kept * 1000.0);
+    if (kept != *seconds)
+        LogLine(field + ": " + FormatG(*seconds) + " s is outside " + FormatG(kShortestExpiration) + " to " +
+                FormatG(kLongestExpiration) + " s; it is " + FormatG(kept) + " s");
 }
 
 // "Network:RemoteCraftLimit" -> G.remote_craft_limit; a value that is no whole number in range is
@@ -155,7 +174,7 @@ void CNetworkConfigDlg::ReadSettings(const std::string& file)
     }
 
     std::string expiration = read(NetworkKey("ExpirationTime"));
-    if (expiration != kMissing) G.expiration_time = SecondsToMs(expiration);
+    if (expiration != kMissing) TakeExpirationTime(NetworkKey("ExpirationTime"), expiration);
     const std::string limit = read(NetworkKey("RemoteCraftLimit"));
     if (limit != kMissing) ReadRemoteCraftLimit(limit);
 
@@ -283,7 +302,7 @@ std::string CNetworkConfigDlg::ExpirationText() const
 
 void CNetworkConfigDlg::OnExpirationEdited(const std::string& text)
 {
-    G.expiration_time = SecondsToMs(text);
+    TakeExpirationTime("Network time-out", text);
 }
 
 void CNetworkConfigDlg::ReplaceCaptionStyle(const NetworkCaptionStyle& style)

@@ -78,6 +78,49 @@ TEST_F(DisplayChartsTest, PerChartKeysNameTheirChartFromOne)
     EXPECT_EQ(Boxes().size(), 3u);
 }
 
+// Keys outside what the charts can take are brought within it, or ignored when they are no
+// number, and each correction is logged: a window of points within 1 to 100,000 (a negative or
+// INT_MIN one made the axis run to INT_MAX), a title of at most 256 bytes (cut at a whole
+// character), finite vertical limits.
+TEST_F(DisplayChartsTest, KeysOutOfRangeAreKeptInRangeAndLogged)
+{
+    struct Case {
+        std::string keys;
+        int window;
+        double yMax, yMin;
+        size_t titleBytes;
+        bool logged;
+    };
+    const std::string longTitle = "\xC3\xA9" + std::string(20000, 't');  // an accented letter, then 20,000 more
+    const Case cases[] = {
+        {"X Window Size=250\n", 250, 10, -10, 36, false},
+        {"X Window Size=-5\n", 1, 10, -10, 36, true},
+        {"X Window Size=-2147483648\n", 1, 10, -10, 36, true},
+        {"X Window Size=99999999999\n", 100000, 10, -10, 36, true},
+        {"X Window Size=lots\n", 100, 10, -10, 36, true},
+        {"Y Axis Maximum:1=inf\nY Axis Minimum:1=nan\n", 100, 10, -10, 36, true},
+        {"Y Axis Maximum:1=1e308\nY Axis Minimum:1=-2.5\n", 100, 1e308, -2.5, 36, false},
+        {"Title:1=" + longTitle + "\n", 100, 10, -10, 256, true},
+        {"Title:1=" + std::string(256, 't') + "\n", 100, 10, -10, 256, false},
+        {"Title:1=" + std::string(255, 't') + "\xC3\xA9\n", 100, 10, -10, 255, true},  // the letter would be split
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.substr(0, 40));
+        sim.SetXWindowSize(100);
+        sim.SetYMax(0, 10);
+        sim.SetYMin(0, -10);
+        sim.SetTitle(0, CChartSettings::kDefaultTitle);
+        CMessageWindowHistory::Instance().Clear();
+        Read(c.keys);
+        EXPECT_EQ(sim.GetXWindowSize(), c.window);
+        EXPECT_EQ(sim.GetYMax(0), c.yMax);
+        EXPECT_EQ(sim.GetYMin(0), c.yMin);
+        EXPECT_EQ(sim.GetTitle(0).size(), c.titleBytes);
+        EXPECT_EQ(CMessageWindowHistory::Instance().Text().find("Display Charts: ") != std::string::npos, c.logged)
+            << CMessageWindowHistory::Instance().Text();
+    }
+}
+
 TEST_F(DisplayChartsTest, SimulationEntriesMarkBlockOutputs)
 {
     Read("Chart Entry:2:7=Environment:Velocity\nChart Entry:1:1=Environment\nChart Entry:1:2=Environment:Altitude:x\n"

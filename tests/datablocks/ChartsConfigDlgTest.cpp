@@ -128,13 +128,17 @@ TEST_F(ChartsConfigDlgTest, AxisEditKeepsOnlyPositiveNumbers)
 {
     CChartsConfigDlg dlg(&sim, &playback, 0, 1, 1);
     dlg.OnInitDialog();
-    for (const char* text : {"0", "many", "-4"}) {
+    for (const char* text : {"0", "many", "-4", "2,5", "250x"}) {
         dlg.OnAxisEdited(text);
         EXPECT_EQ(dlg.AxisText(), "100") << text;
     }
     dlg.OnAxisEdited("250");
     EXPECT_EQ(sim.GetXWindowSize(), 250);
-    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>(3, "X Axis Window Size must be greater that zero."));
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>(5, "X Axis Window Size must be greater that zero."));
+    // A window beyond what the charts can hold is brought to the largest, with a word.
+    dlg.OnAxisEdited("2147483647");
+    EXPECT_EQ(sim.GetXWindowSize(), 100000);
+    EXPECT_EQ(ui.BoxTexts().back(), "X Axis Window Size is at most 100000 points; it is 100000.");
 
     dlg.OnOK("1", "3");
     EXPECT_TRUE(dlg.IsOK());

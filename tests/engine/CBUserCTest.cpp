@@ -82,19 +82,30 @@ TEST_F(UserCBlock, DataFileDecidesWhetherTheBlockRuns)
         std::string dataFile;
         int ready;
         double gainAtTwo;
+        std::string box;  // the start of the box that says why the block cannot run
     };
     const Case cases[] = {
-        {"Not_Used", 1, 0.0},  // ready, no tables: every parameter reads 0
-        {table, 1, 6.0},
-        {"", 0, 0.0},
-        {dir.File("missing.tab"), 0, 0.0},
+        {"Not_Used", 1, 0.0, ""},  // ready, no tables: every parameter reads 0
+        {table, 1, 6.0, ""},
+        {"", 0, 0.0, "Block Gain names no data file, so the run cannot start."},
+        {dir.File("missing.tab"), 0, 0.0,
+         "Block Gain: its data file " + dir.File("missing.tab") + " could not be read, so the run cannot start.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dataFile);
         g_inits = g_steps = 0;
+        port.boxes.clear();
         MakeGainBlock(CountInit, GainStep);
         block.SetDataFile(c.dataFile);
         EXPECT_EQ(block.Reset(), c.ready);
+        if (c.box.empty()) {
+            EXPECT_TRUE(port.Boxes().empty());
+        } else {
+            ASSERT_EQ(port.Boxes().size(), 1u);
+            EXPECT_EQ(port.Boxes()[0].text.rfind(c.box, 0), 0u) << port.Boxes()[0].text;
+            if (c.ready == 0 && !c.dataFile.empty())
+                EXPECT_NE(port.Boxes()[0].text.find("missing.tab"), std::string::npos);
+        }
         EXPECT_EQ(block.IsConfigured(), c.ready);
         EXPECT_EQ(block.IsReady(), c.ready);
         EXPECT_EQ(g_inits, c.ready);

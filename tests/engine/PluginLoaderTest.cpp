@@ -78,9 +78,9 @@ TEST_F(PluginLoader, FailuresAreReportedAndTheOtherLibrariesLoad)
               "testobject_nover.dll\n");
     ASSERT_EQ(manager.LoadPlugins(), 1);
 
+    // One box per kind of complaint: the second library without blocks is only logged.
     const std::vector<std::string> expected = {
         "nBlocks" + InDir("testbad_nonblocks.so"),
-        "nBlocks" + InDir("testbad_zeroblocks.so"),
         "pCBlockx" + InDir("testbad_nopcblockx.so"),
         "CCodeBlocks:: The following DLL returns version #1 for its cbVersion. The version used in this copy of "
         "Tovrek is #1.1.\n Please recompile with the correct version of ZivaZizevUziz.\n DLL:" +
@@ -91,6 +91,8 @@ TEST_F(PluginLoader, FailuresAreReportedAndTheOtherLibrariesLoad)
     };
     EXPECT_EQ(BoxTexts(), expected);
     for (const FakeUiPort::Box& box : port.Boxes()) EXPECT_EQ(box.style, CMessageReporter::StyleForKind(2));
+    EXPECT_NE(CMessageWindowHistory::Instance().Text().find("nBlocks" + InDir("testbad_zeroblocks.so")),
+              std::string::npos);
 
     struct Row {
         const char* label;
@@ -164,8 +166,8 @@ TEST_F(PluginLoader, ListLinesNameLibrariesByTheirFirstWord)
     EXPECT_EQ(manager.GetBlockLabel(kBuiltInCount + 1), "Test Block B");
     EXPECT_EQ(manager.GetBlockType(kBuiltInCount + 2), 11);
     EXPECT_EQ(manager.GetBlockType(kBuiltInCount + 3), 11);
-    // The blank line and the blank first piece of the long line.
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, dir.Path() + "/"));
+    // The blank line and the blank first piece of the long line: one box, the second only logged.
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(1, dir.Path() + "/"));
 }
 
 TEST_F(PluginLoader, DisabledPlugInsStillNeedTheList)
@@ -194,10 +196,30 @@ TEST_F(PluginLoader, NullFieldsOfADescriptionAreReported)
     const std::vector<std::string> expected = {
         "CCodeBlocks:: description 0 has no label; it gives no block. DLL:" + path,
         "CCodeBlocks:: description 1 has no input list; it is read as empty. DLL:" + path,
-        "CCodeBlocks:: description 1 has no output list; it is read as empty. DLL:" + path,
-        "CCodeBlocks:: description 1 has no parameter list; it is read as empty. DLL:" + path,
     };
     EXPECT_EQ(BoxTexts(), expected);
+    const std::string log = CMessageWindowHistory::Instance().Text();
+    for (const char* list : {"output", "parameter"})
+        EXPECT_NE(log.find("description 1 has no " + std::string(list) + " list; it is read as empty. DLL:" + path),
+                  std::string::npos)
+            << list;
+}
+
+// A list naming hundreds of missing libraries raises one box before the window shows; the first
+// few are logged in full, the rest counted, and the libraries that are there still load.
+TEST_F(PluginLoader, AListOfManyMissingLibrariesCostsOneBox)
+{
+    std::string list;
+    for (int i = 0; i < 300; ++i) list += "gone" + std::to_string(i) + ".dll\n";
+    list += "testtwoblocks.dll\n";
+    WriteList(list);
+    ASSERT_EQ(manager.LoadPlugins(), 1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"MODEL: Could not find:" + InDir("gone0.so")});
+    const std::string log = CMessageWindowHistory::Instance().Text();
+    EXPECT_NE(log.find("MODEL: Could not find:" + InDir("gone20.so")), std::string::npos);
+    EXPECT_EQ(log.find("MODEL: Could not find:" + InDir("gone21.so")), std::string::npos);
+    EXPECT_NE(log.find("279 more reports of missing libraries were left out"), std::string::npos) << log;
+    EXPECT_EQ(manager.GetBlockCount(), kBuiltInCount + 2);
 }
 
 // A real library through a whole run: initialise at start, one compute per period, and the

@@ -199,13 +199,18 @@ TEST_F(Configuration, MissingOrEmptyFilesFallBackAsReported)
         int mode;
         std::string file;
         int expected;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {2, "No Config File", 0, "Configuration file not specified, proceeding with default connections"},
-        {2, dir.File("missing.sim.ini"), 0, "Configuration file not specified, proceeding with default connections"},
+        // A file was chosen: the box says what is wrong with it.
+        {2, dir.File("missing.sim.ini"), 0,
+         "The configuration file " + dir.File("missing.sim.ini") + " was not found, proceeding with default connections"},
+        {2, dir.Write("empty.sim.ini", ""), 0,
+         "The configuration file " + dir.File("empty.sim.ini") + " holds no sections, proceeding with default connections"},
         {2, dir.Write("keys.sim.ini", "Block Label=Sink\r\n"), 0,
-         "Configuration file not specified, proceeding with default connections"},
+         dir.File("keys.sim.ini") +
+             " is not a configuration file (it holds no section), proceeding with default connections"},
         {4, "No Config File", 1, "Configuration file not specified."},
     };
     for (const Case& c : cases) {

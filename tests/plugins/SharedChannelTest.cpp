@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/PluginBlockHarness.h"
@@ -316,4 +318,118 @@ TEST_F(SharedChannels, APartnerHoldingTheLockNeverHangsACopy)
     ShmPartner next;
     EXPECT_EQ(next.Ask("open 1 3"), "attached");
     EXPECT_EQ(next.Ask("hold 1"), "held");
+}
+
+// A partner that breaks the rules never ends the program. Shrinking the channel's object leaves the
+// copies out (the values last taken stay) with one report, until the object is whole again;
+// shrinking the lock object or writing over it gets the lock made anew as a newcomer would make
+// it, and copies go on; a lock written over but still marked ready stops the copies (one report)
+// until a partner makes it valid again.
+TEST_F(SharedChannels, APartnerSpoilingTheObjectsNeverEndsTheProgram)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    ShmPartner partner;
+    ASSERT_EQ(SharedCreate(1, 3), 0);
+    ASSERT_EQ(partner.Ask("open 1 3"), "attached");
+    ASSERT_EQ(partner.Ask("write 1 0 1 2 3"), "ok");
+    SharedRead(0);
+    const int map = ::open(ObjectPath("SharedMap1").c_str(), O_RDWR);
+    const int lock = ::open(ObjectPath("SharedMutex1").c_str(), O_RDWR);
+    ASSERT_GE(map, 0);
+    ASSERT_GE(lock, 0);
+    const auto values = [] { return std::vector<double>{SharedGet(0, 0), SharedGet(0, 1), SharedGet(0, 2)}; };
+
+    ASSERT_EQ(::ftruncate(map, 0), 0);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) {
+        SharedRead(0);
+        SharedWrite(0);
+    }
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LinesWith(log, "SharedMap1: Copy - the partner cut the channel's object to 0 bytes"), 1) << log;
+    EXPECT_EQ(values(), (std::vector<double>{1, 2, 3}));
+
+    ASSERT_EQ(::ftruncate(map, 4096), 0);
+    ASSERT_EQ(partner.Ask("write 1 0 4 5 6"), "ok");
+    testing::internal::CaptureStderr();
+    SharedRead(0);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LinesWith(log, "SharedMap1: Copy - the channel is whole again"), 1) << log;
+    EXPECT_EQ(values(), (std::vector<double>{4, 5, 6}));
+
+    // The lock object cut to nothing, then filled with garbage: made anew each time.
+    for (const bool shrink : {true, false}) {
+        SCOPED_TRACE(shrink ? "lock object cut" : "lock object written over");
+        if (shrink) {
+            ASSERT_EQ(::ftruncate(lock, 0), 0);
+        } else {
+            const std::string garbage(sizeof(SharedMutexObject), '\xab');
+            ASSERT_EQ(::pwrite(lock, garbage.data(), garbage.size(), 0), static_cast<ssize_t>(garbage.size()));
+        }
+        testing::internal::CaptureStderr();
+        SharedSet(0, 0, 7.0);
+        SharedWrite(0);
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ShmPartner::Values(partner.Ask("read 1")), (std::vector<double>{7, 5, 6}));
+        EXPECT_EQ(partner.Ask("hold 1"), "held") << "one lock for both sides";
+        EXPECT_EQ(partner.Ask("release 1"), "released");
+        SharedSet(0, 0, 4.0);
+        SharedWrite(0);
+    }
+
+    // Garbage that keeps the ready word: the lock is not touched; copies wait for the partner.
+    SharedMutexObject spoilt;
+    std::memset(&spoilt, 0x5a, sizeof spoilt);
+    spoilt.ready = kSharedMutexReady;
+    ASSERT_EQ(::pwrite(lock, &spoilt, sizeof spoilt, 0), static_cast<ssize_t>(sizeof spoilt));
+    ASSERT_EQ(partner.Ask("write 1 0 8 8 8"), "ok") << "the partner's copies are left out too";
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i)
+        SharedRead(0);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LinesWith(log, "SharedMap1: Copy - the lock object holds no valid lock"), 1) << log;
+    EXPECT_EQ(values(), (std::vector<double>{4, 5, 6}));
+
+    // The partner mends it: it marks the lock not ready and opens the channel again.
+    ASSERT_EQ(partner.Ask("close 1"), "closed");
+    const uint32_t notReady = 0;
+    ASSERT_EQ(::pwrite(lock, &notReady, sizeof notReady, 0), static_cast<ssize_t>(sizeof notReady));
+    ASSERT_EQ(partner.Ask("open 1 3"), "attached");
+    ASSERT_EQ(partner.Ask("write 1 0 9 9 9"), "ok");
+    SharedRead(0);
+    EXPECT_EQ(values(), (std::vector<double>{9, 9, 9}));
+    ::close(map);
+    ::close(lock);
+}
+
+// A partner shrinking and growing the channel's object while copies run (so that a copy can meet
+// a page going away halfway) costs copies, never the process.
+TEST_F(SharedChannels, CopiesSurviveAnObjectShrinkingUnderThem)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    ASSERT_EQ(SharedCreate(1, 512), 0);
+    const int map = ::open(ObjectPath("SharedMap1").c_str(), O_RDWR);
+    ASSERT_GE(map, 0);
+    std::atomic<bool> done{false};
+    std::thread partner([&] {
+        while (!done.load()) {
+            (void)!::ftruncate(map, 0);
+            (void)!::ftruncate(map, 4096);
+        }
+    });
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 20000; ++i) {
+        SharedSet(0, 511, i);
+        SharedWrite(0);
+        SharedRead(0);
+    }
+    done = true;
+    partner.join();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_LE(LinesWith(log, "SharedMap1: Copy - "), 2) << log;
+    SharedWrite(0);
+    EXPECT_EQ(Doubles(ObjectPath("SharedMap1"))[511], 19999.0);
+    ::close(map);
 }

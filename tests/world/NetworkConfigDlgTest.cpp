@@ -1,5 +1,6 @@
 #include "world/NetworkConfigDlg.h"
 
+#include "engine/MessageReporter.h"
 #include "engine/UiPort.h"
 #include "support/FakeUiPort.h"
 #include "platform/ProfileFile.h"
@@ -154,6 +155,43 @@ TEST_F(NetworkConfigDlgTest, TheRemoteCraftLimitIsASettingWithinBounds)
         G.remote_craft_limit = 2000;
         dialog.ReadSettings(file.path);
         EXPECT_EQ(G.remote_craft_limit, 2000) << bad;
+    }
+}
+
+// The expiration time, from the settings file or typed into the dialog, stays within 0.1 s to an
+// hour (0 would keep silent craft for ever); a value out of range is brought into it, one that is
+// no number leaves the time as it was; either is logged. A decimal comma is a decimal mark.
+TEST_F(NetworkConfigDlgTest, TheExpirationTimeStaysInRange)
+{
+    ScratchFile file;
+    CNetworkConfigDlg dialog;
+    struct Case {
+        const char* value;
+        int32_t kept;  // ms, from 1500 before
+        bool logged;
+    };
+    const Case cases[] = {
+        {"2.5", 2500, false}, {"2,5", 2500, false}, {"0", 100, true},    {"-3", 100, true},
+        {"1e9", 3600000, true}, {"nan", 1500, true}, {"inf", 1500, true}, {"soon", 1500, true},
+        {"2,5.1", 1500, true}, {"3s", 1500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (const bool typed : {false, true}) {
+            CMessageWindowHistory::Instance().Clear();
+            G.expiration_time = 1500;
+            if (typed) {
+                dialog.OnExpirationEdited(c.value);
+            } else {
+                file.Write(std::string("[NetworkAddressesMulticast]\nMultiCastInterface=239.0.0.1:1\n"
+                                       "Network:ExpirationTime=") + c.value + "\n");
+                dialog.ReadSettings(file.path);
+            }
+            EXPECT_EQ(G.expiration_time, c.kept) << (typed ? "typed" : "read");
+            const std::string log = CMessageWindowHistory::Instance().Text();
+            EXPECT_EQ(log.find(typed ? "Network time-out: " : "Network:ExpirationTime: ") != std::string::npos, c.logged)
+                << log;
+        }
     }
 }
 

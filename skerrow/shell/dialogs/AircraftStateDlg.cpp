@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/MessageReporter.h"
+#include "platform/TypedNumber.h"
 #include "shell/dialogs/ModelessDialog.h"
 
 namespace {
@@ -108,9 +110,9 @@ std::string AircraftStateAngleText(double degrees)
     return text;
 }
 
-double AircraftStateAngleFromText(const std::string& text)
+std::optional<double> AircraftStateAngleFromText(const std::string& text)
 {
-    return std::atof(text.c_str());
+    return platform::ParseTypedNumber(text);
 }
 
 CAircraftStateDlg::CAircraftStateDlg(QWidget* parent) : QDialog(parent)
@@ -192,11 +194,14 @@ CAircraftStateDlg::CAircraftStateDlg(QWidget* parent) : QDialog(parent)
     connect(m_pApplyLatLong, &QAbstractButton::toggled, this, [this](bool on) { m_initState.use_latlon = on ? 1 : 0; });
     connect(m_pAddAltitude, &QAbstractButton::toggled, this, [this](bool on) { m_bAddInitialAltitude = on ? 1 : 0; });
     // Only typing changes the values: the text written at opening is rounded to 8 places.
+    // Text that is not (yet) a number leaves the value as it was; OK refuses it.
     connect(m_pLatitude, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_initState.latitude = AircraftStateAngleFromText(text.toStdString());
+        if (const std::optional<double> degrees = AircraftStateAngleFromText(text.toStdString()))
+            m_initState.latitude = *degrees;
     });
     connect(m_pLongitude, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_initState.longitude = AircraftStateAngleFromText(text.toStdString());
+        if (const std::optional<double> degrees = AircraftStateAngleFromText(text.toStdString()))
+            m_initState.longitude = *degrees;
     });
 }
 
@@ -226,6 +231,18 @@ void CAircraftStateDlg::OnInitDialog()
 
 void CAircraftStateDlg::accept()
 {
+    // A typed angle that is not a number is refused with a word, never stored cut: the dialog stays.
+    for (QLineEdit* edit : {m_pLatitude, m_pLongitude}) {
+        if (!edit->isModified() || AircraftStateAngleFromText(edit->text().toStdString())) continue;
+        CMessageReporter().Report(1, 3, 0,
+                                  std::string(edit == m_pLatitude ? "Init Lat" : "Init Long") + ": \"" +
+                                      edit->text().toStdString() +
+                                      "\" is not a number. Type the angle in degrees, such as 37.5 or 37,5.",
+                                  "");
+        edit->setFocus();
+        edit->selectAll();
+        return;
+    }
     G.init_state = m_initState;
     QDialog::accept();
 }

@@ -4,6 +4,7 @@
 // alone. The "Add Altitude To Z Positions" flag is the caller's to read back whatever the result.
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,10 @@ int AircraftStateSliderPosition(int i, int value);
 int AircraftStateValueFromSlider(int i, int position);
 // Stores a slider's value into the state (the throttle as a fraction).
 void AircraftStateStore(init_state_rec& state, int i, int value);
-// Latitude and longitude edits: shown with "%10.8lf", read back as a number (0 for text that
-// is not one).
+// Latitude and longitude edits: shown with "%10.8lf", read back as a number with "." or "," as
+// its decimal mark; nothing for text that is not wholly a number.
 std::string AircraftStateAngleText(double degrees);
-double AircraftStateAngleFromText(const std::string& text);
+std::optional<double> AircraftStateAngleFromText(const std::string& text);
 
 class CAircraftStateDlg : public QDialog {
 public:

@@ -18,8 +18,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "engine/MessageReporter.h"
 #include "engine/UiPort.h"
+#include "platform/TypedNumber.h"
 #include "shell/dialogs/ColourButton.h"
 #include "shell/dialogs/FontSampleCombo.h"
 
@@ -35,6 +39,24 @@ QString FormatG(double v)
 }
 
 int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The whole number typed into edit, or current when it holds none (the refusal is logged).
+int TypedWhole(const QLineEdit* edit, const char* field, int current)
+{
+    const std::string text = edit->text().toStdString();
+    if (const std::optional<int> typed = platform::ParseTypedWholeNumber(text)) return *typed;
+    LogLine(platform::RefusedEntryText(field, text, std::to_string(current), true));
+    return current;
+}
+
+// The number typed into edit, or current when it holds none (the refusal is logged).
+double TypedNumber(const QLineEdit* edit, const char* field, double current)
+{
+    const std::string text = edit->text().toStdString();
+    if (const std::optional<double> typed = platform::ParseTypedNumber(text)) return *typed;
+    LogLine(platform::RefusedEntryText(field, text, FormatG(current).toStdString()));
+    return current;
+}
 
 QSlider* MakeSlider(int lo, int hi)
 {
@@ -169,7 +191,7 @@ void CCaptionDlgBase::ApplyFontSize(int size)
 
 void CCaptionDlgBase::OnKillFocusHorizontal()
 {
-    const int v = ClampInt(std::atoi(m_horizontalEdit->text().toLatin1().constData()), 0, 100);
+    const int v = ClampInt(TypedWhole(m_horizontalEdit, "Caption horizontal position", m_pCaption->HorizantalPosition()), 0, 100);
     SetSlider(m_horizontalSlider, v);
     m_horizontalEdit->setText(FormatInt(v));
     m_pCaption->HorizantalPosition() = v;
@@ -177,7 +199,7 @@ void CCaptionDlgBase::OnKillFocusHorizontal()
 
 void CCaptionDlgBase::OnKillFocusVertical()
 {
-    const int v = ClampInt(std::atoi(m_verticalEdit->text().toLatin1().constData()), 0, 100);
+    const int v = ClampInt(TypedWhole(m_verticalEdit, "Caption vertical position", m_pCaption->VerticalPosition()), 0, 100);
     SetSlider(m_verticalSlider, v);
     m_verticalEdit->setText(FormatInt(v));
     m_pCaption->VerticalPosition() = v;
@@ -185,7 +207,7 @@ void CCaptionDlgBase::OnKillFocusVertical()
 
 void CCaptionDlgBase::OnKillFocusScale()
 {
-    double v = std::atof(m_scaleEdit->text().toLatin1().constData());
+    double v = TypedNumber(m_scaleEdit, "Caption scale", m_pCaption->Scale());
     if (!(v >= 0)) v = 0;  // also NaN
     if (v > 10) v = 10;
     SetSlider(m_scaleSlider, static_cast<int>(v * 10));
@@ -195,7 +217,7 @@ void CCaptionDlgBase::OnKillFocusScale()
 
 void CCaptionDlgBase::OnKillFocusCharacterSize()
 {
-    const int v = ClampInt(std::atoi(m_sizeEdit->text().toLatin1().constData()), 1, 200);
+    const int v = ClampInt(TypedWhole(m_sizeEdit, "Caption character size", m_pCaption->FontSize()), 1, 200);
     SetSlider(m_sizeSlider, v);
     m_sizeEdit->setText(FormatInt(v));
     ApplyFontSize(v);
@@ -266,19 +288,23 @@ void CPlaybackCaptionDlg::InitTextAndTimes()
 
 void CPlaybackCaptionDlg::OnKillFocusTimeAppear()
 {
-    m_pCaption->TimeAppear() = std::atof(m_timeEdits[0]->text().toLatin1().constData());
+    m_pCaption->TimeAppear() = TypedNumber(m_timeEdits[0], "Caption time to appear", m_pCaption->TimeAppear());
+    m_timeEdits[0]->setText(FormatG(m_pCaption->TimeAppear()));
 }
 void CPlaybackCaptionDlg::OnKillFocusTimeDisappear()
 {
-    m_pCaption->TimeDisappear() = std::atof(m_timeEdits[1]->text().toLatin1().constData());
+    m_pCaption->TimeDisappear() = TypedNumber(m_timeEdits[1], "Caption time to disappear", m_pCaption->TimeDisappear());
+    m_timeEdits[1]->setText(FormatG(m_pCaption->TimeDisappear()));
 }
 void CPlaybackCaptionDlg::OnKillFocusFadeIn()
 {
-    m_pCaption->TimeFadeIn() = std::atof(m_timeEdits[2]->text().toLatin1().constData());
+    m_pCaption->TimeFadeIn() = TypedNumber(m_timeEdits[2], "Caption fade-in time", m_pCaption->TimeFadeIn());
+    m_timeEdits[2]->setText(FormatG(m_pCaption->TimeFadeIn()));
 }
 void CPlaybackCaptionDlg::OnKillFocusFadeOut()
 {
-    m_pCaption->TimeFadeOut() = std::atof(m_timeEdits[3]->text().toLatin1().constData());
+    m_pCaption->TimeFadeOut() = TypedNumber(m_timeEdits[3], "Caption fade-out time", m_pCaption->TimeFadeOut());
+    m_timeEdits[3]->setText(FormatG(m_pCaption->TimeFadeOut()));
 }
 
 void CPlaybackCaptionDlg::OnKillFocusText()

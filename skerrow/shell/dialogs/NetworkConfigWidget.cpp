@@ -98,8 +98,11 @@ CNetworkConfigWidget::CNetworkConfigWidget(CNetworkConfigDlg& dialog, QWidget* p
     connect(remove, &QPushButton::clicked, this, [this] { OnRemove(); });
     connect(configure, &QPushButton::clicked, this, [this] { OnConfigureCaption(); });
     connect(m_enable, &QCheckBox::clicked, this, [this](bool on) { m_dialog.OnEnable(on); });
-    connect(m_timeOut, &QLineEdit::editingFinished, this,
-            [this] { m_dialog.OnExpirationEdited(m_timeOut->text().toStdString()); });
+    // The value taken (a refused entry leaves the one before) is written back.
+    connect(m_timeOut, &QLineEdit::editingFinished, this, [this] {
+        m_dialog.OnExpirationEdited(m_timeOut->text().toStdString());
+        m_timeOut->setText(QString::fromStdString(m_dialog.ExpirationText()));
+    });
     connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     OnInitDialog();

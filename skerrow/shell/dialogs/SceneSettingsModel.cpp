@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "engine/MessageReporter.h"
+#include "platform/TypedNumber.h"
 #include "platform/WorldUnits.h"
 #include "scene/Terrain.h"
 #include "world/GlobalState.h"
@@ -159,8 +162,16 @@ double ClipNearMoved(int position)
 
 double ClipNearEntered(const std::string& text)
 {
-    double feet = std::strtod(text.c_str(), nullptr);
-    feet = std::isnan(feet) ? 0.1 : std::clamp(feet, 0.1, 79200.0);
+    // Text that is not wholly a number leaves the plane where it was (and says so).
+    const std::optional<double> typed = platform::ParseTypedNumber(text);
+    if (!typed) {
+        const double kept = NearPlaneFeet();
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%g", kept);
+        LogLine(platform::RefusedEntryText("Near clipping plane", text, std::string(shown) + " ft"));
+        return kept;
+    }
+    const double feet = std::clamp(*typed, 0.1, 79200.0);
     G.near_plane = feet * kNearPlanePerFoot;
     return feet;
 }

@@ -3,6 +3,8 @@
 
 #include "shell/dialogs/VideoOptionsDlg.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -143,7 +145,9 @@ void CVideoOptionsDlg::ShowFileNames()
 
 void CVideoOptionsDlg::OnKillFocusNumber(int which)
 {
-    const int value = CVideoOptionsModel::TakeNumber(m_pEdits[which]->text().toStdString());
+    static const char* const kFields[] = {"Video quality", "Video key frame rate", "Video playback rate"};
+    const int value = CVideoOptionsModel::TakeNumber(m_pEdits[which]->text().toStdString(),
+                                                     kFields[std::clamp(which, 0, 2)], NumberField(which));
     NumberField(which) = value;
     const QSignalBlocker quiet(m_pSliders[which]);
     m_pSliders[which]->setValue(value);

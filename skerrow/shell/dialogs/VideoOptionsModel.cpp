@@ -1,8 +1,11 @@
 #include "shell/dialogs/VideoOptionsModel.h"
 
 #include <cstdlib>
+#include <optional>
 
+#include "engine/MessageReporter.h"
 #include "platform/Paths.h"
+#include "platform/TypedNumber.h"
 
 CVideoOptionsModel::CVideoOptionsModel(CVideoRecorder* recorder, const CVideoOptionsValues& values)
     : m_pRecorder(recorder), m_values(values)
@@ -38,11 +41,15 @@ void CVideoOptionsModel::ApplyCompressorChoice(int line)
     m_pRecorder->SelectedCompressor() = line;
 }
 
-int CVideoOptionsModel::TakeNumber(const std::string& text)
+int CVideoOptionsModel::TakeNumber(const std::string& text, const std::string& field, int current)
 {
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value <= 0) return 1;
-    return value > 100 ? 100 : static_cast<int>(value);
+    const std::optional<int> value = platform::ParseTypedWholeNumber(text);
+    if (!value) {
+        LogLine(platform::RefusedEntryText(field, text, std::to_string(current), true));
+        return current;
+    }
+    if (*value <= 0) return 1;
+    return *value > 100 ? 100 : *value;
 }
 
 void CVideoOptionsModel::TakeBaseName(const std::string& text)

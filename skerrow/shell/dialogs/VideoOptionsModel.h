@@ -27,8 +27,9 @@ public:
     // OK: the recorder's selection becomes the entry of the line (nothing for no line).
     void ApplyCompressorChoice(int line);
 
-    // A number edit's text as the dialog keeps it: atoi, 0 or less gives 1, above 100 gives 100.
-    static int TakeNumber(const std::string& text);
+    // A number edit's text as the dialog keeps it: 0 or less gives 1, above 100 gives 100; text
+    // that is not a whole number keeps current (the refusal is logged under field).
+    static int TakeNumber(const std::string& text, const std::string& field, int current);
     // A typed or chosen path: the folder is the text up to and including its last separator (""
     // without one), the base name the rest less its first ".avi".
     void TakeBaseName(const std::string& text);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/MessageReporter.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -119,6 +121,16 @@ TEST_F(AircraftStateDlgTest, OkWritesTheWorkingCopy)
         lon->selectAll();
         lon->insert("8.125");
         EXPECT_EQ(G.init_state.altitude, 5000.9f) << "nothing reaches G before OK";
+        // OK refuses an angle that is no number, with a word, and stores nothing.
+        CMessageWindowHistory::Instance().Clear();
+        dlg.accept();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_NE(CMessageWindowHistory::Instance().Text().find("Init Lat: \"no number\" is not a number."),
+                  std::string::npos);
+        EXPECT_EQ(G.init_state.altitude, 5000.9f);
+        // A decimal comma is a decimal mark: never 2 for "2,25".
+        lat->selectAll();
+        lat->insert("-2,25");
         dlg.accept();
     });
     EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
@@ -130,7 +142,7 @@ TEST_F(AircraftStateDlgTest, OkWritesTheWorkingCopy)
     EXPECT_EQ(s.u, 300.7f) << "untouched sliders keep the fraction";
     EXPECT_EQ(s.use, 0);
     EXPECT_EQ(s.use_latlon, 1);
-    EXPECT_EQ(s.latitude, 0.0);
+    EXPECT_EQ(s.latitude, -2.25);
     EXPECT_EQ(s.longitude, 8.125);
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "shell/dialogs/CaptionDlgs.h"
+
+#include "engine/MessageReporter.h"
 #include "shell/dialogs/ColourButton.h"
 #include "shell/dialogs/FontSampleCombo.h"
 #include "shell/dialogs/PlaybackConfigDlg.h"
@@ -78,8 +80,11 @@ TEST_F(CaptionDialogs, EntriesAreClamped)
         {d.HorizontalEdit(), d.HorizontalSlider(), "150", "100", 100},
         {d.HorizontalEdit(), d.HorizontalSlider(), "-5", "0", 0},
         {d.VerticalEdit(), d.VerticalSlider(), "42", "42", 42},
-        {d.VerticalEdit(), d.VerticalSlider(), "abc", "0", 0},
+        {d.VerticalEdit(), d.VerticalSlider(), "abc", "42", 42},  // no number: the value stays
+        {d.VerticalEdit(), d.VerticalSlider(), "4,5", "42", 42},  // no whole number
         {d.ScaleEdit(), d.ScaleSlider(), "2.5", "2.5", 25},
+        {d.ScaleEdit(), d.ScaleSlider(), "2,25", "2.25", 22},  // a decimal comma, never 2
+        {d.ScaleEdit(), d.ScaleSlider(), "3x", "2.25", 22},
         {d.ScaleEdit(), d.ScaleSlider(), "12", "10", 100},
         {d.SizeEdit(), d.SizeSlider(), "0", "1", 1},
         {d.SizeEdit(), d.SizeSlider(), "letters", "1", 1},
@@ -91,7 +96,7 @@ TEST_F(CaptionDialogs, EntriesAreClamped)
         EXPECT_EQ(c.slider->value(), c.position) << c.typed;
     }
     EXPECT_EQ(caption.HorizantalPosition(), 0);
-    EXPECT_EQ(caption.VerticalPosition(), 0);
+    EXPECT_EQ(caption.VerticalPosition(), 42);
     EXPECT_DOUBLE_EQ(caption.Scale(), 10);
     EXPECT_EQ(caption.FontSize(), 200);
 
@@ -124,6 +129,15 @@ TEST_F(CaptionDialogs, TextTimesAndColour)
     EXPECT_DOUBLE_EQ(caption.TimeDisappear(), -3);
     EXPECT_DOUBLE_EQ(caption.TimeFadeIn(), 2);
     EXPECT_DOUBLE_EQ(caption.TimeFadeOut(), 4.5);
+    // A decimal comma is a decimal mark; text that is no number leaves the time and says so.
+    CMessageWindowHistory::Instance().Clear();
+    Type(d.TimeEdit(2), "2,75");
+    Type(d.TimeEdit(3), "4.5s");
+    EXPECT_DOUBLE_EQ(caption.TimeFadeIn(), 2.75);
+    EXPECT_DOUBLE_EQ(caption.TimeFadeOut(), 4.5);
+    EXPECT_EQ(d.TimeEdit(3)->text(), "4.5");
+    EXPECT_NE(CMessageWindowHistory::Instance().Text().find("Caption fade-out time: \"4.5s\" is not a number; it stays 4.5"),
+              std::string::npos);
 
     caption.Color()[3] = 0.5f;
     d.chooseColour = [](const QColor&) { return QColor(0x00, 0x80, 0xFF); };

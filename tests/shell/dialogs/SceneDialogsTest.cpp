@@ -87,14 +87,15 @@ TEST_F(SceneDialogs, SliderRulesBothWays)
 
 TEST_F(SceneDialogs, ClipNearLogarithmicSliderAndEdit)
 {
-    // Text taken from the edit: clamped to 0.1 .. 79200 feet; anything that is no number is 0.
+    // Text taken from the edit: clamped to 0.1 .. 79200 feet; a decimal comma is a decimal mark;
+    // anything that is no number leaves the plane where it was.
     struct Entry {
         const char* text;
         double feet;
     };
-    for (const Entry& e : {Entry{"0", 0.1}, Entry{"abc", 0.1}, Entry{"nan", 0.1}, Entry{"100000", 79200},
-                           Entry{"12.5", 12.5}, Entry{"-4", 0.1}}) {
-        EXPECT_DOUBLE_EQ(ClipNearEntered(e.text), e.feet) << e.text;
+    for (const Entry& e : {Entry{"0", 0.1}, Entry{"abc", 0.1}, Entry{"100000", 79200}, Entry{"nan", 79200},
+                           Entry{"12.5", 12.5}, Entry{"2,25", 2.25}, Entry{"3 ft", 2.25}, Entry{"-4", 0.1}}) {
+        EXPECT_NEAR(ClipNearEntered(e.text), e.feet, 1e-6 * e.feet) << e.text;
         EXPECT_DOUBLE_EQ(G.near_plane, e.feet * kNearPlanePerFoot) << e.text;
         EXPECT_NEAR(NearPlaneFeet(), e.feet, 1e-6 * e.feet) << e.text;
     }

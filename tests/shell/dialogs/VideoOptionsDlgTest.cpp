@@ -62,7 +62,8 @@ TEST_F(VideoOptionsDlgTest, NumberEditsKeepOneToHundredAndTheSliderFollows)
     struct Case {
         const char* typed;
         int kept;
-    } cases[] = {{"0", 1}, {"-5", 1}, {"abc", 1}, {"", 1}, {"250", 100}, {"42", 42}, {"7x", 7}};
+    } cases[] = {{"0", 1},     {"-5", 1},    {"abc", 1},   {"", 1},     {"250", 100},
+                 {"42", 42},   {"7x", 42},   {"7,5", 42},  {"7,0", 7}};  // text that is no whole number keeps the value
     const char* edits[] = {"quality", "keyFrameRate", "playbackRate"};
     for (int which = 0; which < 3; ++which) {
         for (const Case& c : cases) {
