@@ -436,8 +436,9 @@ void CBEnvironment::SetupCraft(craft* rec, int type, int32_t x, int32_t y, int32
             (axes[r][0] * earth[0] + axes[r][1] * earth[1] + axes[r][2] * earth[2]) * kFeetPerUnit);
     for (int i = 0; i < 3; ++i) {
         rec->acc[i] = 0.0f;
-        s.ground_force[i] = s.ground_moment[i] = 0.0f;
+        s.ground_force[i] = s.ground_moment[i] = s.ground_force_last[i] = 0.0f;
     }
+    s.braked_still = 0;
 
     const init_state_rec& init = G.init_state;
     if (init.use) {
@@ -615,6 +616,9 @@ void CBEnvironment::Integrate()
         s.acc_work[1] = static_cast<float>(s.acc_work[1] * kUnitsPerFoot);
         s.acc_work[2] = static_cast<float>(s.acc_work[2] * kUnitsPerFoot);
         for (int i = 0; i < 3; ++i) s.vel_work[i] = static_cast<float>(s.vel_work[i] + s.acc_work[i] * dt);
+        // Held by its brakes, the craft stays where it stands until the next contact test.
+        if (s.braked_still)
+            for (int i = 0; i < 3; ++i) s.vel_work[i] = 0.0f;
         s.floor_prev = s.floor;
         for (int i = 0; i < 3; ++i) StepAxis(s.pos[i], s.pos_frac[i], s.vel_work[i] * dt);
 
@@ -635,6 +639,8 @@ void CBEnvironment::Integrate()
         s.ang_rate_work[0] = static_cast<float>(s.ang_rate_work[0] + dt * (ax * cp + az * sp));
         s.ang_rate_work[1] = static_cast<float>(s.ang_rate_work[1] + dt * (ax * sp * t + ay - az * cp * t));
         s.ang_rate_work[2] = static_cast<float>(s.ang_rate_work[2] + dt * (-ax * sp * k + az * cp * k));
+        if (s.braked_still)
+            for (int i = 0; i < 3; ++i) s.ang_rate_work[i] = 0.0f;
 
         for (int i = 0; i < 3; ++i) {
             StepAxis(s.ang_work[i], s.ang_frac[i], s.ang_rate_work[i] * dt);
@@ -893,8 +899,14 @@ void CBEnvironment::CollideAndResume()
 void CBEnvironment::ResumeFromPublished(craft* rec)
 {
     env_dynamics_rec& s = rec->dynamics.env;
+    // The fractions of a unit carried between steps stay unless the tests moved the record:
+    // dropped each frame, a slow turn or drift smaller than a unit per frame would never show.
+    const int32_t pos[3] = {rec->Ipos_X, rec->Ipos_Y, rec->Ipos_Z};
     for (int i = 0; i < 3; ++i) {
-        s.pos_frac[i] = 0.0;
+        if (pos[i] != s.pos[i]) s.pos_frac[i] = 0.0;
+        if (rec->ang[i] != s.ang_work[i]) s.ang_frac[i] = 0.0;
+    }
+    for (int i = 0; i < 3; ++i) {
         s.vel_body[i] = s.state_pub[i];
         s.acc_body[i] = s.state_pub[3 + i];
         s.rate_body[i] = s.state_pub[6 + i];
@@ -903,7 +915,6 @@ void CBEnvironment::ResumeFromPublished(craft* rec)
         s.acc_work[i] = rec->acc[i];
         s.ang_work[i] = rec->ang[i];
         s.ang_cont_work[i] = rec->ang_cont[i];
-        s.ang_frac[i] = 0.0;
         s.ang_rate_work[i] = rec->ang_rate[i];
     }
     s.pos[0] = rec->Ipos_X;

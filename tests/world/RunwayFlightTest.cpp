@@ -2,6 +2,7 @@
 // landings gentle and hard. The runway, not the terrain (the sea) under it, is the ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -104,7 +105,7 @@ TEST_F(RunwayFlightTest, FullThrottleFromRestTakesOffAlongTheRunway)
             rolled = run->Output("Rel_Pos_E");
         }
         // Rotate at 140 knots; gear up once climbing.
-        if (run->Output("Velocity") > 140.0) G.stick_pitch = 0.6f;
+        if (run->Output("Velocity") > 140.0) G.stick_pitch = 1.0f;
         if (run->Output("AltAGL") > 50.0 && own->gear_command == 1) zephro_gear_toggle(own);
     }
     EXPECT_GT(rolled, 1000.0);
@@ -137,6 +138,84 @@ TEST_F(RunwayFlightTest, AGentleTouchdownRollsOnAndAHardOneCrashes)
         EXPECT_EQ(c.crashes, Exploded());
         EXPECT_EQ(!c.crashes, touched);
     }
+}
+
+
+// Hands off at full throttle the nose wheel stays on the runway, whether the contact is tested
+// every 20 ms or only every 100 ms (a loaded machine drawing few frames).
+TEST_F(RunwayFlightTest, HandsOffTakeOffRollKeepsTheNoseWheelDown)
+{
+    for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame}) {
+        SCOPED_TRACE(framesEvery);
+        NewRun();
+        run->framesEvery = framesEvery;
+        G.init_state.use = 0;
+        ASSERT_TRUE(run->Start());
+        G.throttle = 1.0f;
+        double worst = 0.0;
+        for (int s = 0; s < 36; ++s) {
+            ASSERT_TRUE(run->Fly(0.5));
+            ASSERT_FALSE(Exploded());
+            ASSERT_EQ(3, G.own_craft->surface) << "at " << (s + 1) * 0.5 << " s";
+            worst = std::max(worst, std::fabs(run->Output("Theta")));
+            EXPECT_LT(run->Output("AltAGL"), 6.0) << "at " << (s + 1) * 0.5 << " s";
+        }
+        EXPECT_GT(run->Output("Velocity"), 180.0);
+        EXPECT_LT(worst, 3.0);
+    }
+}
+
+// Rolling fast, throttle closed and brakes full on: the craft stops on the runway and stands
+// still, so the ground service counts its standing time.
+TEST_F(RunwayFlightTest, BrakesBringARollingCraftToRestAndHoldIt)
+{
+    for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame}) {
+        SCOPED_TRACE(framesEvery);
+        NewRun();
+        run->framesEvery = framesEvery;
+        G.init_state.use = 0;
+        ASSERT_TRUE(run->Start());
+        G.throttle = 1.0f;
+        ASSERT_TRUE(run->Fly(8.0));
+        ASSERT_GT(run->Output("Velocity"), 60.0);
+        G.throttle = 0.0f;
+        G.brake = 1.0f;
+        double stoppedAt = -1.0;
+        for (int s = 0; s < 80 && stoppedAt < 0.0; ++s) {
+            ASSERT_TRUE(run->Fly(0.5));
+            if (run->Output("Velocity") == 0.0) stoppedAt = run->Output("ElapsedTime");
+        }
+        ASSERT_GT(stoppedAt, 0.0) << "still rolling at " << run->Output("Velocity") << " kt";
+        const double east = run->Output("Rel_Pos_E");
+        for (int s = 0; s < 20; ++s) {
+            ASSERT_TRUE(run->Fly(0.5));
+            zephro_ground_service(G.own_craft, G.craft_types, G.sim_clock);
+            ASSERT_EQ(0.0, run->Output("Velocity"));
+            ASSERT_NEAR(0.0, run->Output("Theta"), 1.0);
+        }
+        EXPECT_NEAR(east, run->Output("Rel_Pos_E"), 0.1);
+        EXPECT_EQ(3, G.own_craft->surface);
+        const float* v = G.own_craft->dynamics.env.state_pub;
+        EXPECT_TRUE(v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f);
+        EXPECT_GT(G.own_craft->service_standing, 0);
+    }
+}
+
+// The steered nose wheel turns a slowly rolling craft.
+TEST_F(RunwayFlightTest, TheSteeredGearTurnsTheCraft)
+{
+    G.init_state.use = 0;
+    ASSERT_TRUE(run->Start());
+    G.throttle = 0.5f;
+    ASSERT_TRUE(run->Fly(4.0));
+    const double heading = run->Output("Psi");
+    for (int s = 0; s < 20; ++s) {
+        G.stick_yaw = 1.0f;
+        ASSERT_TRUE(run->Fly(0.25));
+    }
+    EXPECT_FALSE(Exploded());
+    const double turned = std::remainder(run->Output("Psi") - heading, 360.0);
+    EXPECT_GT(std::fabs(turned), 5.0) << "heading " << heading << " to " << run->Output("Psi");
 }
 
 }  // namespace
