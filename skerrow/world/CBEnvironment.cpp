@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/MessageReporter.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/WorldUnits.h"
@@ -42,6 +43,10 @@ constexpr double kGravity = 32.174;
 constexpr double kRadiansPerAngleUnit = 0.0000958738;
 constexpr double kDegreesPerAngleUnit = 0.005493164;
 constexpr double kPi = 3.141592654;
+// Beyond these no motion input is physical: 1,000 g or rad/s^2, and positions (feet) or angles
+// (radians) past ten times the earth's circumference.
+constexpr double kAccelerationBound = 32174.0;
+constexpr double kPositionBound = 1.3e9;
 const char kKeyNotFound[] = "KEY NOT FOUND";
 
 void NoAction() {}
@@ -224,6 +229,7 @@ int CBEnvironment::Prepare()
 int CBEnvironment::Initialize()
 {
     G.sim_clock = 0;
+    m_bBadInputLogged = false;
     m_bResetFuel = 1;
     m_bFrozen = 0;
     m_bAccelerations = G.sim_input_accelerations;
@@ -242,11 +248,55 @@ void CBEnvironment::StartOwnCraft()
 int CBEnvironment::Compute()
 {
     if (!m_pCraft) return 1;
-    InputsToCraft();
+    const int unsound = FirstUnsoundInput();
+    if (unsound >= 0) CrashOnUnsoundInput(unsound);
+    else InputsToCraft();
     Integrate();
     CraftToOutputs();
     if (m_pCraft) m_pCraft->td.step_time = m_dTime;
     return 1;
+}
+
+int CBEnvironment::FirstUnsoundInput() const
+{
+    const double* in = const_cast<CBEnvironment*>(this)->GetSignals().GetInputs();
+    if (!in) return -1;
+    const int count = GetInputCount();
+    for (int i = 0; i < count; ++i) {
+        const double v = in[i];
+        if (!std::isfinite(v)) return i;
+        // The first six are the motion: accelerations past a few hundred g (or angular ones past
+        // a thousand radians per second squared) or positions and angles past a world's size.
+        if (i < 6 && std::fabs(v) > (m_bAccelerations ? kAccelerationBound : kPositionBound)) return i;
+    }
+    return -1;
+}
+
+void CBEnvironment::CrashOnUnsoundInput(int input)
+{
+    craft* rec = m_pCraft;
+    if (!rec) return;
+    if (!m_bBadInputLogged) {
+        m_bBadInputLogged = true;
+        const double v = GetSignals().GetInputs()[input];
+        std::string source = GetInputSource(input);
+        const std::string output = GetInputSourceOutput(input);
+        if (!output.empty()) source += " output " + output;
+        LogLine("Environment input " + GetInputName(input) + " from " + source + " is " +
+                (std::isfinite(v) ? "beyond any physical bound (" + std::to_string(v) + ")" : std::string("not finite")) +
+                ": the craft is treated as crashed.");
+    }
+    if (m_bFrozen || (rec->status & kStatusExploding)) {
+        m_bFrozen = 1;
+        return;
+    }
+    m_bFrozen = 1;
+    zephro_explosion_start(rec);
+    env_dynamics_rec& s = rec->dynamics.env;
+    s.pos[0] = rec->Ipos_X;
+    s.pos[1] = rec->Ipos_Y;
+    s.pos[2] = rec->Ipos_Z;
+    for (double& f : s.pos_frac) f = 0.0;
 }
 
 int CBEnvironment::FrameUpdate()
