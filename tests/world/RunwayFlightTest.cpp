@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "scene/Ports.h"
@@ -216,6 +217,61 @@ TEST_F(RunwayFlightTest, TheSteeredGearTurnsTheCraft)
     EXPECT_FALSE(Exploded());
     const double turned = std::remainder(run->Output("Psi") - heading, 360.0);
     EXPECT_GT(std::fabs(turned), 5.0) << "heading " << heading << " to " << run->Output("Psi");
+}
+
+// Ten minutes of simulated time with random stick, rudder, throttle, flap, gear, brake, station
+// and fire inputs from a fixed seed, from the runway over the terrain: every craft state stays
+// finite, and a crash goes through the crash path (the craft explodes), after which a new run
+// starts from the runway.
+TEST_F(RunwayFlightTest, TenMinutesOfRandomInputsKeepEveryStateFinite)
+{
+    std::mt19937 random(32);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    G.init_state.use = 0;
+    ASSERT_TRUE(run->Start());
+    double flown = 0.0;
+    int crashes = 0;
+    auto finite = [](const craft* c) {
+        const env_dynamics_rec& s = c->dynamics.env;
+        bool ok = true;
+        for (int i = 0; i < 3; ++i) {
+            ok = ok && std::isfinite(c->vel[i]) && std::isfinite(c->acc[i]) && std::isfinite(c->ang_rate[i]);
+            ok = ok && std::isfinite(c->ang_cont[i]) && std::isfinite(s.ground_force[i]) && std::isfinite(s.ground_moment[i]);
+            for (int k = 0; k < 3; ++k) ok = ok && std::isfinite(c->axes[i][k]);
+        }
+        for (float v : s.state_pub) ok = ok && std::isfinite(v);
+        for (float v : c->contact_state) ok = ok && std::isfinite(v);
+        return ok;
+    };
+    while (flown < 600.0) {
+        G.stick_pitch = unit(random);
+        G.stick_roll = unit(random);
+        G.stick_yaw = unit(random);
+        G.throttle = 0.5f + 0.5f * unit(random);
+        G.flap = 0.5f + 0.5f * unit(random);
+        G.brake = unit(random) > 0.5f ? 1.0f : 0.0f;
+        const float pick = unit(random);
+        if (pick > 0.9f) zephro_gear_toggle(G.own_craft);
+        else if (pick < -0.9f) G.fire_count = 1;
+        else if (pick < -0.8f) G.select_count = 1;
+        ASSERT_TRUE(run->Fly(0.5));
+        flown += 0.5;
+        G.fire_count = G.select_count = 0;
+        const craft* own = G.own_craft;
+        ASSERT_NE(own, nullptr);
+        ASSERT_TRUE(finite(own)) << "at " << flown << " s";
+        for (const char* name : {"Alt", "AltAGL", "Velocity", "Mach", "Theta", "Phi", "Psi", "Gs", "Fgz", "Mgy"})
+            ASSERT_TRUE(std::isfinite(run->Output(name))) << name << " at " << flown << " s";
+        ASSERT_TRUE(std::isfinite(G.hud_data.speed) && std::isfinite(G.hud_data.mach)) << "at " << flown << " s";
+        if (Exploded()) {
+            ++crashes;
+            NewRun();
+            // Every other run tests the contacts only every 100 ms, as a loaded machine does.
+            if (crashes % 2) run->framesEvery = 5 * FlightRun::kTicksPerFrame;
+            ASSERT_TRUE(run->Start());
+        }
+    }
+    EXPECT_GT(crashes, 0);
 }
 
 }  // namespace
