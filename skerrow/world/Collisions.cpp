@@ -293,8 +293,9 @@ bool GroundReaction(craft* c, const collision_shape& shape)
     const double angScale = isum != 0.0 ? shape.base_weight * 3.0 / isum : 0.0;
     for (int i = 0; i < 3; ++i) ang[i] = torque[i] * angScale;
 
-    // The craft's weight rests on its touching legs, not on its centre of gravity: the moment of
-    // that weight levels the craft on its gear, and with all legs down it has none.
+    // The craft's weight rests on its touching legs, not on its centre of gravity: with the nose
+    // leg down, the moment of that weight levels the craft on its gear (with all legs down it has
+    // none). On its main legs alone the nose is the pilot's to hold or raise.
     const double carried = N0;
     double ground[3][2];
     const Leg* resting[3];
@@ -315,7 +316,7 @@ bool GroundReaction(craft* c, const collision_shape& shape)
     if (n > 0) {
         double share[3];
         GearShares(ground, n, share);
-        for (int j = 0; j < n; ++j) {
+        for (int j = 0; j < n && legs[0].touching; ++j) {
             const double* r = resting[j]->r;
             const double load = share[j] * carried;
             const double t[3] = {r[1] * m[2] - r[2] * m[1], r[2] * m[0] - r[0] * m[2], r[0] * m[1] - r[1] * m[0]};

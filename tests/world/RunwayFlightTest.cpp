@@ -106,7 +106,7 @@ TEST_F(RunwayFlightTest, FullThrottleFromRestTakesOffAlongTheRunway)
             rolled = run->Output("Rel_Pos_E");
         }
         // Rotate at 140 knots; gear up once climbing.
-        if (run->Output("Velocity") > 140.0) G.stick_pitch = 1.0f;
+        if (run->Output("Velocity") > 140.0) G.stick_pitch = 0.6f;
         if (run->Output("AltAGL") > 50.0 && own->gear_command == 1) zephro_gear_toggle(own);
     }
     EXPECT_GT(rolled, 1000.0);
