@@ -20,6 +20,8 @@ constexpr double kUpSpeedScale = 0.0011547742;
 constexpr int kKindStore = 0x1000;
 // Pitch and roll damping of a craft standing on its gear (per second).
 constexpr double kGearRateDamping = 8.0;
+// Ground speed (feet per second) up to which the weight on the main legs brings the nose down.
+constexpr double kTaxiSpeed = 100.0;
 // Below this ground speed (feet per second) braked gear holds the craft still.
 constexpr double kStandingSpeed = 3.0;
 // Height (feet) within which a gear leg's wheel counts as resting on hard ground.
@@ -293,9 +295,8 @@ bool GroundReaction(craft* c, const collision_shape& shape)
     const double angScale = isum != 0.0 ? shape.base_weight * 3.0 / isum : 0.0;
     for (int i = 0; i < 3; ++i) ang[i] = torque[i] * angScale;
 
-    // The craft's weight rests on its touching legs, not on its centre of gravity: with the nose
-    // leg down, the moment of that weight levels the craft on its gear (with all legs down it has
-    // none). On its main legs alone the nose is the pilot's to hold or raise.
+    // The craft's weight rests on its touching legs, not on its centre of gravity: the moment of
+    // that weight levels the craft on its gear, and with all legs down it has none.
     const double carried = N0;
     double ground[3][2];
     const Leg* resting[3];
@@ -316,9 +317,12 @@ bool GroundReaction(craft* c, const collision_shape& shape)
     if (n > 0) {
         double share[3];
         GearShares(ground, n, share);
-        for (int j = 0; j < n && legs[0].touching; ++j) {
+        // On its main legs alone the weight brings the nose down while the craft taxies; faster,
+        // the nose is the pilot's to hold or raise.
+        const double weight = legs[0].touching ? carried : carried * std::max(0.0, 1.0 - o / kTaxiSpeed);
+        for (int j = 0; j < n; ++j) {
             const double* r = resting[j]->r;
-            const double load = share[j] * carried;
+            const double load = share[j] * weight;
             const double t[3] = {r[1] * m[2] - r[2] * m[1], r[2] * m[0] - r[0] * m[2], r[0] * m[1] - r[1] * m[0]};
             for (int i = 0; i < 3; ++i) ang[i] += load * t[i] * angScale;
         }

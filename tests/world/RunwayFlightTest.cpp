@@ -210,7 +210,7 @@ TEST_F(RunwayFlightTest, TheSteeredGearTurnsTheCraft)
     G.throttle = 0.5f;
     ASSERT_TRUE(run->Fly(4.0));
     const double heading = run->Output("Psi");
-    for (int s = 0; s < 20; ++s) {
+    for (int s = 0; s < 40; ++s) {
         G.stick_yaw = 1.0f;
         ASSERT_TRUE(run->Fly(0.25));
     }
