@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/MessageReporter.h"
+#include "platform/ProfileFile.h"
 
 #include "support/FlightRun.h"
 #include "world/BasicAircraft.h"
@@ -120,6 +121,30 @@ TEST_F(ClosedLoopTest, AnUnsoundBlockOutputCrashesTheCraftAndIsNamedOnce)
     ASSERT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find(line), log.rfind(line));
     G.throttle = 0.5f;
+}
+
+// The demo jet from the demo's own initial state, the stick left neutral for five minutes: it
+// neither rolls off nor runs away in speed, and it stays clear of the ground it starts above.
+TEST_F(ClosedLoopTest, TheDemoJetFliesHandsOffFromTheDemoStart)
+{
+    const std::string file = std::string(TOVREK_DATA_DIR) + "/userfiles/Tovrek_Global.ini";
+    auto value = [&](const char* key) {
+        return std::stof(platform::ProfileGetString("Aircraft State Initialization Section", key, "nan", file));
+    };
+    G.init_state.altitude = value("Initial Aircraft Altitude");
+    G.init_state.engine = value("Initial Aircraft Eng");
+    G.init_state.u = value("Initial Aircraft U");
+    G.init_state.theta = value("Initial Aircraft Theta");
+    G.init_state.psi = value("Initial Aircraft Psi");
+    FlightRun run;
+    ASSERT_TRUE(run.Start());
+    for (int s = 0; s < 300; ++s) {
+        ASSERT_TRUE(run.Fly(1.0));
+        ASSERT_GT(run.Output("Alt"), 150.0) << "at " << s + 1 << " s";
+        ASSERT_LT(run.Output("Mach"), 0.9) << "at " << s + 1 << " s";
+        ASSERT_LT(std::fabs(run.Output("Theta")), 10.0) << "at " << s + 1 << " s";
+        ASSERT_LT(std::fabs(run.Output("Phi")), 5.0) << "at " << s + 1 << " s";
+    }
 }
 
 }  // namespace
