@@ -139,13 +139,14 @@ int BasicAircraftStep(double* in, double* out, double*)
 
     const double qS = V2 < 10.0 ? 0.0 : 0.5 * rho * kArea * V2;
 
-    const double udot = (CX * qS + thrust + in[13]) / mass;
-    const double vdot = (CY * qS + in[14]) / mass;
-    const double wdot = (-CZ * qS + in[15]) / mass;
+    // The ground loads come as accelerations (linear and angular): they are added, not divided.
+    const double udot = (CX * qS + thrust) / mass + in[13];
+    const double vdot = CY * qS / mass + in[14];
+    const double wdot = -CZ * qS / mass + in[15];
 
-    const double Qdot = (-114800.0 * R * P + 5600.0 * (R * R - Q * Q) + Cm * qS * kChord + in[17]) / 122200.0;
-    const double Pdot = (17600.0 * Q * R + 5600.0 * (Q * P - s.out[5]) + Cl * qS * kSpan + in[16]) / 25000.0;
-    const double Rdot = (97200.0 * P * Q + 5600.0 * (R * Q + Pdot) + Cn * qS * kSpan + in[18]) / 139800.0;
+    const double Qdot = (-114800.0 * R * P + 5600.0 * (R * R - Q * Q) + Cm * qS * kChord) / 122200.0 + in[17];
+    const double Pdot = (17600.0 * Q * R + 5600.0 * (Q * P - s.out[5]) + Cl * qS * kSpan) / 25000.0 + in[16];
+    const double Rdot = (97200.0 * P * Q + 5600.0 * (R * Q + Pdot) + Cn * qS * kSpan) / 139800.0 + in[18];
 
     const double results[6] = {udot, vdot, wdot, Pdot, Qdot, Rdot};
     for (int i = 0; i < 6; ++i) out[i] = s.out[i] = results[i];

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/MessageReporter.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/WorldUnits.h"
@@ -42,6 +43,10 @@ constexpr double kGravity = 32.174;
 constexpr double kRadiansPerAngleUnit = 0.0000958738;
 constexpr double kDegreesPerAngleUnit = 0.005493164;
 constexpr double kPi = 3.141592654;
+// Beyond these no motion input is physical: 1,000 g or rad/s^2, and positions (feet) or angles
+// (radians) past ten times the earth's circumference.
+constexpr double kAccelerationBound = 32174.0;
+constexpr double kPositionBound = 1.3e9;
 const char kKeyNotFound[] = "KEY NOT FOUND";
 
 void NoAction() {}
@@ -224,6 +229,7 @@ int CBEnvironment::Prepare()
 int CBEnvironment::Initialize()
 {
     G.sim_clock = 0;
+    m_bBadInputLogged = false;
     m_bResetFuel = 1;
     m_bFrozen = 0;
     m_bAccelerations = G.sim_input_accelerations;
@@ -242,11 +248,55 @@ void CBEnvironment::StartOwnCraft()
 int CBEnvironment::Compute()
 {
     if (!m_pCraft) return 1;
-    InputsToCraft();
+    const int unsound = FirstUnsoundInput();
+    if (unsound >= 0) CrashOnUnsoundInput(unsound);
+    else InputsToCraft();
     Integrate();
     CraftToOutputs();
     if (m_pCraft) m_pCraft->td.step_time = m_dTime;
     return 1;
+}
+
+int CBEnvironment::FirstUnsoundInput() const
+{
+    const double* in = const_cast<CBEnvironment*>(this)->GetSignals().GetInputs();
+    if (!in) return -1;
+    const int count = GetInputCount();
+    for (int i = 0; i < count; ++i) {
+        const double v = in[i];
+        if (!std::isfinite(v)) return i;
+        // The first six are the motion: accelerations past a few hundred g (or angular ones past
+        // a thousand radians per second squared) or positions and angles past a world's size.
+        if (i < 6 && std::fabs(v) > (m_bAccelerations ? kAccelerationBound : kPositionBound)) return i;
+    }
+    return -1;
+}
+
+void CBEnvironment::CrashOnUnsoundInput(int input)
+{
+    craft* rec = m_pCraft;
+    if (!rec) return;
+    if (!m_bBadInputLogged) {
+        m_bBadInputLogged = true;
+        const double v = GetSignals().GetInputs()[input];
+        std::string source = GetInputSource(input);
+        const std::string output = GetInputSourceOutput(input);
+        if (!output.empty()) source += " output " + output;
+        LogLine("Environment input " + GetInputName(input) + " from " + source + " is " +
+                (std::isfinite(v) ? "beyond any physical bound (" + std::to_string(v) + ")" : std::string("not finite")) +
+                ": the craft is treated as crashed.");
+    }
+    if (m_bFrozen || (rec->status & kStatusExploding)) {
+        m_bFrozen = 1;
+        return;
+    }
+    m_bFrozen = 1;
+    zephro_explosion_start(rec);
+    env_dynamics_rec& s = rec->dynamics.env;
+    s.pos[0] = rec->Ipos_X;
+    s.pos[1] = rec->Ipos_Y;
+    s.pos[2] = rec->Ipos_Z;
+    for (double& f : s.pos_frac) f = 0.0;
 }
 
 int CBEnvironment::FrameUpdate()
@@ -436,8 +486,9 @@ void CBEnvironment::SetupCraft(craft* rec, int type, int32_t x, int32_t y, int32
             (axes[r][0] * earth[0] + axes[r][1] * earth[1] + axes[r][2] * earth[2]) * kFeetPerUnit);
     for (int i = 0; i < 3; ++i) {
         rec->acc[i] = 0.0f;
-        s.ground_force[i] = s.ground_moment[i] = 0.0f;
+        s.ground_force[i] = s.ground_moment[i] = s.ground_force_last[i] = 0.0f;
     }
+    s.braked_still = 0;
 
     const init_state_rec& init = G.init_state;
     if (init.use) {
@@ -615,6 +666,9 @@ void CBEnvironment::Integrate()
         s.acc_work[1] = static_cast<float>(s.acc_work[1] * kUnitsPerFoot);
         s.acc_work[2] = static_cast<float>(s.acc_work[2] * kUnitsPerFoot);
         for (int i = 0; i < 3; ++i) s.vel_work[i] = static_cast<float>(s.vel_work[i] + s.acc_work[i] * dt);
+        // Held by its brakes, the craft stays where it stands until the next contact test.
+        if (s.braked_still)
+            for (int i = 0; i < 3; ++i) s.vel_work[i] = 0.0f;
         s.floor_prev = s.floor;
         for (int i = 0; i < 3; ++i) StepAxis(s.pos[i], s.pos_frac[i], s.vel_work[i] * dt);
 
@@ -635,6 +689,8 @@ void CBEnvironment::Integrate()
         s.ang_rate_work[0] = static_cast<float>(s.ang_rate_work[0] + dt * (ax * cp + az * sp));
         s.ang_rate_work[1] = static_cast<float>(s.ang_rate_work[1] + dt * (ax * sp * t + ay - az * cp * t));
         s.ang_rate_work[2] = static_cast<float>(s.ang_rate_work[2] + dt * (-ax * sp * k + az * cp * k));
+        if (s.braked_still)
+            for (int i = 0; i < 3; ++i) s.ang_rate_work[i] = 0.0f;
 
         for (int i = 0; i < 3; ++i) {
             StepAxis(s.ang_work[i], s.ang_frac[i], s.ang_rate_work[i] * dt);
@@ -893,8 +949,14 @@ void CBEnvironment::CollideAndResume()
 void CBEnvironment::ResumeFromPublished(craft* rec)
 {
     env_dynamics_rec& s = rec->dynamics.env;
+    // The fractions of a unit carried between steps stay unless the tests moved the record:
+    // dropped each frame, a slow turn or drift smaller than a unit per frame would never show.
+    const int32_t pos[3] = {rec->Ipos_X, rec->Ipos_Y, rec->Ipos_Z};
     for (int i = 0; i < 3; ++i) {
-        s.pos_frac[i] = 0.0;
+        if (pos[i] != s.pos[i]) s.pos_frac[i] = 0.0;
+        if (rec->ang[i] != s.ang_work[i]) s.ang_frac[i] = 0.0;
+    }
+    for (int i = 0; i < 3; ++i) {
         s.vel_body[i] = s.state_pub[i];
         s.acc_body[i] = s.state_pub[3 + i];
         s.rate_body[i] = s.state_pub[6 + i];
@@ -903,7 +965,6 @@ void CBEnvironment::ResumeFromPublished(craft* rec)
         s.acc_work[i] = rec->acc[i];
         s.ang_work[i] = rec->ang[i];
         s.ang_cont_work[i] = rec->ang_cont[i];
-        s.ang_frac[i] = 0.0;
         s.ang_rate_work[i] = rec->ang_rate[i];
     }
     s.pos[0] = rec->Ipos_X;

@@ -98,12 +98,17 @@ protected:
     // Collision tests; then the integration state goes on from the published one, or stays where
     // a crash put it.
     void CollideAndResume();
+    // The first input that is not finite or beyond any physical bound; -1 when all are sound.
+    int FirstUnsoundInput() const;
+    // An unsound input never reaches the craft: the craft crashes and the log names the input.
+    void CrashOnUnsoundInput(int input);
     // The integration state taken from the published one.
     void ResumeFromPublished(craft* rec);
 
     int m_bAddInitialAltitude = 1;
     int m_bResetFuel = 1;
     int m_bFrozen = 0;
+    bool m_bBadInputLogged = false;  // a non-finite or runaway input was logged this run
     int32_t m_nRefX = 0, m_nRefY = 0;
     craft* m_pCraft = nullptr;
     int m_bAccelerations = 1;

@@ -18,6 +18,18 @@ constexpr double kFeetPerUnit = 0.037153706;
 constexpr double kGravity = 32.174;
 constexpr double kUpSpeedScale = 0.0011547742;
 constexpr int kKindStore = 0x1000;
+// Pitch and roll damping of a craft standing on its gear (per second).
+constexpr double kGearRateDamping = 8.0;
+// Ground speed (feet per second) up to which the weight on the main legs brings the nose down.
+constexpr double kTaxiSpeed = 100.0;
+// Below this ground speed (feet per second) braked gear holds the craft still.
+constexpr double kStandingSpeed = 3.0;
+// Height (feet) within which a gear leg's wheel counts as resting on hard ground.
+constexpr double kLegReach = 0.0;
+// Up speed (feet per second) above which a craft leaves the ground rather than rests on it.
+constexpr double kRisingSpeed = 1.0;
+// The most the brakes hold, in g at full brake.
+constexpr double kBrakeGrip = 0.5;
 // Colour-table entries an explosion passes through: orange, white, black.
 constexpr int32_t kExplosionColors[3] = {18, 16, 17};
 
@@ -83,8 +95,16 @@ void BodyRates(const craft* c, double w[3])
 void ClearGroundReaction(craft* c)
 {
     for (float& v : c->contact_state) v = 0.0f;
-    if (c == G.own_craft)
-        for (int i = 0; i < 3; ++i) c->dynamics.env.ground_force[i] = c->dynamics.env.ground_moment[i] = 0.0f;
+    if (c == G.own_craft) {
+        env_dynamics_rec& s = c->dynamics.env;
+        for (int i = 0; i < 3; ++i) {
+            // Held at the last test: held on (2) until the next one, which may keep holding it
+            // without finding the main wheels in touch, since the steps rock a standing craft.
+            s.braked_still = s.braked_still == 1 ? 2 : 0;
+            s.ground_force_last[i] = s.ground_force[i];
+            s.ground_force[i] = s.ground_moment[i] = 0.0f;
+        }
+    }
 }
 
 bool ComponentOn(const craft* c, int id)
@@ -106,6 +126,47 @@ void ExplosionProximity(craft* c)
         if (dy <= near && dx <= near && c->surface != 6) c->surface = 5;
         const double inside = static_cast<double>(s * 6 / 8);
         if ((e->explosion.effects & kExplosionFire) && dx <= inside && dy <= inside && dz <= inside) c->surface = 6;
+    }
+}
+
+// Shares of the craft's weight carried by the touching gear legs, so that the weight they carry
+// has no moment about the centre of gravity where the legs allow it: three legs share it by
+// where the centre lies among them, two by where it lies along the line between them, one
+// carries it all. p holds the legs' contact points in the ground plane (two coordinates).
+void GearShares(const double p[][2], int n, double share[])
+{
+    for (int i = 0; i < n; ++i) share[i] = 0.0;
+    if (n == 1) {
+        share[0] = 1.0;
+        return;
+    }
+    if (n == 3) {
+        const double d = (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[2][0] - p[0][0]) * (p[1][1] - p[0][1]);
+        if (std::fabs(d) > 1e-9) {
+            const double a = ((p[1][0]) * (p[2][1]) - (p[2][0]) * (p[1][1])) / d;
+            const double b = ((p[2][0]) * (p[0][1]) - (p[0][0]) * (p[2][1])) / d;
+            const double c = 1.0 - a - b;
+            if (a >= 0.0 && b >= 0.0 && c >= 0.0) {
+                share[0] = a, share[1] = b, share[2] = c;
+                return;
+            }
+        }
+    }
+    // Two legs, or the centre outside the three: the pair whose line passes nearest the centre.
+    double best = 1e300;
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            const double e[2] = {p[j][0] - p[i][0], p[j][1] - p[i][1]};
+            const double ee = e[0] * e[0] + e[1] * e[1];
+            const double t = ee > 0.0 ? std::clamp(-(p[i][0] * e[0] + p[i][1] * e[1]) / ee, 0.0, 1.0) : 0.5;
+            const double q[2] = {p[i][0] + t * e[0], p[i][1] + t * e[1]};
+            const double dist = q[0] * q[0] + q[1] * q[1];
+            if (dist >= best) continue;
+            best = dist;
+            for (int k = 0; k < n; ++k) share[k] = 0.0;
+            share[i] = 1.0 - t;
+            share[j] = t;
+        }
     }
 }
 
@@ -144,9 +205,17 @@ bool GroundReaction(craft* c, const collision_shape& shape)
     BodyVelocity(c, v);
     const double vm = v[0] * m[0] + v[1] * m[1] + v[2] * m[2];
     const double vt[3] = {v[0] - m[0] * vm, v[1] - m[1] * vm, v[2] - m[2] * vm};
-    const bool rising = c->vel[2] > 0.0f;
+    // Rising: climbing away faster than the drift of a craft resting on the ground between tests.
+    const bool rising = c->vel[2] * kFeetPerUnit > kRisingSpeed;
+
     const bool hardGround = c->surface == 1 || c->surface == 3 || c->surface == 4;
 
+    // The gear legs (nose, left and right main) that touch, each by its deepest point.
+    struct Leg {
+        bool touching = false;
+        double z = 0.0;
+        double r[3] = {0, 0, 0};
+    } legs[3];
     double force[3] = {0, 0, 0}, torque[3] = {0, 0, 0}, maxTorque[64] = {};
     double deepest = 0.0;
     int contacts = 0;
@@ -156,6 +225,16 @@ bool GroundReaction(craft* c, const collision_shape& shape)
             if (!ComponentOn(c, pt.component)) continue;
             double r[3] = {pt.x - shape.eye[0], pt.y - shape.eye[1], pt.z - shape.eye[2]};
             const double z = r[0] * m[0] + r[1] * m[1] + r[2] * m[2] + h;
+            // A leg whose wheel is within a hair of the ground rests on it as well: the position
+            // and attitude steps are too coarse for every wheel to be exactly in touch.
+            if (hardGround && pt.component >= 11 && pt.component <= 13 && z < kLegReach && !rising) {
+                Leg& leg = legs[pt.component - 11];
+                if (!leg.touching || z < leg.z) {
+                    leg.touching = true;
+                    leg.z = z;
+                    for (int i = 0; i < 3; ++i) leg.r[i] = r[i];
+                }
+            }
             if (z >= 0.0) continue;
             deepest = std::min(deepest, z);
             if (rising) continue;
@@ -164,7 +243,9 @@ bool GroundReaction(craft* c, const collision_shape& shape)
             double normal = shape.radius != 0.0f ? N0 * 0.5 * (h - z) / shape.radius : 0.0;
             const uint32_t bit = 1u << (pt.component & 31);
             if (hardGround && pt.component < 32 && (bit & 0x3800u)) {
-                if (z > -2.5) normal = N0 * z * -0.4;
+                // A leg carries its share of the weight at its contact point (below); deeper than
+                // its travel, the ground pushes as anywhere else.
+                if (z > -2.5) normal = 0.0;
                 fr[1] = fr[2] = 0.0;
                 if (bit & 0x800u) {
                     if (o < 200.0) r[2] *= o * 0.005;
@@ -195,8 +276,17 @@ bool GroundReaction(craft* c, const collision_shape& shape)
     if (sinkFt < -150.0 && (c->store_weight != 0.0f || c->fuel_weight != 0.0f)) return false;
 
     c->Ipos_Z = ClampUnits(static_cast<double>(c->Ipos_Z) - deepest * kUnitsPerFoot);
-    const double nv[3] = {vt[0], vt[1], vt[2]};
+    double nv[3] = {vt[0], vt[1], vt[2]};
     c->vel[2] = 0.0f;
+
+    // The craft's own acceleration (aerodynamics and thrust, body axes): the one it last
+    // published, less gravity and less the ground's share of it.
+    double own[3] = {0, 0, 0};
+    if (c == G.own_craft) {
+        const env_dynamics_rec& s = c->dynamics.env;
+        for (int i = 0; i < 3; ++i) own[i] = s.state_pub[3 + i] + kGravity * m[i] - s.ground_force_last[i];
+    }
+    const double ownUp = own[0] * m[0] + own[1] * m[1] + own[2] * m[2];
 
     double acc[3], ang[3];
     const double mass = contacts * M;
@@ -204,6 +294,62 @@ bool GroundReaction(craft* c, const collision_shape& shape)
     const double isum = (static_cast<double>(shape.inertia[0]) + shape.inertia[1] + shape.inertia[2]) * c->weight * contacts;
     const double angScale = isum != 0.0 ? shape.base_weight * 3.0 / isum : 0.0;
     for (int i = 0; i < 3; ++i) ang[i] = torque[i] * angScale;
+
+    // The craft's weight rests on its touching legs, not on its centre of gravity: the moment of
+    // that weight levels the craft on its gear, and with all legs down it has none.
+    const double carried = N0;
+    double ground[3][2];
+    const Leg* resting[3];
+    int n = 0;
+    // Two axes in the ground plane: forward along the runway and across it.
+    double f[3] = {-m[1] * m[0], 1.0 - m[1] * m[1], -m[1] * m[2]};
+    const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    if (fl > 1e-6) {
+        for (double& v : f) v /= fl;
+        const double sdir[3] = {f[1] * m[2] - f[2] * m[1], f[2] * m[0] - f[0] * m[2], f[0] * m[1] - f[1] * m[0]};
+        for (const Leg& leg : legs) {
+            if (!leg.touching) continue;
+            ground[n][0] = leg.r[0] * f[0] + leg.r[1] * f[1] + leg.r[2] * f[2];
+            ground[n][1] = leg.r[0] * sdir[0] + leg.r[1] * sdir[1] + leg.r[2] * sdir[2];
+            resting[n++] = &leg;
+        }
+    }
+    if (n > 0) {
+        double share[3];
+        GearShares(ground, n, share);
+        // On its main legs alone the weight brings the nose down while the craft taxies; faster,
+        // the nose is the pilot's to hold or raise.
+        const double weight = legs[0].touching ? carried : carried * std::max(0.0, 1.0 - o / kTaxiSpeed);
+        for (int j = 0; j < n; ++j) {
+            const double* r = resting[j]->r;
+            const double load = share[j] * weight;
+            const double t[3] = {r[1] * m[2] - r[2] * m[1], r[2] * m[0] - r[0] * m[2], r[0] * m[1] - r[1] * m[0]};
+            for (int i = 0; i < 3; ++i) ang[i] += load * t[i] * angScale;
+        }
+        // Standing on its gear the craft neither pitches nor rolls freely: those rates are damped.
+        double w[3];
+        BodyRates(c, w);
+        const double wm = w[0] * m[0] + w[1] * m[1] + w[2] * m[2];
+        for (int i = 0; i < 3; ++i) ang[i] -= kGearRateDamping * (w[i] - m[i] * wm);
+    }
+
+    // Braked and all but stopped, the craft stands: the brakes hold it against whatever the
+    // engine and the air push along the ground, up to what they can grip.
+    int32_t& held = c->dynamics.env.braked_still;
+    const bool wasHeld = c == G.own_craft && held == 2;
+    if (c == G.own_craft) held = 0;
+    if ((mainGear || wasHeld) && G.brake > 0.0f && o < kStandingSpeed) {
+        const double along[3] = {own[0] - m[0] * ownUp, own[1] - m[1] * ownUp, own[2] - m[2] * ownUp};
+        const double push = std::sqrt(along[0] * along[0] + along[1] * along[1] + along[2] * along[2]);
+        if (push <= kBrakeGrip * G.brake * kGravity) {
+            for (int i = 0; i < 3; ++i) {
+                acc[i] = kGravity * m[i] - along[i];
+                nv[i] = 0.0;
+            }
+            c->vel[0] = c->vel[1] = 0.0f;
+            if (c == G.own_craft) held = 1;
+        }
+    }
     if (o < 50.0 && shape.radius != 0.0f) {
         const double q = 1.0 - (h - deepest) / shape.radius;
         const double L = -(q * q) * (1.0 - o * 0.02);

@@ -51,7 +51,7 @@ struct FlightRun {
             manager.GetClock().AdvanceSteppedTime(kTick);
             double dt = 0.0;
             if (!manager.Tick(dt)) return false;
-            if (++tickCount % kTicksPerFrame == 0) manager.FrameUpdate();
+            if (++tickCount % framesEvery == 0) manager.FrameUpdate();
         }
         return true;
     }
@@ -70,4 +70,5 @@ struct FlightRun {
     ProgramParts program;
     CCodeBlocks& manager;
     long tickCount = 0;
+    int framesEvery = kTicksPerFrame;
 };

@@ -47,9 +47,10 @@ TEST(BasicAircraft, BelowTenSquaredFeetPerSecondOnlyThrustAndGroundLoadsAct)
     a.in[R] = 0.2;
     a.Step();
     const double thrust = 200.0;  // throttle 0: the spool stays at 0, the engine idles
-    EXPECT_NEAR(a.out[Udot], (thrust + 1000.0) / kMass, 1e-9);
+    // The ground loads are accelerations: added as they come.
+    EXPECT_NEAR(a.out[Udot], thrust / kMass + 1000.0, 1e-9);
     EXPECT_NEAR(a.out[Wdot], 0.0, 1e-12);
-    EXPECT_NEAR(a.out[Qdot], (-114800.0 * 0.2 * 0.1 + 5600.0 * 0.04 + 500.0) / 122200.0, 1e-12);
+    EXPECT_NEAR(a.out[Qdot], (-114800.0 * 0.2 * 0.1 + 5600.0 * 0.04) / 122200.0 + 500.0, 1e-12);
 }
 
 TEST(BasicAircraft, StallAndReversedFlowFactors)

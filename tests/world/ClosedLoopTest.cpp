@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/MessageReporter.h"
+#include "platform/ProfileFile.h"
 
 #include "support/FlightRun.h"
 #include "world/BasicAircraft.h"
+#include "world/Collisions.h"
 
 namespace {
 
@@ -84,6 +90,61 @@ TEST_F(ClosedLoopTest, TheMouseFliesThroughThePilotControls)
     EXPECT_FLOAT_EQ(G.stick_pitch, 0.25f);
     EXPECT_EQ(run.Output("StickPitch"), -0.25);
     EXPECT_GT(run.Output("Alt"), neutral.alt + 200.0);
+}
+
+// A block output that is not finite never reaches the craft: the smallest such input, a throttle
+// that is not a number, turns every Basic Aircraft output into one. The craft crashes, its
+// published state stays finite and the log names the input and its source once.
+TEST_F(ClosedLoopTest, AnUnsoundBlockOutputCrashesTheCraftAndIsNamedOnce)
+{
+    CMessageWindowHistory::Instance().Clear();
+    FlightRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Fly(1.0));
+    G.throttle = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_TRUE(run.Fly(2.0));
+    const craft* own = G.own_craft;
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->status & kStatusExploding);
+    const env_dynamics_rec& s = own->dynamics.env;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(std::isfinite(own->vel[i]) && std::isfinite(own->acc[i]) && std::isfinite(own->ang_rate[i]));
+        EXPECT_TRUE(std::isfinite(own->ang_cont[i]) && std::isfinite(s.vel_work[i]) && std::isfinite(s.rate_body[i]));
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(own->axes[i][c]));
+    }
+    for (float v : s.state_pub) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_TRUE(std::isfinite(G.hud_data.speed) && std::isfinite(G.hud_data.mach) && std::isfinite(G.hud_data.alpha));
+    for (const char* name : {"Alt", "Velocity", "Mach", "Theta", "Phi", "Psi", "u", "alpha"})
+        EXPECT_TRUE(std::isfinite(run.Output(name))) << name;
+    const std::string log = CMessageWindowHistory::Instance().Text();
+    const std::string line = "Environment input udot from Basic Aircraft output udot is not finite";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line));
+    G.throttle = 0.5f;
+}
+
+// The demo jet from the demo's own initial state, the stick left neutral for five minutes: it
+// neither rolls off nor runs away in speed, and it stays clear of the ground it starts above.
+TEST_F(ClosedLoopTest, TheDemoJetFliesHandsOffFromTheDemoStart)
+{
+    const std::string file = std::string(TOVREK_DATA_DIR) + "/userfiles/Tovrek_Global.ini";
+    auto value = [&](const char* key) {
+        return std::stof(platform::ProfileGetString("Aircraft State Initialization Section", key, "nan", file));
+    };
+    G.init_state.altitude = value("Initial Aircraft Altitude");
+    G.init_state.engine = value("Initial Aircraft Eng");
+    G.init_state.u = value("Initial Aircraft U");
+    G.init_state.theta = value("Initial Aircraft Theta");
+    G.init_state.psi = value("Initial Aircraft Psi");
+    FlightRun run;
+    ASSERT_TRUE(run.Start());
+    for (int s = 0; s < 300; ++s) {
+        ASSERT_TRUE(run.Fly(1.0));
+        ASSERT_GT(run.Output("Alt"), 150.0) << "at " << s + 1 << " s";
+        ASSERT_LT(run.Output("Mach"), 0.9) << "at " << s + 1 << " s";
+        ASSERT_LT(std::fabs(run.Output("Theta")), 10.0) << "at " << s + 1 << " s";
+        ASSERT_LT(std::fabs(run.Output("Phi")), 5.0) << "at " << s + 1 << " s";
+    }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // landings gentle and hard. The runway, not the terrain (the sea) under it, is the ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "scene/Ports.h"
@@ -137,6 +139,139 @@ TEST_F(RunwayFlightTest, AGentleTouchdownRollsOnAndAHardOneCrashes)
         EXPECT_EQ(c.crashes, Exploded());
         EXPECT_EQ(!c.crashes, touched);
     }
+}
+
+
+// Hands off at full throttle the nose wheel stays on the runway, whether the contact is tested
+// every 20 ms or only every 100 ms (a loaded machine drawing few frames).
+TEST_F(RunwayFlightTest, HandsOffTakeOffRollKeepsTheNoseWheelDown)
+{
+    for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame}) {
+        SCOPED_TRACE(framesEvery);
+        NewRun();
+        run->framesEvery = framesEvery;
+        G.init_state.use = 0;
+        ASSERT_TRUE(run->Start());
+        G.throttle = 1.0f;
+        double worst = 0.0;
+        for (int s = 0; s < 36; ++s) {
+            ASSERT_TRUE(run->Fly(0.5));
+            ASSERT_FALSE(Exploded());
+            ASSERT_EQ(3, G.own_craft->surface) << "at " << (s + 1) * 0.5 << " s";
+            worst = std::max(worst, std::fabs(run->Output("Theta")));
+            EXPECT_LT(run->Output("AltAGL"), 6.0) << "at " << (s + 1) * 0.5 << " s";
+        }
+        EXPECT_GT(run->Output("Velocity"), 180.0);
+        EXPECT_LT(worst, 3.0);
+    }
+}
+
+// Rolling fast, throttle closed and brakes full on: the craft stops on the runway and stands
+// still, so the ground service counts its standing time.
+TEST_F(RunwayFlightTest, BrakesBringARollingCraftToRestAndHoldIt)
+{
+    for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame}) {
+        SCOPED_TRACE(framesEvery);
+        NewRun();
+        run->framesEvery = framesEvery;
+        G.init_state.use = 0;
+        ASSERT_TRUE(run->Start());
+        G.throttle = 1.0f;
+        ASSERT_TRUE(run->Fly(8.0));
+        ASSERT_GT(run->Output("Velocity"), 60.0);
+        G.throttle = 0.0f;
+        G.brake = 1.0f;
+        double stoppedAt = -1.0;
+        for (int s = 0; s < 80 && stoppedAt < 0.0; ++s) {
+            ASSERT_TRUE(run->Fly(0.5));
+            if (run->Output("Velocity") == 0.0) stoppedAt = run->Output("ElapsedTime");
+        }
+        ASSERT_GT(stoppedAt, 0.0) << "still rolling at " << run->Output("Velocity") << " kt";
+        const double east = run->Output("Rel_Pos_E");
+        for (int s = 0; s < 20; ++s) {
+            ASSERT_TRUE(run->Fly(0.5));
+            zephro_ground_service(G.own_craft, G.craft_types, G.sim_clock);
+            ASSERT_EQ(0.0, run->Output("Velocity"));
+            ASSERT_NEAR(0.0, run->Output("Theta"), 1.0);
+        }
+        EXPECT_NEAR(east, run->Output("Rel_Pos_E"), 0.1);
+        EXPECT_EQ(3, G.own_craft->surface);
+        const float* v = G.own_craft->dynamics.env.state_pub;
+        EXPECT_TRUE(v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f);
+        EXPECT_GT(G.own_craft->service_standing, 0);
+    }
+}
+
+// The steered nose wheel turns a slowly rolling craft.
+TEST_F(RunwayFlightTest, TheSteeredGearTurnsTheCraft)
+{
+    G.init_state.use = 0;
+    ASSERT_TRUE(run->Start());
+    G.throttle = 0.5f;
+    ASSERT_TRUE(run->Fly(4.0));
+    const double heading = run->Output("Psi");
+    for (int s = 0; s < 40; ++s) {
+        G.stick_yaw = 1.0f;
+        ASSERT_TRUE(run->Fly(0.25));
+    }
+    EXPECT_FALSE(Exploded());
+    const double turned = std::remainder(run->Output("Psi") - heading, 360.0);
+    EXPECT_GT(std::fabs(turned), 5.0) << "heading " << heading << " to " << run->Output("Psi");
+}
+
+// Ten minutes of simulated time with random stick, rudder, throttle, flap, gear, brake, station
+// and fire inputs from a fixed seed, from the runway over the terrain: every craft state stays
+// finite, and a crash goes through the crash path (the craft explodes), after which a new run
+// starts from the runway.
+TEST_F(RunwayFlightTest, TenMinutesOfRandomInputsKeepEveryStateFinite)
+{
+    std::mt19937 random(32);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    G.init_state.use = 0;
+    ASSERT_TRUE(run->Start());
+    double flown = 0.0;
+    int crashes = 0;
+    auto finite = [](const craft* c) {
+        const env_dynamics_rec& s = c->dynamics.env;
+        bool ok = true;
+        for (int i = 0; i < 3; ++i) {
+            ok = ok && std::isfinite(c->vel[i]) && std::isfinite(c->acc[i]) && std::isfinite(c->ang_rate[i]);
+            ok = ok && std::isfinite(c->ang_cont[i]) && std::isfinite(s.ground_force[i]) && std::isfinite(s.ground_moment[i]);
+            for (int k = 0; k < 3; ++k) ok = ok && std::isfinite(c->axes[i][k]);
+        }
+        for (float v : s.state_pub) ok = ok && std::isfinite(v);
+        for (float v : c->contact_state) ok = ok && std::isfinite(v);
+        return ok;
+    };
+    while (flown < 600.0) {
+        G.stick_pitch = unit(random);
+        G.stick_roll = unit(random);
+        G.stick_yaw = unit(random);
+        G.throttle = 0.5f + 0.5f * unit(random);
+        G.flap = 0.5f + 0.5f * unit(random);
+        G.brake = unit(random) > 0.5f ? 1.0f : 0.0f;
+        const float pick = unit(random);
+        if (pick > 0.9f) zephro_gear_toggle(G.own_craft);
+        else if (pick < -0.9f) G.fire_count = 1;
+        else if (pick < -0.8f) G.select_count = 1;
+        ASSERT_TRUE(run->Fly(0.5));
+        flown += 0.5;
+        G.fire_count = G.select_count = 0;
+        const craft* own = G.own_craft;
+        ASSERT_NE(own, nullptr);
+        ASSERT_TRUE(finite(own)) << "at " << flown << " s";
+        for (const char* name : {"Alt", "AltAGL", "Velocity", "Mach", "Theta", "Phi", "Psi", "Gs", "Fgz", "Mgy"})
+            ASSERT_TRUE(std::isfinite(run->Output(name))) << name << " at " << flown << " s";
+        ASSERT_TRUE(std::isfinite(G.hud_data.speed) && std::isfinite(G.hud_data.mach)) << "at " << flown << " s";
+        if (Exploded()) {
+            ++crashes;
+            NewRun();
+            // Every other run tests the contacts only every 100 ms, as a loaded machine does.
+            if (crashes % 2) run->framesEvery = 5 * FlightRun::kTicksPerFrame;
+            ASSERT_TRUE(run->Start());
+        }
+    }
+    EXPECT_GT(crashes, 0);
 }
 
 }  // namespace
