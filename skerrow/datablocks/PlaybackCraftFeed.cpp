@@ -77,8 +77,12 @@ void CPlaybackEntity::Attach(craft* record, int craftType)
     rec->gear_command = 0;
     rec->gear_step = 0;
 
-    rec->landing_limits[0] = 1.0f;
-    rec->landing_limits[1] = 1.0f;
+    // The landing limits the ground test and a crash read, as for a flown craft: a token fuel load
+    // and the craft type's store weight; and the radius the collision and gun-round tests use. A
+    // reused record keeps the last craft's values otherwise.
+    rec->fuel_weight = 1.0f;
+    rec->store_weight = rec->geom ? rec->geom->wh : 0.0f;
+    rec->radius = rec->geom ? EntityDatabaseHooks().geometry_radius(rec->geom) : 0.0f;
     if (rec->geom)
         for (int i = 0; i < 3; ++i)
             rec->center_offset[i] = static_cast<int16_t>(platform::WrapToInt32(rec->geom->centre[i] * kHeightUnitsPerFoot));

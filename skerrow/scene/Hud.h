@@ -41,6 +41,19 @@ int zephro_hud_seeker(craft* rec, int type);
 // Fills G.hud_to_screen and G.hud_span from G.model_matrix, G.hud_viewport and the pilot's eye point.
 void zephro_hud_reference(const craft_type_rec* type, int32_t xMinus, int32_t xPlus, int32_t yPlus, int32_t yMinus);
 
+// Where a HUD is drawn, in normalised view coordinates (-1..1 across the view): its size, its
+// centre in hundredths (as the settings give it) and the window that clips it.
+struct hud_window {
+    double size, x, y;
+    double left, right, bottom, top;
+};
+// The window of the HUD settings (size, x, y), as they place it.
+hud_window hud_settings_window(double size, double x, double y);
+// The same for an outside view of the given aspect (width / height), kept whole inside the view:
+// widened where the fixed symbology would reach past it, shrunk only when it would not fit the
+// view at all, and moved in from the edges just as far as needed.
+hud_window hud_fit_window(double size, double x, double y, double aspect);
+
 // Draws the HUD the update prepared (the projection matrix is expected to be identity).
 void zephro_hud_draw();
 // One GL_LINES segment.

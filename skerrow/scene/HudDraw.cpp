@@ -574,6 +574,49 @@ void hud_text(const char* text, int32_t x, int32_t y, int32_t size)
     }
 }
 
+hud_window hud_settings_window(double size, double x, double y)
+{
+    const double e = size - 0.0002;
+    return hud_window{size, x, y,
+                      x / 100 - 0.35 - 1000 * e, x / 100 + 0.35 + 1000 * e,
+                      y / 100 - 0.8 - 2000 * e, y / 100 + 0.3 + 1500 * e};
+}
+
+hud_window hud_fit_window(double size, double x, double y, double aspect)
+{
+    if (!(aspect > 0.0) || !std::isfinite(aspect)) aspect = 1.0;
+    if (!(size > 0.0) || !std::isfinite(size)) return hud_settings_window(size, x, y);
+    // How far the fixed symbology reaches from the centre, in HUD units: the speed text to the
+    // left (and as far to the right, where the bank scale and the readouts end), the bank scale
+    // below, the heading tape's labels above. The ladder and the moving markers are clipped by
+    // the window as they always are.
+    constexpr double kSymbolsHalfWidth = 2050, kSymbolsBelow = 2240, kSymbolsAbove = 660;
+    // The window about the centre at size s: the settings' window, widened to the symbology.
+    struct Reach {
+        double half, below, above;
+    };
+    auto reach = [aspect](double s) {
+        return Reach{std::max(0.15 + 1000 * s, kSymbolsHalfWidth * s / aspect),
+                     std::max(0.4 + 2000 * s, kSymbolsBelow * s * aspect),
+                     std::max(1500 * s, kSymbolsAbove * s * aspect)};
+    };
+    // The largest size, at most the set one, whose window is no wider and no taller than the view
+    // (each reach grows with the size, so every pairing of its terms must fit).
+    const double fits[] = {size,
+                           0.85 / 1000,
+                           aspect / kSymbolsHalfWidth,
+                           1.6 / 3500,
+                           1.6 / (2000 + kSymbolsAbove * aspect),
+                           2.0 / (kSymbolsBelow * aspect + 1500),
+                           2.0 / ((kSymbolsBelow + kSymbolsAbove) * aspect)};
+    const double s = *std::min_element(std::begin(fits), std::end(fits));
+    const Reach r = reach(s);
+    // The centre moves in just far enough for the window to lie inside the view.
+    const double cx = std::clamp(x / 100, -1 + r.half, 1 - r.half);
+    const double cy = std::clamp(y / 100, -1 + r.below, 1 - r.above);
+    return hud_window{s, cx * 100, cy * 100, cx - r.half, cx + r.half, cy - r.below, cy + r.above};
+}
+
 void zephro_hud_draw()
 {
     const craft* rec = G.view_craft;
@@ -584,27 +627,23 @@ void zephro_hud_draw()
         zephro_gl_texture_on();
         return;
     }
-    const bool external = G.eye.external != 0;
-    const double size = external ? G.hud_size : G.hud_size_pilot;
-    const double x = external ? G.hud_x : G.hud_x_pilot;
-    const double y = external ? G.hud_y : G.hud_y_pilot;
-    const double e = size - 0.0002;
+    const double aspect = zephro_view_aspect();
+    // The pilot's HUD stays where its settings put it; an outside view's is kept whole in the view.
+    const hud_window w = G.eye.external ? hud_fit_window(G.hud_size, G.hud_x, G.hud_y, aspect)
+                                        : hud_settings_window(G.hud_size_pilot, G.hud_x_pilot, G.hud_y_pilot);
 
-    const GLdouble planes[4][4] = {{0.1, 0, 0, 0.035 - x / 1000 + 100 * e},
-                                   {-0.1, 0, 0, x / 1000 + 0.035 + 100 * e},
-                                   {0, 0.1, 0, 0.04 - (y - 40) / 1000 + 200 * e},
-                                   {0, -0.1, 0, (y - 30) / 1000 + 0.06 + 150 * e}};
+    const GLdouble planes[4][4] = {
+        {1, 0, 0, -w.left}, {-1, 0, 0, w.right}, {0, 1, 0, -w.bottom}, {0, -1, 0, w.top}};
     for (int i = 0; i < 4; ++i) {
         glClipPlane(GL_CLIP_PLANE0 + i, planes[i]);
         glEnable(GL_CLIP_PLANE0 + i);
     }
     glColor4fv(G.hud_color);
 
-    const double aspect = zephro_view_aspect();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glTranslatef(static_cast<float>(x / 100), static_cast<float>(y / 100), 0.0f);
-    glScalef(static_cast<float>(size / aspect), static_cast<float>(size * aspect), 1.0f);
+    glTranslatef(static_cast<float>(w.x / 100), static_cast<float>(w.y / 100), 0.0f);
+    glScalef(static_cast<float>(w.size / aspect), static_cast<float>(w.size * aspect), 1.0f);
     glPushMatrix();
     if ((G.hud_parts & 1) && G.hud_mode) DrawSymbology(rec);
     glLineWidth(1.0f);

@@ -749,6 +749,12 @@ void CMainFrame::SetPaneText(int pane, const QString& text)
     if (pane >= 0 && pane < static_cast<int>(m_panes.size())) m_panes[static_cast<size_t>(pane)]->setText(text);
 }
 
+void CMainFrame::SetReadyText(const QString& text)
+{
+    m_readyText = text.isEmpty() ? QStringLiteral("Ready") : text;
+    SetPaneText(0, m_readyText);
+}
+
 QString CMainFrame::PaneText(int pane) const
 {
     if (pane < 0 || pane >= static_cast<int>(m_panes.size())) return QString();
@@ -877,7 +883,7 @@ bool CMainFrame::event(QEvent* event)
 {
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        SetPaneText(0, tip.isEmpty() ? QStringLiteral("Ready") : tip);
+        SetPaneText(0, tip.isEmpty() ? m_readyText : tip);
         return true;
     }
     return CPersistentFrame::event(event);

@@ -67,6 +67,8 @@ public:
     // Status bar panes 0 to 5 (0 the message pane, 1 the mode's name).
     void SetPaneText(int pane, const QString& text);
     QString PaneText(int pane) const;
+    // What the message pane shows when no status tip does ("Ready" when text is empty).
+    void SetReadyText(const QString& text);
 
     // Tool-bar buttons the view's commands push and release.
     void SetRunButtons(bool running);
@@ -141,6 +143,7 @@ private:
     CSkerrowView* m_pView = nullptr;
     QStatusBar* m_pStatusBar = nullptr;
     std::vector<QLabel*> m_panes;
+    QString m_readyText = QStringLiteral("Ready");
     QPointer<DockingBarPBTime> dckbarPBTime;
     QPointer<DialogCharts> chtdlgChart;
     int m_bToolTips = 1;

@@ -88,6 +88,10 @@ bool CMainLoop::Start()
     if (m_bRendering.load()) return true;
 
     m_host.PrepareStart();
+    // The mouse stick stays neutral until the pointer moves inside the view: the pointer that
+    // pressed START lies outside it, and its last place inside is from another run.
+    G.mouse_x = G.view_center_x;
+    G.mouse_y = G.view_center_y;
     m_bManagerStarted = true;
     if (m_manager.Start() == 0) G.run_state = 4;
     if (G.run_state != 6) {
@@ -116,6 +120,7 @@ bool CMainLoop::Start()
     m_render.rate = 0.0;
     m_dFramePeriod = m_nMaxFrameRate > 0 ? 1.0 / m_nMaxFrameRate : 1.0;
     m_dSinceLastFrame = 0.0;
+    m_llFrameClockMs = 0;
     ElapsedTime(m_renderStamp);
 
     m_bStopRequested.store(0);
@@ -264,6 +269,10 @@ void CMainLoop::RenderFrame()
     // The frame clock: what burns down a fire and gives the frame rate output.
     G.frame_msec = static_cast<int32_t>(std::min(m_dSinceLastFrame, 10.0) * 1000.0 + 0.5);
     m_dSinceLastFrame = 0.0;
+    // The HUD's blink phases: the slow one about once a second, the fast one four times.
+    m_llFrameClockMs += G.frame_msec;
+    G.blink_slow = static_cast<int32_t>((m_llFrameClockMs / kSlowBlinkHalfMs) & 1);
+    G.blink_fast = static_cast<int32_t>((m_llFrameClockMs / kFastBlinkHalfMs) & 1);
     if (++m_render.count >= 10) {
         m_render.rate = m_render.sum / m_render.count;
         m_render.sum = 0.0;

@@ -115,6 +115,9 @@ public:
     int NextFrameDelayMs() const { return m_nNextFrameMs; }
 
     static constexpr int kInputPeriodMs = 15;
+    // Half periods of the HUD's slow and fast blink on the frame clock.
+    static constexpr int64_t kSlowBlinkHalfMs = 500;
+    static constexpr int64_t kFastBlinkHalfMs = 125;
 
 private:
     uint64_t ReadClock();
@@ -148,6 +151,8 @@ private:
     double m_dFramePeriod = 1.0 / 30.0;
     double m_dSinceLastFrame = 0.0;
     int m_nFramesDrawn = 0;
+    // The frame clock since START, milliseconds: what the HUD's blink phases follow.
+    int64_t m_llFrameClockMs = 0;
     int m_nNextFrameMs = -1;
     // Set at START until the first frame has drawn: that frame's set-up (terrain, tables) is
     // start-up, not lateness.

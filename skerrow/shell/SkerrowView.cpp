@@ -442,8 +442,31 @@ void CSkerrowView::PrepareStart()
     ReloadGeometries();
 }
 
+void CSkerrowView::NoteCanopyHud()
+{
+    const craft* viewed = G.view_craft;
+    const bool hidden = viewed && (viewed->damage & 1);
+    const int32_t entity = viewed ? viewed->entity_number : -1;
+    const bool sameCraft = viewed == m_pCanopyCraft && entity == m_nCanopyEntity;
+    if (sameCraft && hidden == m_bCanopyHidden) return;
+    if (hidden) {
+        LogLine("The canopy of the viewed craft is lost: its head-up display is hidden until ground service "
+                "repairs the canopy (the HUD key does not bring it back).");
+        if (m_pFrame) m_pFrame->SetReadyText(QStringLiteral("Canopy lost: HUD hidden"));
+    } else if (m_bCanopyHidden) {
+        if (sameCraft) LogLine("The canopy of the viewed craft is repaired: its head-up display shows again.");
+        if (m_pFrame) m_pFrame->SetReadyText(QString());
+    }
+    m_pCanopyCraft = viewed;
+    m_nCanopyEntity = entity;
+    m_bCanopyHidden = hidden;
+}
+
 void CSkerrowView::RunStarted()
 {
+    m_pCanopyCraft = nullptr;
+    m_nCanopyEntity = -1;
+    m_bCanopyHidden = false;
     m_nCommandMask = CommandMaskAtStart(m_nCommandMask);
     if (m_pDialogs) m_pDialogs->RunStarted();
     UpdateModeStatus();
@@ -453,6 +476,7 @@ void CSkerrowView::RunStarted()
 void CSkerrowView::RunStopped()
 {
     for (int pane = 2; pane <= 5; ++pane) SetStatus(pane, "");
+    if (m_pFrame) m_pFrame->SetReadyText(QString());
     m_nCommandMask = CommandMaskAtStop(m_nCommandMask);
     if (m_pDialogs) m_pDialogs->RunStopped();
     ChangeDirectory(m_strWorkingDir);
@@ -562,6 +586,7 @@ void CSkerrowView::RenderScene()
     zephro_path_sample(&G.flight_path_active);
     zephro_ribbons_sample(G.craft_list, &G.ribbons_active);
     ShellHudUpdate();
+    NoteCanopyHud();
     if (!G.terrain_hidden) {
         glLoadMatrixf(G.terrain_matrix);
         ShellTerrainDraw();

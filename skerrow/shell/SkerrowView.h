@@ -27,6 +27,7 @@ class CCodeBlocks;
 class CMainFrame;
 class CVehicleGeometryManager;
 class CViewDialogs;
+struct craft;
 
 class CSkerrowView : public QOpenGLWidget,
                      public CMessageReporter,
@@ -233,6 +234,9 @@ private:
     void InitGLDefaults();
     void SetStatus(int pane, const std::string& text);
     void HandleChar(int ch, int repeat);
+    // Says in the status bar and the log when the viewed craft's lost canopy hides the HUD, and
+    // when it is back (scene pass, under the world lock).
+    void NoteCanopyHud();
 
     CMainFrame* m_pFrame;
     std::unique_ptr<CCodeBlocks> m_pCodeBlocks;
@@ -253,6 +257,10 @@ private:
     int m_nClientWidth = 0;
     int m_nClientHeight = 0;
     bool m_bStopPosted = false;
+    // The viewed craft (record and entity number) as NoteCanopyHud last saw it.
+    const craft* m_pCanopyCraft = nullptr;
+    int32_t m_nCanopyEntity = -1;
+    bool m_bCanopyHidden = false;
     QTimer m_repaintTimer;
     QTimer m_statusTimer;
     QTimer m_observerTimer;

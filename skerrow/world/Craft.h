@@ -210,8 +210,6 @@ struct craft {
     int32_t collision_interval;  // ms
     float collision_interval_s;
     int32_t entity_number;
-    float landing_limits[2];
-    int32_t geom_extra;
     draw_arrays_rec draw_arrays;
     int32_t ground_start;        // settle on the ground at the first contact test
     int32_t show_starboard_ribbon, show_port_ribbon, show_path, show_shadow;

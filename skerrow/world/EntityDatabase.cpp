@@ -685,8 +685,10 @@ void zephro_view_select(int own, int choice)
             int length = 0;
             for (craft* c = G.craft_list; c; c = c->next) ++length;
             if (length > 0) {
+                // A position past the end of the list starts the search from its head.
+                const int start = choice > 0 && choice < length ? choice : 0;
                 craft* c = G.craft_list;
-                for (int i = 0; i < choice % length; ++i) c = c->next;
+                for (int i = 0; i < start; ++i) c = c->next;
                 for (int i = 0; i < length; ++i, c = nextCycling(c)) {
                     if (c->status & kStatusAlive) {
                         chosen = c;

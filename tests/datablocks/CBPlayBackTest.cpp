@@ -17,6 +17,7 @@
 #include "support/FakeUiPort.h"
 #include "support/ScratchDir.h"
 #include "world/Craft.h"
+#include "world/CraftType.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
@@ -279,6 +280,44 @@ TEST_F(PlaybackBlockTest, DemoConfigurationPlaysTwoCraft)
     EXPECT_NEAR(lead->Ipos_Z / 26.91521512, 3000.0, 1.0);
     EXPECT_NEAR(wing->Ipos_Z / 26.91521512, 3100.0, 1.0);
     EXPECT_NE(lead->Ipos_X, wing->Ipos_X);   // the wingman trails
+}
+
+TEST_F(PlaybackBlockTest, PlayedCraftTakeTheirLandingLimitsAndRadiusFromTheirCraftType)
+{
+    const std::string folder = std::string(TOVREK_DATA_DIR) + "/playback";
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    craft_type_rec jet{};
+    craft_type_defaults(jet);
+    jet.wh = 1200.0f;
+    craft_type_rec* types[1] = {&jet};
+    G.craft_types = types;
+    G.n_craft_types = 1;
+    EntityDatabaseHooks().geometry_radius = [](const craft_type_rec*) { return 21.5f; };
+    // Records come back from the free list as the last craft left them.
+    craft* used[2] = {zephro_dbm_add(1), zephro_dbm_add(1)};
+    for (craft* old : used) {
+        old->fuel_weight = 9000.0f;
+        old->store_weight = 0.0f;
+        old->radius = 0.0f;
+        zephro_dbm_delete(old);
+    }
+    CBPlayBack b(nullptr, &clock);
+    b.SetMode(5);
+    b.ClearData(1);
+    for (const std::string& s : platform::ProfileSectionNames("demo.ply.ini")) b.LoadSection(s, "demo.ply.ini", 1);
+    b.LoadData();
+    b.Reset();
+    ASSERT_EQ(b.m_entities.size(), 2u);
+    for (const CPlaybackEntity& e : b.m_entities) {
+        ASSERT_NE(e.Craft, nullptr);
+        EXPECT_EQ(e.Craft->geom, &jet);
+        EXPECT_EQ(e.Craft->fuel_weight, 1.0f);
+        EXPECT_EQ(e.Craft->store_weight, 1200.0f);
+        EXPECT_EQ(e.Craft->radius, 21.5f);
+    }
+    zephro_dbm_reset_hooks();
+    G.craft_types = nullptr;
+    G.n_craft_types = 0;
 }
 
 TEST_F(PlaybackBlockTest, OutputsFollowTheirEntitiesAndRewrittenFiles)

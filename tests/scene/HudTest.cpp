@@ -313,12 +313,14 @@ struct Lit {
     int count = 0, minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
 };
 
-Lit Render(OffscreenGL& gl)
+// zoom < 1 shows the view as the middle of the frame, with what is drawn outside it around it.
+Lit Render(OffscreenGL& gl, float zoom = 1.0f)
 {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
+    glScalef(zoom, zoom, 1.0f);
     zephro_hud_draw();
     const std::vector<uint8_t> px = gl.ReadAll();
     Lit lit;
@@ -363,20 +365,100 @@ TEST_F(HudTest, DrawsOnlyWhenSwitchedOnAndWhereTheSettingsPlaceIt)
     EXPECT_GT(Render(gl).count, pilot.count);
     G.hud_cross_hairs = 0;
 
-    // External camera with the default place (70, -23): clipped to window x 0.35..1.05 and
-    // y -1.03..0.07, clear of the middle of the view where the orbit camera shows the craft.
+    // External camera with the default place (70, -23): right of and below the middle of the
+    // view, where the orbit camera shows the craft; in a square view the HUD's window is widened
+    // to the speed text and moved in from the right edge (x 0.18..1.0, y -1.0..0.1).
     G.eye.external = 1;
     G.hud_size = 0.0002f;
     G.hud_x = 70;
     G.hud_y = -23;
     const Lit outside = Render(gl);
     EXPECT_GT(outside.count, 50);
-    EXPECT_GE(outside.minX, static_cast<int>(0.675 * 200) - 1);
-    EXPECT_LE(outside.maxY, static_cast<int>(0.535 * 200) + 1);
+    EXPECT_GE(outside.minX, static_cast<int>(0.59 * 200) - 1);
+    EXPECT_LE(outside.maxY, static_cast<int>(0.55 * 200) + 1);
 
     // Bigger size: more of the HUD shows.
     G.hud_size = 0.0003f;
     EXPECT_GT(Render(gl).count, outside.count);
+}
+
+TEST(HudWindowTest, AnOutsideViewKeepsItsHudWholeInsideTheView)
+{
+    // The default place (70, -23) reaches past the right and bottom edges (x 0.35..1.05,
+    // y -1.03..0.07); other settings and window shapes reach farther.
+    const hud_window set = hud_settings_window(0.0002, 70, -23);
+    EXPECT_NEAR(set.left, 0.35, 1e-9);
+    EXPECT_NEAR(set.right, 1.05, 1e-9);
+    EXPECT_NEAR(set.bottom, -1.03, 1e-9);
+    EXPECT_NEAR(set.top, 0.07, 1e-9);
+
+    struct Setting {
+        double size, x, y;
+    };
+    const Setting settings[] = {{0.0002, 70, -23}, {0.0006, 0, 0}, {0.0002, 100, 100}, {0.0003, -300, 50}, {0.002, 70, -23}};
+    // Window shapes: tall, square, the default window's view (655 x 416), wide, a strip.
+    const double aspects[] = {0.4, 1.0, 655.0 / 416.0, 2.5, 6.0};
+    for (const Setting& c : settings) {
+        for (double a : aspects) {
+            SCOPED_TRACE(::testing::Message() << "size " << c.size << " at (" << c.x << ", " << c.y << "), aspect " << a);
+            const hud_window w = hud_fit_window(c.size, c.x, c.y, a);
+            EXPECT_GE(w.left, -1.0 - 1e-9);
+            EXPECT_LE(w.right, 1.0 + 1e-9);
+            EXPECT_GE(w.bottom, -1.0 - 1e-9);
+            EXPECT_LE(w.top, 1.0 + 1e-9);
+            EXPECT_GT(w.size, 0.0);
+            EXPECT_LE(w.size, c.size);
+            // The speed text, the bank scale and the heading labels lie inside the window.
+            const double cx = w.x / 100, cy = w.y / 100;
+            EXPECT_LE(w.left, cx - 2050 * w.size / a + 1e-9);
+            EXPECT_GE(w.right, cx + 1862 * w.size / a - 1e-9);
+            EXPECT_LE(w.bottom, cy - 2240 * w.size * a + 1e-9);
+            EXPECT_GE(w.top, cy + 660 * w.size * a - 1e-9);
+        }
+    }
+    // Where the settings' window already lies inside the view, it is kept as set.
+    const hud_window inside = hud_fit_window(0.0002, 60, -20, 655.0 / 416.0);
+    const hud_window asSet = hud_settings_window(0.0002, 60, -20);
+    EXPECT_DOUBLE_EQ(inside.size, 0.0002);
+    EXPECT_DOUBLE_EQ(inside.left, asSet.left);
+    EXPECT_DOUBLE_EQ(inside.top, asSet.top);
+    EXPECT_DOUBLE_EQ(inside.x, 60);
+}
+
+TEST_F(HudTest, NothingOfAnOutsideHudIsDrawnPastTheViewEdges)
+{
+    // The frame shows the view as its middle half: what lands around it lies outside the view.
+    OffscreenGL gl{400, 400};
+    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    glViewport(0, 0, 400, 400);
+    for (float& c : G.hud_color) c = 1.0f;
+    G.eye.external = 1;
+    G.hud_size = 0.0002f;
+    G.hud_x = 70;
+    G.hud_y = -23;
+    G.hud_data.altitude = 12345;
+    G.hud_data.roll = static_cast<int32_t>(30 * 182.0444444);
+    own_->ang[1] = G.hud_data.roll;
+    // The default window's view, a smaller one, a square one and a wide one.
+    const int sizes[][2] = {{655, 416}, {320, 240}, {300, 300}, {900, 300}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size[0] << " x " << size[1]);
+        G.view_width = size[0];
+        G.view_height = size[1];
+        zephro_hud_update();
+        const Lit lit = Render(gl, 0.5f);
+        ASSERT_GT(lit.count, 100);
+        EXPECT_GE(lit.minX, 100);
+        EXPECT_LE(lit.maxX, 300);
+        EXPECT_GE(lit.minY, 100);
+        EXPECT_LE(lit.maxY, 300);
+        // Whole: the speed box's left side and the bank scale's lowest tick are drawn.
+        const double a = static_cast<double>(size[0]) / size[1];
+        const hud_window w = hud_fit_window(G.hud_size, G.hud_x, G.hud_y, a);
+        auto column = [](double x) { return static_cast<int>((x * 0.5 + 1) * 200); };
+        EXPECT_LE(lit.minX, column(w.x / 100 - 1900 * w.size / a) + 1);
+        EXPECT_LE(lit.minY, column(w.y / 100 - 2240 * w.size * a) + 1);
+    }
 }
 
 TEST_F(HudTest, ModelingDropsLadderMarkerAndReadouts)

@@ -12,7 +12,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QTimer>
 
 #include <signal.h>
@@ -583,4 +585,75 @@ TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
     // The whole flight stayed on the demo terrain: no tile was missing, here or at the origin.
     const std::string log = testsupport::ReadText((run.demo.Data() / "LogFile.txt").string());
     EXPECT_EQ(log.find(" is missing;"), std::string::npos) << log;
+}
+
+// A new user's first flight: START pressed with the mouse on its button, the view resized, the
+// canopy lost.
+TEST(DemoProgramTest, StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysWhenItHides)
+{
+    RERUN_UNDER_XVFB("StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysWhenItHides");
+    DemoRun run;
+    const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-demo-hud-";
+    CSkerrowApp app("tovrek");
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    CSkerrowView* view = app.View();
+    Pump(300);
+
+    // The pointer is on the START button, never in the view: the stick stays neutral.
+    QToolButton* start = nullptr;
+    for (QObject* o : frame.CommandAction(ID_START)->associatedObjects())
+        if (auto* button = qobject_cast<QToolButton*>(o)) start = button;
+    ASSERT_NE(start, nullptr);
+    start->click();
+    ASSERT_TRUE(view->IsRunning());
+    ASSERT_TRUE(PumpUntil([] { return G.frame_count > 20; }, 20000));
+    EXPECT_EQ(G.stick_roll, 0.0f);
+    EXPECT_EQ(G.stick_pitch, 0.0f);
+    // The first move inside the view takes the stick.
+    const QPointF right(view->width() * 0.75, view->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, right, view->mapToGlobal(right), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    ASSERT_TRUE(PumpUntil([] { return G.stick_roll > 0.2f; }, 5000));
+    RestThePointer(view);
+
+    // The orbit camera's HUD at the default window and a smaller one, for a look.
+    ASSERT_TRUE(G.eye.external);
+    view->grabFramebuffer().save(QString::fromStdString(shots + "default.png"));
+    frame.resize(frame.width() * 2 / 3, frame.height() * 2 / 3);
+    ASSERT_TRUE(PumpUntil([&] { return G.view_width == view->width() && G.view_width < 500; }, 5000));
+    const int32_t frames = G.frame_count;
+    ASSERT_TRUE(PumpUntil([&] { return G.frame_count > frames + 5; }, 5000));
+    view->grabFramebuffer().save(QString::fromStdString(shots + "small.png"));
+
+    // The canopy goes: the HUD hides, and the status bar and the log say why; "h" does not
+    // bring it back.
+    {
+        std::lock_guard<std::recursive_mutex> lock(WorldLock());
+        ASSERT_NE(G.own_craft, nullptr);
+        G.own_craft->release |= 1;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Canopy lost: HUD hidden"; }, 5000)) << frame.PaneText(0).toStdString();
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent h(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, QStringLiteral("h"));
+        QApplication::sendEvent(view, &h);
+        Pump(100);
+        EXPECT_EQ(G.hud_parts & 1, 0);
+    }
+    EXPECT_EQ(frame.PaneText(0), "Canopy lost: HUD hidden");
+    // Ground service repairs it.
+    {
+        std::lock_guard<std::recursive_mutex> lock(WorldLock());
+        ASSERT_NE(G.own_craft, nullptr);
+        G.own_craft->damage &= ~1u;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Ready"; }, 5000)) << frame.PaneText(0).toStdString();
+    frame.RunCommand(ID_STOP);
+    Pump(300);
+
+    const std::string log = testsupport::ReadText((run.demo.Data() / "LogFile.txt").string());
+    const std::string lost = "The canopy of the viewed craft is lost";
+    ASSERT_NE(log.find(lost), std::string::npos) << log;
+    EXPECT_EQ(log.find(lost), log.rfind(lost)) << log;
+    EXPECT_NE(log.find("The canopy of the viewed craft is repaired"), std::string::npos) << log;
 }

@@ -134,6 +134,40 @@ TEST_F(MainLoopTest, FramesArePacedToTheMaximumRateAndCounted)
     EXPECT_EQ(G.frame_msec, 34);
 }
 
+TEST_F(MainLoopTest, TheHudBlinksOnTheFrameClock)
+{
+    G.blink_slow = G.blink_fast = 1;
+    ASSERT_TRUE(loop.Start());
+    EXPECT_EQ(G.blink_slow, 0);
+    EXPECT_EQ(G.blink_fast, 0);
+    // Three seconds of 40 ms frames: the slow phase turns every 500 ms, the fast one every 125 ms,
+    // and each spends about half the time on.
+    int slowTurns = 0, fastTurns = 0, slowOn = 0;
+    for (int frame = 0, slow = 0, fast = 0; frame < 75; ++frame) {
+        Repaint(40);
+        slowTurns += G.blink_slow != slow;
+        fastTurns += G.blink_fast != fast;
+        slow = G.blink_slow;
+        fast = G.blink_fast;
+        slowOn += slow;
+    }
+    EXPECT_EQ(host.swaps, 75);
+    EXPECT_EQ(slowTurns, 6);
+    EXPECT_EQ(fastTurns, 24);
+    EXPECT_NEAR(slowOn, 37, 2);
+}
+
+TEST_F(MainLoopTest, TheMouseStickIsNeutralAtStartUntilThePointerMoves)
+{
+    // The pointer was last seen at the view's corner (or never): START holds the stick at the centre.
+    G.view_center_x = 320;
+    G.view_center_y = 200;
+    G.mouse_x = G.mouse_y = 0;
+    ASSERT_TRUE(loop.Start());
+    EXPECT_EQ(G.mouse_x, 320);
+    EXPECT_EQ(G.mouse_y, 200);
+}
+
 TEST_F(MainLoopTest, TheNextFrameIsRequestedForWhenItIsDue)
 {
     host.clock = &clock;

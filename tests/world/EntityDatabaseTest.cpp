@@ -524,6 +524,13 @@ TEST_F(EntityDatabaseTest, ViewSelectionCyclesThroughTheLiveLocalCraft)
     EXPECT_EQ(dead, G.view_craft);
     zephro_view_select(0, 1);
     EXPECT_EQ(b, G.view_craft);
+    // Past the end of the four-craft list: from the head, the first live craft.
+    for (int past : {4, 6, 23}) {
+        zephro_view_select(0, past);
+        EXPECT_EQ(b, G.view_craft) << past;
+    }
+    zephro_view_select(0, 3);
+    EXPECT_EQ(a, G.view_craft);
     G.view_craft = nullptr;
     zephro_view_select(1, 0);  // nothing viewed: nothing happens
     EXPECT_EQ(nullptr, G.view_craft);
