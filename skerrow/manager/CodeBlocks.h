@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ChartData.h"
@@ -15,6 +16,7 @@
 #include "engine/SimClock.h"
 #include "engine/ViewServices.h"
 #include "platform/Paths.h"
+#include "platform/ProfileChanges.h"
 
 class CCollisionManager;
 class CSkerrowView;
@@ -237,6 +239,15 @@ private:
     // Configuration files that were found but did not load as one (unreadable, or text without
     // sections): never written over, unless the user picks one again in Save As.
     std::vector<std::string> m_foreignConfigFiles;
+    // What the program would write into each mode's configuration file and into the global
+    // settings file when they were last read or written: a save writes only what differs.
+    std::vector<platform::ProfileForm> m_configForms = std::vector<platform::ProfileForm>(7);
+    platform::ProfileForm m_globalForm;
+    // Renders the current mode's configuration, or all settings, into path (a stage file).
+    bool RenderConfiguration(const std::string& path, std::vector<std::pair<CCodeBlock*, std::string>>& written);
+    bool RenderSettings(const std::string& path, std::string* error);
+    void RememberConfigurationForm(const std::string& file);
+    void RememberSettingsForm(const std::string& file);
     // The texts the settings files gave for the configuration files and folders they name.
     platform::PathTexts m_settingsPathTexts;
     int m_nCurrentMode = 2;
