@@ -248,6 +248,14 @@ private:
     bool RenderSettings(const std::string& path, std::string* error);
     void RememberConfigurationForm(const std::string& file);
     void RememberSettingsForm(const std::string& file);
+    // Blocks are shared between modes, and so are their input connections: a load of one mode's
+    // file rewires them. Each mode's wiring is kept as its file (or its last save) left it, so a
+    // save of one mode never writes another mode's connections.
+    using Wiring = std::vector<std::vector<CBlockInput>>;
+    Wiring TakeWiring();
+    void PutWiring(const Wiring& wiring);
+    std::vector<Wiring> m_modeWirings = std::vector<Wiring>(7);
+    int m_nWiredMode = -1;
     // The texts the settings files gave for the configuration files and folders they name.
     platform::PathTexts m_settingsPathTexts;
     int m_nCurrentMode = 2;

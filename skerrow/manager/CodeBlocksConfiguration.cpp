@@ -158,7 +158,19 @@ int CCodeBlocks::WriteConfigurationFile(const std::string& file)
     // leaves the old file whole.
     platform::StagedFile stage(file);
     std::vector<std::pair<CCodeBlock*, std::string>> written;
-    bool ok = RenderConfiguration(stage.StagePath(), written);
+    const size_t m = static_cast<size_t>(m_nCurrentMode);
+    bool ok;
+    if (m_nWiredMode != m_nCurrentMode && !m_modeWirings[m].empty()) {
+        // Another mode's file was loaded since: this mode is written with its own connections.
+        const Wiring current = TakeWiring();
+        PutWiring(m_modeWirings[m]);
+        ok = RenderConfiguration(stage.StagePath(), written);
+        PutWiring(current);
+    } else {
+        ok = RenderConfiguration(stage.StagePath(), written);
+        m_modeWirings[m] = TakeWiring();
+        m_nWiredMode = m_nCurrentMode;
+    }
     std::string error;
     if (!ok) error = "the simulation label could not be stored";
     platform::ProfileForm& form = m_configForms[static_cast<size_t>(m_nCurrentMode)];
@@ -211,6 +223,28 @@ void CCodeBlocks::RememberConfigurationForm(const std::string& file)
     for (size_t i = 0; i < m_blocks.size(); ++i) m_blocks[i]->SetSectionPlace(places[i]);
 }
 
+CCodeBlocks::Wiring CCodeBlocks::TakeWiring()
+{
+    Wiring wiring;
+    for (CCodeBlock* block : m_blocks) {
+        std::vector<CBlockInput> inputs;
+        for (int i = 0; i < block->GetInputCount(); ++i) inputs.push_back(*block->GetInputRecord(i));
+        wiring.push_back(std::move(inputs));
+    }
+    return wiring;
+}
+
+void CCodeBlocks::PutWiring(const Wiring& wiring)
+{
+    if (wiring.size() != m_blocks.size()) return;
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        CCodeBlock* block = m_blocks[b];
+        // A block whose inputs changed in number since keeps what it has.
+        if (static_cast<size_t>(block->GetInputCount()) != wiring[b].size()) continue;
+        for (int i = 0; i < block->GetInputCount(); ++i) *block->GetInputRecord(i) = wiring[b][static_cast<size_t>(i)];
+    }
+}
+
 void CCodeBlocks::ClearPlaybackLoaded()
 {
     m_modeLoaded[4] = 0;
@@ -252,7 +286,11 @@ int CCodeBlocks::LoadConfiguration(int mode, int reset)
         ResolveConnections();
         // What the file now holds as the program sees it: a later save writes what the user
         // changes from here (a recording accepted at the check below among it).
-        if (read) RememberConfigurationForm(file);
+        if (read) {
+            RememberConfigurationForm(file);
+            m_modeWirings[m] = TakeWiring();
+            m_nWiredMode = mode;
+        }
         // Global settings sections in the configuration file replace the current settings.
         LoadSettings(file, 0);
     } else if (mode == 2 || mode == 3 || mode == 6) {

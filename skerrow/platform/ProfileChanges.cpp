@@ -122,9 +122,10 @@ bool SaveProfileChanges(StagedFile& rendered, ProfileForm& last, const SectionId
     const std::string& target = rendered.TargetPath();
     ProfileForm after = ReadProfileForm(rendered.StagePath(), identity);
     after.file = target;
-    // Nothing to start from: the rendering is the file.
+    // Nothing to start from (no file, or one without a section: empty, or no profile file at
+    // all that the user chose to replace): the rendering is the file.
     const std::string base = last.file.empty() ? std::string() : ResolveExistingPath(last.file);
-    if (base.empty() || !FileExists(base)) {
+    if (base.empty() || !FileExists(base) || ProfileSectionNames(base).empty()) {
         if (!rendered.Commit(error)) return false;
         if (names)
             for (const ProfileForm::Section& s : after.sections) (*names)[s.name] = s.name;
@@ -153,9 +154,17 @@ bool SaveProfileChanges(StagedFile& rendered, ProfileForm& last, const SectionId
         if (auto it = sectionOf.find(now.identity); it != sectionOf.end()) {
             name = it->second;
         } else {
+            // The file has no such section: it gets one only for keys that changed (a section
+            // new to the program is all new).
+            bool anyChanged = false;
+            for (const auto& [key, value] : now.keys) anyChanged = anyChanged || ValueOf(before, key) != value;
+            if (!anyChanged) {
+                if (names) (*names)[now.name] = now.name;
+                continue;
+            }
             name = FreeSectionName(now.name, used);
             used.insert(Folded(name));
-            before = nullptr;  // the file has no such section: all of it is new
+            sectionOf[now.identity] = name;
         }
         if (names) (*names)[now.name] = name;
         for (const auto& [key, value] : now.keys)

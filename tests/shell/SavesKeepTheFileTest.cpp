@@ -1,0 +1,250 @@
+// Every dialog and command that writes a configuration or settings file, on a copy of the demo
+// files: one change through the dialog, then OK or Save, changes that key's line and nothing else
+// in any file (sections, their order, other blocks' connections, every number); Cancel, or a save
+// with nothing changed, leaves every file byte for byte as it was.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datablocks/ChartsConfigDlg.h"
+#include "manager/CodeBlocks.h"
+#include "platform/ProfileFile.h"
+#include "platform/Locale.h"
+#include "shell/SkerrowApp.h"
+#include "shell/SkerrowView.h"
+#include "shell/dialogs/AircraftStateDlg.h"
+#include "shell/dialogs/ChartsConfigDialog.h"
+#include "shell/dialogs/PlaybackConfigDlg.h"
+#include "shell/dialogs/SimulationConfigDlg.h"
+#include "shell/dialogs/VideoOptionsDlg.h"
+#include "support/DemoProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the next modal dialog of type T once it is up; a dialog that never came up is a failure
+// when the object goes.
+template <class T>
+class Answer {
+public:
+    explicit Answer(std::function<void(T&)> fn)
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, fn] {
+            if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+                m_timer.stop();
+                m_answered = true;
+                fn(*dialog);
+            }
+        });
+        m_timer.start();
+    }
+    ~Answer() { EXPECT_TRUE(m_answered) << "the expected dialog was not shown"; }
+
+private:
+    QTimer m_timer;
+    bool m_answered = false;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string KeyOf(const std::string& line)
+{
+    const size_t eq = line.find('=');
+    return eq == std::string::npos || line.empty() || line[0] == '[' ? std::string() : line.substr(0, eq);
+}
+
+bool Changes(const std::set<std::string>& keys, const std::string& line)
+{
+    const std::string key = KeyOf(line);
+    for (const std::string& k : keys)
+        if (!key.empty() && key.rfind(k, 0) == 0) return true;
+    return false;
+}
+
+// The settings files of the copy and their bytes.
+std::map<std::string, std::string> IniFiles(const fs::path& data)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& [path, text] : testsupport::Snapshot(data))
+        if (path.size() > 4 && path.substr(path.size() - 4) == ".ini")
+            files[fs::relative(path, data).string()] = text;
+    return files;
+}
+
+// Compares before and after: a file named in `changed` may differ only in lines of the keys
+// listed for it (keys given by their start), and must differ in at least one; every other file is
+// byte for byte the same.
+void ExpectOnly(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after,
+                const std::map<std::string, std::set<std::string>>& changed, const std::string& step)
+{
+    EXPECT_EQ(before.size(), after.size()) << step << ": files were added or removed";
+    for (const auto& [file, text] : after) {
+        const auto old = before.find(file);
+        const std::string oldText = old == before.end() ? std::string() : old->second;
+        const auto keys = changed.find(file);
+        if (keys == changed.end()) {
+            EXPECT_EQ(oldText, text) << step << ": " << file << " changed";
+            continue;
+        }
+        EXPECT_NE(oldText, text) << step << ": " << file << " did not change";
+        std::string kept, keptNow;
+        for (const std::string& line : Lines(oldText))
+            if (!Changes(keys->second, line)) kept += line + "\n";
+        for (const std::string& line : Lines(text))
+            if (!Changes(keys->second, line)) keptNow += line + "\n";
+        EXPECT_EQ(kept, keptNow) << step << ": " << file << " changed beyond its keys";
+    }
+}
+
+// One step: what the user does, and the keys it may change in which file.
+void Step(const fs::path& data, const std::string& name, const std::function<void()>& action,
+          const std::map<std::string, std::set<std::string>>& changed)
+{
+    const auto before = IniFiles(data);
+    action();
+    testsupport::Pump(50);
+    platform::ProfileClearCache();
+    ExpectOnly(before, IniFiles(data), changed, name);
+}
+
+const std::string kSim = "userfiles/Demo.sim.ini";
+const std::string kGlobal = "userfiles/Tovrek_Global.ini";
+const std::string kPlayback = "playback/demo.ply.ini";
+
+}  // namespace
+
+TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
+{
+    TOVREK_RERUN_UNDER_XVFB("SavesKeepTheFileTest.EachDialogChangesOnlyItsKeyAndCancelChangesNothing");
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[8] = "tovrek";
+    char* argv[2] = {name, nullptr};
+    QApplication application(argc, argv);
+    platform::UseCNumericLocale();
+    testsupport::BoxWatcher boxes;
+    CSkerrowApp app("tovrek");
+    ASSERT_TRUE(app.InitInstance());
+    testsupport::Pump(300);
+    CSkerrowView& view = *app.View();
+    CCodeBlocks& blocks = *view.GetCodeBlocks();
+    const fs::path data = demo.Data();
+    auto Step = [&data](const std::string& step, const std::function<void()>& action,
+                        const std::map<std::string, std::set<std::string>>& changed) {
+        ::Step(data, step, action, changed);
+    };
+    ASSERT_EQ(blocks.GetModeFiles()[2].find("Demo.sim.ini") != std::string::npos, true) << blocks.GetModeFiles()[2];
+
+    // Saves with nothing changed.
+    Step("Simulation Init > Save", [&] { view.OnConfigSave(2); }, {});
+    Step("Global Init > Save", [&] { view.OnGlobalSave(); }, {});
+
+    // Playback Init > Open.
+    Step("Playback Init > Open", [&] {
+        Answer<QFileDialog> answer([&](QFileDialog& d) {
+            d.selectFile(QString::fromStdString((data / kPlayback).string()));
+            static_cast<QDialog&>(d).accept();
+        });
+        view.OnConfigOpen(5);
+    },
+         {{kGlobal, {"Playback Initializtion File", "Playback Initializtion Directory"}}});
+
+    // Configure > Charts.
+    auto addFuel = [](ChartsConfigDialog& dialog) {
+        const int environment = dialog.Blocks()->findText(QStringLiteral("Environment"));
+        ASSERT_GE(environment, 0);
+        dialog.Blocks()->setCurrentIndex(environment);
+        const auto found = dialog.Available()->findItems(QStringLiteral("[Environment]Fuel"), Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty());
+        dialog.Model().OnAdd({dialog.Available()->row(found.front())});
+    };
+    Step("Charts, Cancel", [&] {
+        Answer<ChartsConfigDialog> answer([&](ChartsConfigDialog& d) { addFuel(d); d.reject(); });
+        view.OnConfigureCharts();
+    }, {});
+    Step("Charts, add Environment Fuel, OK", [&] {
+        Answer<ChartsConfigDialog> answer([&](ChartsConfigDialog& d) { addFuel(d); d.accept(); });
+        view.OnConfigureCharts();
+    }, {{kSim, {"Chart Entry:"}}});
+
+    // Configure > Simulation.
+    Step("Simulation, label changed, Cancel", [&] {
+        Answer<CSimulationConfigDlg> answer([](CSimulationConfigDlg& d) {
+            d.LabelEdit()->setText(QStringLiteral("Changed"));
+            d.reject();
+        });
+        view.OnConfigureSimulation();
+    }, {});
+    Step("Simulation, label changed, Save", [&] {
+        Answer<CSimulationConfigDlg> answer([](CSimulationConfigDlg& d) {
+            d.LabelEdit()->setText(QStringLiteral("Changed"));
+            d.OnLabelChange(QStringLiteral("Changed"));
+            d.OnOK();
+        });
+        view.OnConfigureSimulation();
+    }, {{kSim, {"Simulation Label"}}});
+
+    // Initialize > Aircraft State.
+    Step("Aircraft State, longitude typed, Cancel", [&] {
+        Answer<CAircraftStateDlg> answer([](CAircraftStateDlg& d) {
+            d.findChildren<QLineEdit*>().at(1)->setText(QStringLiteral("-122.38958"));
+            d.reject();
+        });
+        view.OnAircraftState();
+    }, {});
+
+    // Configure > Video Capture.
+    Step("Video, base name typed, Cancel", [&] {
+        Answer<CVideoOptionsDlg> answer([](CVideoOptionsDlg& d) {
+            d.BaseName() = "Other";
+            d.reject();
+        });
+        view.OnConfigureVideo();
+    }, {});
+    Step("Video, base name typed, OK", [&] {
+        Answer<CVideoOptionsDlg> answer([](CVideoOptionsDlg& d) {
+            d.BaseName() = "Other";
+            d.QDialog::accept();
+        });
+        view.OnConfigureVideo();
+    }, {{kGlobal, {"VideoBaseFileName"}}});
+
+    // Configure > Playback.
+    Step("Playback, ribbons off, Cancel", [&] {
+        Answer<CPlaybackConfigDlg> answer([](CPlaybackConfigDlg& d) {
+            d.CheckBox(CPlaybackConfigDlg::kRibbons)->click();
+            d.reject();
+        });
+        view.OnConfigurePlayback();
+    }, {});
+    Step("Playback, ribbons off, Save", [&] {
+        Answer<CPlaybackConfigDlg> answer([](CPlaybackConfigDlg& d) {
+            d.CheckBox(CPlaybackConfigDlg::kRibbons)->click();
+            d.OnSave();
+        });
+        view.OnConfigurePlayback();
+    }, {{kPlayback, {"Entity:1:Visible Ribbons"}}});
+}
