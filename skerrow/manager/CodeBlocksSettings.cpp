@@ -103,9 +103,23 @@ SettingKey Real(const char* section, std::string key, float& target)
             [&target](const std::string* v) { if (v) target = ToFloat(ReadReal(*v)); }};
 }
 
+// "%g" keeps six significant digits: a longitude typed as -122.38958 would come back -122.39.
+// Such a value is written with as many digits as it takes to read back the same.
+std::string FormatKeepingValue(const char* format, double v)
+{
+    std::string text = Format(format, v);
+    if (std::strcmp(format, "%g") != 0) return text;
+    for (int digits = 7; digits <= 17 && ReadReal(text) != v; ++digits) {
+        char precise[16];
+        std::snprintf(precise, sizeof precise, "%%.%dg", digits);
+        text = Format(precise, v);
+    }
+    return text;
+}
+
 SettingKey Real(const char* section, std::string key, double& target, const char* format = "%f")
 {
-    return {section, std::move(key), [&target, format] { return Format(format, target); },
+    return {section, std::move(key), [&target, format] { return FormatKeepingValue(format, target); },
             [&target](const std::string* v) { if (v) target = ReadReal(*v); }};
 }
 

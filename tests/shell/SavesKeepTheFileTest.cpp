@@ -210,11 +210,29 @@ TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
     // Initialize > Aircraft State.
     Step("Aircraft State, longitude typed, Cancel", [&] {
         Answer<CAircraftStateDlg> answer([](CAircraftStateDlg& d) {
-            d.findChildren<QLineEdit*>().at(1)->setText(QStringLiteral("-122.38958"));
+            QLineEdit* longitude = d.findChild<QLineEdit*>(QStringLiteral("initLong"));
+            ASSERT_NE(longitude, nullptr);
+            longitude->setText(QStringLiteral("-122.38958"));
+            emit longitude->textEdited(longitude->text());
             d.reject();
         });
         view.OnAircraftState();
     }, {});
+
+    Step("Aircraft State, longitude typed, OK", [&] {
+        Answer<CAircraftStateDlg> answer([](CAircraftStateDlg& d) {
+            QLineEdit* longitude = d.findChild<QLineEdit*>(QStringLiteral("initLong"));
+            ASSERT_NE(longitude, nullptr);
+            longitude->setText(QStringLiteral("-122.37512"));
+            emit longitude->textEdited(longitude->text());
+            d.accept();
+        });
+        view.OnAircraftState();
+    }, {{kGlobal, {"Initial Aircraft Longitude"}}});
+    platform::ProfileClearCache();
+    EXPECT_EQ(platform::ProfileGetString("Aircraft State Initialization Section", "Initial Aircraft Longitude", "",
+                                         (data / kGlobal).string()),
+              "-122.37512");
 
     // Configure > Video Capture.
     Step("Video, base name typed, Cancel", [&] {
