@@ -606,6 +606,8 @@ void CBPlayBack::WriteConfiguration(const std::string& section, const std::strin
         put("Visible Shadow", tf(e.VisibleShadow));
         put("Visible Ribbons", tf(e.VisibleRibbons));
         put("Allow Global Scaling", tf(e.AllowGlobalScaling));
+        // A recording of this program: its east offsets are true feet (see MapLastRecording).
+        if (e.TrueEastFeet) put("True East Feet", tf(e.TrueEastFeet));
         put("Transparency (%)", Format("%g", e.Transparency));
         put("Color Offset Entity Enable", tf(e.ColorOffsetEntityEnable));
         put("Color Flight Path Enable", tf(e.ColorFlightPathEnable));
@@ -748,6 +750,8 @@ int CBPlayBack::ReadConfiguration(const std::string& section, const std::string&
                 boolean(value, e.VisibleRibbons, "Visible Ribbons");
             } else if (has("Allow Global Scaling")) {
                 boolean(value, e.AllowGlobalScaling, "Allow Global Scaling");
+            } else if (has("True East Feet")) {
+                boolean(value, e.TrueEastFeet, "True East Feet");
             } else if (has("Transparency (%)")) {
                 e.Transparency = std::atof(value.c_str());
             } else if (has("Color Offset Entity Enable")) {
