@@ -1,5 +1,6 @@
 #include "datablocks/CBPlayBack.h"
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -281,6 +282,16 @@ void CBPlayBack::SampleChartColumn(CPlaybackChartSignal& signal, const std::vect
     }
 }
 
+// An output name as the blank-separated name list can carry it: one name, one output. A blank
+// in a user item's name ("my value") would split it in two and shift every later output.
+std::string CBPlayBack::OutputName(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (std::isspace(static_cast<unsigned char>(c))) c = '_';
+    return out;
+}
+
 void CBPlayBack::BuildOutputNames()
 {
     std::string names = "SelectedEntity ";
@@ -289,12 +300,12 @@ void CBPlayBack::BuildOutputNames()
         e.OutputItems.clear();
         for (size_t i = 0; i < e.DynamicsMap.size(); ++i) {
             if (e.DynamicsMap[i].Column < 0) continue;
-            names += std::to_string(k) + ":" + e.DynamicsMap[i].Name + " ";
+            names += std::to_string(k) + ":" + OutputName(e.DynamicsMap[i].Name) + " ";
             e.OutputItems.push_back(static_cast<int>(i));
         }
         for (size_t j = 0; j < e.UserMap.size(); ++j) {
             if (e.UserMap[j].Column < 0) continue;
-            names += std::to_string(k) + ":" + e.UserMap[j].Name + " ";
+            names += std::to_string(k) + ":" + OutputName(e.UserMap[j].Name) + " ";
             e.OutputItems.push_back(kPlaybackDynamicsItems + static_cast<int>(j));
         }
         ++k;

@@ -483,3 +483,17 @@ TEST_F(PlaybackBlockTest, ChartSamplingStepAndInterpolation)
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(CBPlayBack::InterpolateSample(c.t0, c.t1, c.t, c.y0, c.y1), c.y) << c.t0 << " " << c.t1 << " " << c.t;
 }
+
+TEST_F(PlaybackBlockTest, AUserItemNamedWithABlankIsOneOutput)
+{
+    CBPlayBack b(nullptr, &clock);
+    b.m_entities.assign(1, CPlaybackEntity(0));
+    b.m_entities[0].Reset(1, 1);
+    b.BuildOutputNames();
+    const int before = b.GetOutputCount();
+    b.m_entities[0].UserMap[0].Column = 3;
+    b.m_entities[0].UserMap[0].Name = "my value";
+    b.BuildOutputNames();
+    ASSERT_EQ(b.GetOutputCount(), before + 1);
+    EXPECT_EQ(b.GetOutputName(before), "1:my_value");
+}
