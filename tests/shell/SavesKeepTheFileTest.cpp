@@ -33,6 +33,8 @@
 #include "shell/dialogs/SimulationConfigDlg.h"
 #include "shell/dialogs/VideoOptionsDlg.h"
 #include "support/DemoProgram.h"
+#include "support/OffscreenQtApp.h"
+#include "datablocks/CBSaveVideo.h"
 
 namespace fs = std::filesystem;
 
@@ -265,4 +267,30 @@ TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
         });
         view.OnConfigurePlayback();
     }, {{kPlayback, {"Entity:1:Visible Ribbons"}}});
+}
+
+TEST(SavesKeepTheFileTest, VideoKeysOfTheSettingsFileAreThoseOfTheFirstCapture)
+{
+    testsupport::OffscreenQtApp();
+    testsupport::DemoCopy demo;
+    const std::string global = (demo.Data() / kGlobal).string();
+    const std::string folder = demo.Scratch() + "/videos/";
+    fs::create_directory(folder);
+    platform::ProfileWriteString("Video Save Options", "VideoBaseFileName", "Approach", global);
+    platform::ProfileWriteString("Video Save Options", "VideoSavePath", folder, global);
+    platform::ProfileWriteString("Video Save Options", "VideoCompressor", "None", global);
+    platform::ProfileClearCache();
+    CSkerrowView view(nullptr);
+    auto* video = dynamic_cast<CBSaveVideo*>(view.GetCodeBlocks()->GetSaveVideoBlock());
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->Recorder().BaseName(), "Approach");
+    EXPECT_EQ(video->Recorder().SavePath(), folder);
+    EXPECT_EQ(video->Recorder().GetCompressorName(), "None");
+    // The first capture: its file is named by those keys.
+    video->CaptureRect() = {0, 0, 64, 48};
+    video->SetCaptureEnabled(1);
+    ASSERT_EQ(video->Initialize(), 1);
+    video->Terminate();
+    EXPECT_TRUE(fs::exists(folder + "Approach.1.avi"));
+    EXPECT_EQ(video->Recorder().GetCompressorName(), "None");
 }
