@@ -179,7 +179,9 @@ int CCodeBlocks::WriteConfigurationFile(const std::string& file)
     if (ok) {
         // The blocks remember where their section lives: the file, under the name it has there.
         for (const auto& [block, section] : written) {
-            const auto it = names.find(section);
+            std::string listed = section;
+            while (!listed.empty() && listed.back() == ' ') listed.pop_back();
+            const auto it = names.find(listed);
             block->SetSectionPlace(it != names.end() ? it->second : section, file);
         }
         form.file = file;

@@ -45,7 +45,8 @@ void RememberProfileForm(const std::string& file, const std::string& renderedPat
 // section new in the rendering is added at the end under a name the file does not use yet, and a
 // section gone from it is deleted. Otherwise the rendering becomes the file. The file is replaced
 // in one step; false (with *error) leaves it as it was. On success `last` is the new form, and
-// *names (when given) maps each rendered section's name to the name it has in the saved file.
+// *names (when given) maps each rendered section's name, trimmed as a file lists it, to the name
+// it has in the saved file.
 bool SaveProfileChanges(StagedFile& rendered, ProfileForm& last, const SectionIdentity& identity = {},
                         std::string* error = nullptr, std::map<std::string, std::string>* names = nullptr);
 

@@ -191,6 +191,8 @@ TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
         Answer<ChartsConfigDialog> answer([&](ChartsConfigDialog& d) { addFuel(d); d.accept(); });
         view.OnConfigureCharts();
     }, {{kSim, {"Chart Entry:"}}});
+    // The block reads its section again (when the file changes) under the name the file has.
+    EXPECT_EQ(blocks.GetEnvironment()->m_strSection, "Environment Block");
 
     // Configure > Simulation.
     Step("Simulation, label changed, Cancel", [&] {
