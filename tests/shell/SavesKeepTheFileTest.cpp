@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "datablocks/ChartsConfigDlg.h"
@@ -42,11 +43,14 @@ namespace {
 
 // Answers the next modal dialog of type T once it is up; a dialog that never came up is a failure
 // when the object goes.
+int g_expectedFileDialogs = 0;
+
 template <class T>
 class Answer {
 public:
     explicit Answer(std::function<void(T&)> fn)
     {
+        if constexpr (std::is_same_v<T, QFileDialog>) ++g_expectedFileDialogs;
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, [this, fn] {
             if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
@@ -57,7 +61,11 @@ public:
         });
         m_timer.start();
     }
-    ~Answer() { EXPECT_TRUE(m_answered) << "the expected dialog was not shown"; }
+    ~Answer()
+    {
+        if constexpr (std::is_same_v<T, QFileDialog>) --g_expectedFileDialogs;
+        EXPECT_TRUE(m_answered) << "the expected dialog was not shown";
+    }
 
 private:
     QTimer m_timer;
@@ -148,6 +156,16 @@ TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
     QApplication application(argc, argv);
     platform::UseCNumericLocale();
     testsupport::BoxWatcher boxes;
+    // A file dialog no step expects would wait for a user: it fails the test and is closed.
+    QTimer unexpected;
+    unexpected.setInterval(50);
+    QObject::connect(&unexpected, &QTimer::timeout, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || g_expectedFileDialogs > 0) return;
+        ADD_FAILURE() << "an unexpected file dialog: " << dialog->windowTitle().toStdString();
+        dialog->reject();
+    });
+    unexpected.start();
     CSkerrowApp app("tovrek");
     ASSERT_TRUE(app.InitInstance());
     testsupport::Pump(300);
@@ -168,11 +186,14 @@ TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
     Step("Playback Init > Open", [&] {
         Answer<QFileDialog> answer([&](QFileDialog& d) {
             d.selectFile(QString::fromStdString((data / kPlayback).string()));
-            static_cast<QDialog&>(d).accept();
+            // Accepted as chosen, whether or not the dialog has listed the folder yet.
+            static_cast<QDialog&>(d).done(QDialog::Accepted);
         });
         view.OnConfigOpen(5);
     },
          {{kGlobal, {"Playback Initializtion File", "Playback Initializtion Directory"}}});
+    // Without it the charts' save would ask for a playback file name.
+    ASSERT_NE(blocks.GetModeFiles()[5].find("demo.ply.ini"), std::string::npos);
 
     // Configure > Charts.
     auto addFuel = [](ChartsConfigDialog& dialog) {
