@@ -65,7 +65,9 @@ void ChooseFileInNextDialog(const std::string& path)
 {
     AnswerNextDialog<QFileDialog>([path](QFileDialog* dialog) {
         dialog->selectFile(QString::fromStdString(path));
-        static_cast<QDialog*>(dialog)->accept();
+        // Accepted as chosen: accept() would first wait for the dialog to list the folder, and
+        // take the start pattern ("*.ply.ini") still in the name field as a filter.
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
     });
 }
 
