@@ -30,6 +30,7 @@
 #include "shell/SkerrowView.h"
 #include "shell/dialogs/AircraftStateDlg.h"
 #include "shell/dialogs/ChartsConfigDialog.h"
+#include "shell/dialogs/NetworkConfigWidget.h"
 #include "shell/dialogs/PlaybackConfigDlg.h"
 #include "shell/dialogs/SimulationConfigDlg.h"
 #include "shell/dialogs/VideoOptionsDlg.h"
@@ -274,6 +275,16 @@ TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
         });
         view.OnConfigureVideo();
     }, {{kGlobal, {"VideoBaseFileName"}}});
+
+    // Configure > Networking, saved unchanged, and cancelled: the station name stays the user's.
+    Step("Networking, Save unchanged", [&] {
+        Answer<CNetworkConfigWidget> answer([](CNetworkConfigWidget& d) { d.OnSave(); });
+        view.OnConfigureNetworking();
+    }, {});
+    Step("Networking, Cancel", [&] {
+        Answer<CNetworkConfigWidget> answer([](CNetworkConfigWidget& d) { d.reject(); });
+        view.OnConfigureNetworking();
+    }, {});
 
     // Configure > Playback.
     Step("Playback, ribbons off, Cancel", [&] {
