@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,10 +66,13 @@ void AnswerNextDialog(std::function<void(T*)> answer)
 void ChooseFileInNextDialog(const std::string& path)
 {
     AnswerNextDialog<QFileDialog>([path](QFileDialog* dialog) {
-        dialog->selectFile(QString::fromStdString(path));
-        // Accepted as chosen: accept() would first wait for the dialog to list the folder, and
-        // take the start pattern ("*.ply.ini") still in the name field as a filter.
-        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        // Typed into the name field, as a user would: selectFile() waits for the dialog to list
+        // the folder, and until then the field holds the start pattern, which accept() takes as
+        // a filter.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name) name->setText(QString::fromStdString(path));
+        else dialog->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
     });
 }
 

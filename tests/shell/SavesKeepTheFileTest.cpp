@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
@@ -186,9 +187,11 @@ TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
     // Playback Init > Open.
     Step("Playback Init > Open", [&] {
         Answer<QFileDialog> answer([&](QFileDialog& d) {
-            d.selectFile(QString::fromStdString((data / kPlayback).string()));
-            // Accepted as chosen, whether or not the dialog has listed the folder yet.
-            static_cast<QDialog&>(d).done(QDialog::Accepted);
+            // Typed into the name field, as a user would.
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString((data / kPlayback).string()));
+            static_cast<QDialog&>(d).accept();
         });
         view.OnConfigOpen(5);
     },
