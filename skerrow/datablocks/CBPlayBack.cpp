@@ -1,5 +1,6 @@
 #include "datablocks/CBPlayBack.h"
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -281,6 +282,16 @@ void CBPlayBack::SampleChartColumn(CPlaybackChartSignal& signal, const std::vect
     }
 }
 
+// An output name as the blank-separated name list can carry it: one name, one output. A blank
+// in a user item's name ("my value") would split it in two and shift every later output.
+std::string CBPlayBack::OutputName(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out)
+        if (std::isspace(static_cast<unsigned char>(c))) c = '_';
+    return out;
+}
+
 void CBPlayBack::BuildOutputNames()
 {
     std::string names = "SelectedEntity ";
@@ -289,12 +300,12 @@ void CBPlayBack::BuildOutputNames()
         e.OutputItems.clear();
         for (size_t i = 0; i < e.DynamicsMap.size(); ++i) {
             if (e.DynamicsMap[i].Column < 0) continue;
-            names += std::to_string(k) + ":" + e.DynamicsMap[i].Name + " ";
+            names += std::to_string(k) + ":" + OutputName(e.DynamicsMap[i].Name) + " ";
             e.OutputItems.push_back(static_cast<int>(i));
         }
         for (size_t j = 0; j < e.UserMap.size(); ++j) {
             if (e.UserMap[j].Column < 0) continue;
-            names += std::to_string(k) + ":" + e.UserMap[j].Name + " ";
+            names += std::to_string(k) + ":" + OutputName(e.UserMap[j].Name) + " ";
             e.OutputItems.push_back(kPlaybackDynamicsItems + static_cast<int>(j));
         }
         ++k;
@@ -606,6 +617,8 @@ void CBPlayBack::WriteConfiguration(const std::string& section, const std::strin
         put("Visible Shadow", tf(e.VisibleShadow));
         put("Visible Ribbons", tf(e.VisibleRibbons));
         put("Allow Global Scaling", tf(e.AllowGlobalScaling));
+        // A recording of this program: its east offsets are true feet (see MapLastRecording).
+        if (e.TrueEastFeet) put("True East Feet", tf(e.TrueEastFeet));
         put("Transparency (%)", Format("%g", e.Transparency));
         put("Color Offset Entity Enable", tf(e.ColorOffsetEntityEnable));
         put("Color Flight Path Enable", tf(e.ColorFlightPathEnable));
@@ -748,6 +761,8 @@ int CBPlayBack::ReadConfiguration(const std::string& section, const std::string&
                 boolean(value, e.VisibleRibbons, "Visible Ribbons");
             } else if (has("Allow Global Scaling")) {
                 boolean(value, e.AllowGlobalScaling, "Allow Global Scaling");
+            } else if (has("True East Feet")) {
+                boolean(value, e.TrueEastFeet, "True East Feet");
             } else if (has("Transparency (%)")) {
                 e.Transparency = std::atof(value.c_str());
             } else if (has("Color Offset Entity Enable")) {

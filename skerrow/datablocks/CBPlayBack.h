@@ -42,6 +42,7 @@ public:
     // The chart sampling step after an entity with row interval s joins the ones giving minStep.
     static double NextMinStep(double minStep, double s);
     void BuildOutputNames();
+    static std::string OutputName(const std::string& name);
     void UpdateOutputs(double t, int firstOutput, bool requireLoaded);
     void LoadSingleFile(const std::string& path);
     void StartEntities();

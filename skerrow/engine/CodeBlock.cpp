@@ -104,6 +104,18 @@ int CCodeBlock::SaveSection(const std::string& section, const std::string& file)
     return 1;
 }
 
+void CCodeBlock::SetSectionPlace(const SectionPlace& place)
+{
+    m_strSection = place.section;
+    m_strInitFile = place.file;
+    m_tFileStamp = place.stamp;
+}
+
+void CCodeBlock::SetSectionPlace(const std::string& section, const std::string& file)
+{
+    SetSectionPlace({section, file, FileTime(file)});
+}
+
 void CCodeBlock::ReloadIfChanged(const std::string& file, int force)
 {
     const long long stamp = FileTime(file);

@@ -54,6 +54,16 @@ public:
     virtual int Compute();
     virtual int SaveSection(const std::string& section, const std::string& file);
     virtual void ReloadIfChanged(const std::string& file, int force);
+    // Where the block's section lives: its name, the file and the file's time when last read or
+    // written. A save that keeps the file's own section names puts the block back in its place.
+    struct SectionPlace {
+        std::string section;
+        std::string file;
+        long long stamp = 0;
+    };
+    SectionPlace GetSectionPlace() const { return {m_strSection, m_strInitFile, m_tFileStamp}; }
+    void SetSectionPlace(const SectionPlace& place);
+    void SetSectionPlace(const std::string& section, const std::string& file);  // stamped now
     virtual void SetMode(int mode);
 
     std::string GetName() const override { return m_strLabel; }

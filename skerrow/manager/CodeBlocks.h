@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ChartData.h"
@@ -15,6 +16,7 @@
 #include "engine/SimClock.h"
 #include "engine/ViewServices.h"
 #include "platform/Paths.h"
+#include "platform/ProfileChanges.h"
 
 class CCollisionManager;
 class CSkerrowView;
@@ -240,6 +242,23 @@ private:
     // Configuration files that were found but did not load as one (unreadable, or text without
     // sections): never written over, unless the user picks one again in Save As.
     std::vector<std::string> m_foreignConfigFiles;
+    // What the program would write into each mode's configuration file and into the global
+    // settings file when they were last read or written: a save writes only what differs.
+    std::vector<platform::ProfileForm> m_configForms = std::vector<platform::ProfileForm>(7);
+    platform::ProfileForm m_globalForm;
+    // Renders the current mode's configuration, or all settings, into path (a stage file).
+    bool RenderConfiguration(const std::string& path, std::vector<std::pair<CCodeBlock*, std::string>>& written);
+    bool RenderSettings(const std::string& path, std::string* error);
+    void RememberConfigurationForm(const std::string& file);
+    void RememberSettingsForm(const std::string& file);
+    // Blocks are shared between modes, and so are their input connections: a load of one mode's
+    // file rewires them. Each mode's wiring is kept as its file (or its last save) left it, so a
+    // save of one mode never writes another mode's connections.
+    using Wiring = std::vector<std::vector<CBlockInput>>;
+    Wiring TakeWiring();
+    void PutWiring(const Wiring& wiring);
+    std::vector<Wiring> m_modeWirings = std::vector<Wiring>(7);
+    int m_nWiredMode = -1;
     // The texts the settings files gave for the configuration files and folders they name.
     platform::PathTexts m_settingsPathTexts;
     int m_nCurrentMode = 2;

@@ -32,6 +32,9 @@ void CCodeBlocks::ConfigurePlayback()
     ClearPlaybackLoaded();
     const int previous = m_nCurrentMode;
     const int target = previous == 4 ? 4 : 5;
+    // The dialog shows the mode's file as it is (after a restart nothing has read it yet), and
+    // its save starts from what the file holds.
+    if (m_modeFiles[static_cast<size_t>(target)] != "No Config File") LoadConfiguration(target, 0);
     SetMode(5);
     switch (m_pPlayBack->Configure(GetViewServices().GetWindowHandle())) {
     case 1: SaveConfiguration(target, 0); break;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -153,35 +154,98 @@ int CCodeBlocks::WriteConfigurationFile(const std::string& file)
                file);
         return 0;
     }
-    // The file is built beside the old one and replaces it in one step: sections of blocks no
-    // longer enabled disappear, and a failed save leaves the old file whole.
+    // Everything the program knows is rendered beside the file; only what differs from the form
+    // the file had when it was last read or written goes into it, in one step. A failed save
+    // leaves the old file whole.
     platform::StagedFile stage(file);
-    const std::string& staged = stage.StagePath();
-    bool ok = true;
-    if (m_nCurrentMode == 2)
-        ok = platform::ProfileWriteString("Simulation Configuration", "Simulation Label", m_strSimulationLabel, staged);
-    std::vector<CCodeBlock*> written;
-    int n = 1;
-    for (CCodeBlock* block : m_blocks) {
-        if (!block->IsEnabledInMode(m_nCurrentMode)) continue;
-        char section[32];
-        std::snprintf(section, sizeof section, "%s %1.0d ", "Block", n);
-        block->SaveSection(section, staged);
-        written.push_back(block);
-        ++n;
+    std::vector<std::pair<CCodeBlock*, std::string>> written;
+    const size_t m = static_cast<size_t>(m_nCurrentMode);
+    bool ok;
+    if (m_nWiredMode != m_nCurrentMode && !m_modeWirings[m].empty()) {
+        // Another mode's file was loaded since: this mode is written with its own connections.
+        const Wiring current = TakeWiring();
+        PutWiring(m_modeWirings[m]);
+        ok = RenderConfiguration(stage.StagePath(), written);
+        PutWiring(current);
+    } else {
+        ok = RenderConfiguration(stage.StagePath(), written);
+        m_modeWirings[m] = TakeWiring();
+        m_nWiredMode = m_nCurrentMode;
     }
     std::string error;
     if (!ok) error = "the simulation label could not be stored";
-    ok = ok && stage.Commit(&error);
+    platform::ProfileForm& form = m_configForms[static_cast<size_t>(m_nCurrentMode)];
+    std::map<std::string, std::string> names;
+    ok = ok && platform::SaveProfileChanges(stage, form, platform::ConfigurationSectionIdentity, &error, &names);
     if (ok) {
-        // The blocks remember where their section lives: the file, not its stage.
-        for (CCodeBlock* block : written) block->m_strInitFile = file;
+        // The blocks remember where their section lives: the file, under the name it has there.
+        for (const auto& [block, section] : written) {
+            std::string listed = section;
+            while (!listed.empty() && listed.back() == ' ') listed.pop_back();
+            const auto it = names.find(listed);
+            block->SetSectionPlace(it != names.end() ? it->second : section, file);
+        }
+        form.file = file;
     } else {
         Report(2, 3, 0, "The configuration file could not be saved; the previous file is kept: ", file + "\n" + error);
     }
     // The global settings go to their own file, never into the configuration file.
     if (!m_strGlobalFile.empty()) SaveSettings(m_strGlobalFile);
     return ok ? 1 : 0;
+}
+
+bool CCodeBlocks::RenderConfiguration(const std::string& path,
+                                      std::vector<std::pair<CCodeBlock*, std::string>>& written)
+{
+    bool ok = true;
+    if (m_nCurrentMode == 2)
+        ok = platform::ProfileWriteString("Simulation Configuration", "Simulation Label", m_strSimulationLabel, path);
+    int n = 1;
+    for (CCodeBlock* block : m_blocks) {
+        if (!block->IsEnabledInMode(m_nCurrentMode)) continue;
+        char section[32];
+        std::snprintf(section, sizeof section, "%s %1.0d ", "Block", n);
+        block->SaveSection(section, path);
+        written.emplace_back(block, section);
+        ++n;
+    }
+    return ok;
+}
+
+// The form of the current mode's configuration as just read from file, for the next save.
+void CCodeBlocks::RememberConfigurationForm(const std::string& file)
+{
+    std::vector<CCodeBlock::SectionPlace> places;
+    for (CCodeBlock* block : m_blocks) places.push_back(block->GetSectionPlace());
+    platform::StagedFile stage(file);
+    std::vector<std::pair<CCodeBlock*, std::string>> written;
+    RenderConfiguration(stage.StagePath(), written);
+    platform::RememberProfileForm(file, stage.StagePath(), m_configForms[static_cast<size_t>(m_nCurrentMode)],
+                                  platform::ConfigurationSectionIdentity);
+    // Rendering is no save: the blocks' sections are still where the file has them.
+    for (size_t i = 0; i < m_blocks.size(); ++i) m_blocks[i]->SetSectionPlace(places[i]);
+}
+
+CCodeBlocks::Wiring CCodeBlocks::TakeWiring()
+{
+    Wiring wiring;
+    for (CCodeBlock* block : m_blocks) {
+        std::vector<CBlockInput> inputs;
+        for (int i = 0; i < block->GetInputCount(); ++i) inputs.push_back(*block->GetInputRecord(i));
+        wiring.push_back(std::move(inputs));
+    }
+    return wiring;
+}
+
+void CCodeBlocks::PutWiring(const Wiring& wiring)
+{
+    if (wiring.size() != m_blocks.size()) return;
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        CCodeBlock* block = m_blocks[b];
+        // A block whose inputs changed in number since keeps what it has.
+        if (static_cast<size_t>(block->GetInputCount()) != wiring[b].size()) continue;
+        for (int i = 0; i < block->GetInputCount(); ++i) *block->GetInputRecord(i) = wiring[b][static_cast<size_t>(i)];
+    }
 }
 
 void CCodeBlocks::ClearPlaybackLoaded()
@@ -204,6 +268,7 @@ int CCodeBlocks::LoadConfiguration(int mode, int reset)
     int err = 0;
     const std::string file = m_modeFiles[m];
     if (file != kNoConfigFile) {
+        bool read = true;
         if (mode == 2) {
             err = ReadConfigurationFile(file, 1, reset);
         } else if (mode == 4 || mode == 5) {
@@ -213,11 +278,22 @@ int CCodeBlocks::LoadConfiguration(int mode, int reset)
                 m_pPlayBack->LoadData();
                 DisplayChartsReconcileChartEntries(m_pDisplayCharts);
                 PlaybackAddChartColumns(m_pPlayBack);
+            } else {
+                read = false;
             }
         } else if (mode != 6) {
             err = ReadConfigurationFile(file, 0, reset);
+        } else {
+            read = false;
         }
         ResolveConnections();
+        // What the file now holds as the program sees it: a later save writes what the user
+        // changes from here (a recording accepted at the check below among it).
+        if (read) {
+            RememberConfigurationForm(file);
+            m_modeWirings[m] = TakeWiring();
+            m_nWiredMode = mode;
+        }
         // Global settings sections in the configuration file replace the current settings.
         LoadSettings(file, 0);
     } else if (mode == 2 || mode == 3 || mode == 6) {

@@ -103,9 +103,23 @@ SettingKey Real(const char* section, std::string key, float& target)
             [&target](const std::string* v) { if (v) target = ToFloat(ReadReal(*v)); }};
 }
 
+// "%g" keeps six significant digits: a longitude typed as -122.38958 would come back -122.39.
+// Such a value is written with as many digits as it takes to read back the same.
+std::string FormatKeepingValue(const char* format, double v)
+{
+    std::string text = Format(format, v);
+    if (std::strcmp(format, "%g") != 0) return text;
+    for (int digits = 7; digits <= 17 && ReadReal(text) != v; ++digits) {
+        char precise[16];
+        std::snprintf(precise, sizeof precise, "%%.%dg", digits);
+        text = Format(precise, v);
+    }
+    return text;
+}
+
 SettingKey Real(const char* section, std::string key, double& target, const char* format = "%f")
 {
-    return {section, std::move(key), [&target, format] { return Format(format, target); },
+    return {section, std::move(key), [&target, format] { return FormatKeepingValue(format, target); },
             [&target](const std::string* v) { if (v) target = ReadReal(*v); }};
 }
 
@@ -333,7 +347,10 @@ void CCodeBlocks::LoadSettings(const std::string& file, int keepPath)
         }
     }
     // No section (a missing file among them): nothing changes and the blocks are not asked.
-    if (platform::ProfileSectionNames(path).empty()) return;
+    if (platform::ProfileSectionNames(path).empty()) {
+        if (keepPath != 0) m_globalForm = platform::ProfileForm{file, {}};
+        return;
+    }
 
     std::vector<char> buffer(kProfileBufferSize, '\0');
     for (const SettingKey& row : SettingsTable(*this, path)) {
@@ -347,6 +364,33 @@ void CCodeBlocks::LoadSettings(const std::string& file, int keepPath)
     zephro_terrain_lod_table();
     zephro_terrain_realloc();
     zephro_set_camera(G.camera_type);
+    // The global settings file as the program sees it now: its next save writes what changes.
+    if (keepPath != 0) RememberSettingsForm(file);
+}
+
+bool CCodeBlocks::RenderSettings(const std::string& path, std::string* error)
+{
+    bool ok = true;
+    {
+        platform::ProfileFileWriter writer(path);
+        for (const SettingKey& row : SettingsTable(*this, m_strGlobalFile))
+            ok = writer.WriteString(row.section, row.key, row.write()) && ok;
+        if (!ok && error) *error = "a value could not be stored";
+        ok = ok && writer.Commit(error);
+    }
+    // The blocks add their own sections.
+    if (ok)
+        for (CCodeBlock* block : m_blocks) block->WriteGlobalSettings(path);
+    return ok;
+}
+
+void CCodeBlocks::RememberSettingsForm(const std::string& file)
+{
+    platform::StagedFile stage(file);
+    if (RenderSettings(stage.StagePath(), nullptr))
+        platform::RememberProfileForm(file, stage.StagePath(), m_globalForm);
+    else
+        m_globalForm = platform::ProfileForm{};
 }
 
 int CCodeBlocks::SaveSettings(const std::string& file)
@@ -356,22 +400,12 @@ int CCodeBlocks::SaveSettings(const std::string& file)
         LogLine("Tovrek: the settings file " + file + " was not saved: it could not be read and is kept as it is");
         return 0;
     }
-    // The whole file is built beside the old one and replaces it in one step, so keys no longer
-    // written disappear and a failed save leaves the old settings whole.
+    // Everything is rendered beside the file; only what differs from the form the file had when
+    // it was last read or written goes into it, in one step. A failed save leaves the old file.
     platform::StagedFile stage(file);
     std::string error;
-    bool ok = true;
-    {
-        platform::ProfileFileWriter writer(stage.StagePath());
-        for (const SettingKey& row : SettingsTable(*this, file))
-            ok = writer.WriteString(row.section, row.key, row.write()) && ok;
-        if (!ok) error = "a value could not be stored";
-        ok = ok && writer.Commit(&error);
-    }
-    // The blocks add their own sections to the staged file.
-    if (ok)
-        for (CCodeBlock* block : m_blocks) block->WriteGlobalSettings(stage.StagePath());
-    ok = ok && stage.Commit(&error);
+    bool ok = RenderSettings(stage.StagePath(), &error);
+    ok = ok && platform::SaveProfileChanges(stage, m_globalForm, {}, &error);
     if (!ok) Report(2, 3, 0, "The settings file could not be saved; the previous file is kept: ", file + "\n" + error);
     return ok ? 1 : 0;
 }

@@ -46,7 +46,9 @@ public:
 
     // -- the widget's side --
     // On opening: clears the saved flag.
-    void OnInitDialog() { m_saved = false; }
+    // The dialog opens on the station name in use (the settings' "Network Handle"), so that
+    // opening it, or saving it unchanged, keeps the name; a made-up ID only when there is none.
+    void OnInitDialog();
     // The simulation ID edit (at most 32 characters kept); its first 31 become the station's
     // network handle and the settings are written.
     void ExchangeSimulationId(const std::string& text);

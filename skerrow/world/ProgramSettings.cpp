@@ -74,17 +74,16 @@ void CProgramSettings::ReadProgramSettings()
         CopyPath(*row.field, value);
     }
     if (readNetworkSettings) readNetworkSettings(m_strProgramFile);
+    // The file as the program sees it now: its next save writes what changes.
+    platform::StagedFile stage(m_strProgramFile);
+    if (Render(stage.StagePath(), nullptr)) platform::RememberProfileForm(m_strProgramFile, stage.StagePath(), m_form);
 }
 
-int CProgramSettings::WriteProgramSettings()
+bool CProgramSettings::Render(const std::string& path, std::string* error)
 {
-    if (!m_bWritable) return 0;
-    // Built beside the old file and put in place in one step.
-    platform::StagedFile stage(m_strProgramFile);
-    std::string error;
     bool ok = true;
     {
-        platform::ProfileFileWriter writer(stage.StagePath());
+        platform::ProfileFileWriter writer(path);
         const std::pair<const char*, const std::string*> rows[] = {
             {"Global Configuration File", &m_strGlobalFile}, {"Default Directory", &m_strDefaultDir},
             {"Model Directory", &m_strModelDir},             {"Craft Directory", &m_strCraftDir},
@@ -94,11 +93,22 @@ int CProgramSettings::WriteProgramSettings()
         for (const auto& row : rows)
             ok = writer.WriteString(kSection, row.first, m_pathTexts.TextFor(row.first, m_strProgramFile, *row.second)) &&
                  ok;
-        if (!ok) error = "a path could not be stored";
-        ok = ok && writer.Commit(&error);
+        if (!ok && error) *error = "a path could not be stored";
+        ok = ok && writer.Commit(error);
     }
-    if (ok && writeNetworkSettings) writeNetworkSettings(stage.StagePath());
-    ok = ok && stage.Commit(&error);
+    if (ok && writeNetworkSettings) writeNetworkSettings(path);
+    return ok;
+}
+
+int CProgramSettings::WriteProgramSettings()
+{
+    if (!m_bWritable) return 0;
+    // Rendered beside the old file; only what differs from the form the file had when it was
+    // last read or written goes into it, in one step.
+    platform::StagedFile stage(m_strProgramFile);
+    std::string error;
+    bool ok = Render(stage.StagePath(), &error);
+    ok = ok && platform::SaveProfileChanges(stage, m_form, {}, &error);
     if (!ok)
         Report(2, 3, 0, "The program configuration file could not be saved; the previous file is kept: ",
                m_strProgramFile + "\n" + error);

@@ -7,6 +7,7 @@
 
 #include "engine/MessageReporter.h"
 #include "platform/Paths.h"
+#include "platform/ProfileChanges.h"
 
 class CProgramSettings : public CMessageReporter {
 public:
@@ -50,7 +51,12 @@ public:
     bool IsWritable() const { return m_bWritable; }
 
 private:
+    // Renders every path and the network settings into path (a stage file).
+    bool Render(const std::string& path, std::string* error);
     bool m_bWritable = true;
+    // What the program would write into the file when it was last read or written: a save
+    // writes only what differs.
+    platform::ProfileForm m_form;
     platform::PathTexts m_pathTexts;
     std::string m_strTextureDir;
 };

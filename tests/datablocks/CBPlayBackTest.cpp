@@ -105,6 +105,7 @@ TEST_F(PlaybackBlockTest, ConfigurationKeysRoundTrip)
     e.Caption.TimeAppear() = 2.5;
     e.Caption.RenderingEnabled() = 1;
     e.Enabled = 0;   // neither the enable flag nor the id codes are stored
+    e.TrueEastFeet = 1;   // a recording of this program, taken through "Load last data recorded?"
     a.SaveSection("Block 8 ", file);
 
     CBPlayBack b(nullptr, &clock);
@@ -127,6 +128,8 @@ TEST_F(PlaybackBlockTest, ConfigurationKeysRoundTrip)
     EXPECT_EQ(const_cast<CPlaybackEntity&>(r).Caption.Text(), "Lead");
     EXPECT_EQ(const_cast<CPlaybackEntity&>(r).Caption.TimeAppear(), 2.5);
     EXPECT_EQ(r.Enabled, 1);
+    EXPECT_EQ(r.TrueEastFeet, 1);
+    EXPECT_EQ(b.m_entities[0].TrueEastFeet, 0);
     for (int k = 0; k < 45; ++k) EXPECT_EQ(b.m_entities[0].DynamicsMap[static_cast<size_t>(k)].Column, k);
     EXPECT_TRUE(ui.boxes.empty());
 
@@ -489,4 +492,18 @@ TEST_F(PlaybackBlockTest, ChartSamplingStepAndInterpolation)
                           {1, 2, 1, 10, 20, 10}, {1, 2, 0, 10, 20, 10}, {1, 2, 1.25, 10, 20, 12.5}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(CBPlayBack::InterpolateSample(c.t0, c.t1, c.t, c.y0, c.y1), c.y) << c.t0 << " " << c.t1 << " " << c.t;
+}
+
+TEST_F(PlaybackBlockTest, AUserItemNamedWithABlankIsOneOutput)
+{
+    CBPlayBack b(nullptr, &clock);
+    b.m_entities.assign(1, CPlaybackEntity(0));
+    b.m_entities[0].Reset(1, 1);
+    b.BuildOutputNames();
+    const int before = b.GetOutputCount();
+    b.m_entities[0].UserMap[0].Column = 3;
+    b.m_entities[0].UserMap[0].Name = "my value";
+    b.BuildOutputNames();
+    ASSERT_EQ(b.GetOutputCount(), before + 1);
+    EXPECT_EQ(b.GetOutputName(before), "1:my_value");
 }

@@ -191,7 +191,7 @@ TEST_F(GlobalSettings, FileHoldsTheSectionsInOrderWithThePartsFormats)
         "\nUse Intial Aircraft State Flag=1\n",
         "\nInitial Aircraft Altitude=5000.000000\n",
         "\nUse Lat/Long Settings Flag =0\n",
-        "\nInitial Aircraft Longitude=-122.39\n",
+        "\nInitial Aircraft Longitude=-122.38958\n",  // "%g" would round it to -122.39
         "\nDistance=74.307412\n",
         "\nPylok X Position=1234.000000\n",
         "\nHeight Exxageration=2\n",

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -365,8 +366,9 @@ TEST(DemoProgramTest, RunScriptLeavesTheCheckoutCleanAndExitSaves)
     EXPECT_EQ(exitStatus, 0) << "File > Exit did not end the program";
     EXPECT_EQ(status(), before) << "the run changed the checkout";
     EXPECT_TRUE(fs::exists(demo + "/LogFile.txt"));
-    // Written at exit: the program's own form of the settings file has every section.
-    EXPECT_NE(testsupport::ReadText(demo + "/userfiles/Tovrek_Global.ini").find("[HUD Section]"), std::string::npos);
+    // Saved at exit, but nothing was changed: the settings file is as the demo has it.
+    EXPECT_EQ(testsupport::ReadText(demo + "/userfiles/Tovrek_Global.ini"),
+              testsupport::ReadText(std::string(TOVREK_DATA_DIR) + "/userfiles/Tovrek_Global.ini"));
 }
 
 TEST(DemoProgramTest, ATermSignalDuringARecordedRunWritesTheRecordingAndSavesTheSettings)

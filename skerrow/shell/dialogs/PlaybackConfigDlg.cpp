@@ -537,7 +537,9 @@ void CPlaybackConfigDlg::OnEndLabelEdit(QTreeWidgetItem* item)
     if (!item || item->parent()) return;
     CColumnMapping* mapping = MappingOf(item);
     if (!mapping) return;
-    mapping->Name = item->text(0).toStdString();
+    // An item's name is also its output's name: a blank would make it two outputs.
+    mapping->Name = CBPlayBack::OutputName(item->text(0).toStdString());
+    if (item->text(0).toStdString() != mapping->Name) item->setText(0, QString::fromStdString(mapping->Name));
 }
 
 void CPlaybackConfigDlg::OnEntityNumber(int p)

@@ -34,6 +34,14 @@ void CSimulationConfigModel::Initialize()
     const bool basicFcs = fcs && fcs == m.GetBasicFcs();
     if (basicAircraft) aircraft->EnableInMode(1, m_nMode);
     if (basicFcs) fcs->EnableInMode(1, m_nMode);
+    // The default wiring connects every input to an output of its name. A configuration file says
+    // which inputs are connected: opening the dialog keeps them as it holds them, or a later Save
+    // would add inputs (and recorded columns) the user never chose. Without a file the wiring is
+    // the default one already, and is made again here.
+    const std::vector<std::string>& files = m.GetModeFiles();
+    const bool hasFile = m_nMode >= 0 && m_nMode < static_cast<int>(files.size()) &&
+                         files[static_cast<size_t>(m_nMode)] != "No Config File";
+    if (hasFile) return;
     // The default wiring also renames the simulation; opening the dialog must not replace the
     // label the file holds.
     const std::string label = m.GetSimulationLabel();

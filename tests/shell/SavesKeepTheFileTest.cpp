@@ -1,0 +1,333 @@
+// Every dialog and command that writes a configuration or settings file, on a copy of the demo
+// files: one change through the dialog, then OK or Save, changes that key's line and nothing else
+// in any file (sections, their order, other blocks' connections, every number); Cancel, or a save
+// with nothing changed, leaves every file byte for byte as it was.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "datablocks/ChartsConfigDlg.h"
+#include "manager/CodeBlocks.h"
+#include "platform/ProfileFile.h"
+#include "platform/Locale.h"
+#include "shell/SkerrowApp.h"
+#include "shell/SkerrowView.h"
+#include "shell/dialogs/AircraftStateDlg.h"
+#include "shell/dialogs/ChartsConfigDialog.h"
+#include "shell/dialogs/NetworkConfigWidget.h"
+#include "shell/dialogs/PlaybackConfigDlg.h"
+#include "shell/dialogs/SimulationConfigDlg.h"
+#include "shell/dialogs/VideoOptionsDlg.h"
+#include "support/DemoProgram.h"
+#include "support/OffscreenQtApp.h"
+#include "datablocks/CBSaveVideo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the next modal dialog of type T once it is up; a dialog that never came up is a failure
+// when the object goes.
+int g_expectedFileDialogs = 0;
+
+template <class T>
+class Answer {
+public:
+    explicit Answer(std::function<void(T&)> fn)
+    {
+        if constexpr (std::is_same_v<T, QFileDialog>) ++g_expectedFileDialogs;
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, fn] {
+            if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+                m_timer.stop();
+                m_answered = true;
+                fn(*dialog);
+            }
+        });
+        m_timer.start();
+    }
+    ~Answer()
+    {
+        if constexpr (std::is_same_v<T, QFileDialog>) --g_expectedFileDialogs;
+        EXPECT_TRUE(m_answered) << "the expected dialog was not shown";
+    }
+
+private:
+    QTimer m_timer;
+    bool m_answered = false;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string KeyOf(const std::string& line)
+{
+    const size_t eq = line.find('=');
+    return eq == std::string::npos || line.empty() || line[0] == '[' ? std::string() : line.substr(0, eq);
+}
+
+bool Changes(const std::set<std::string>& keys, const std::string& line)
+{
+    const std::string key = KeyOf(line);
+    for (const std::string& k : keys)
+        if (!key.empty() && key.rfind(k, 0) == 0) return true;
+    return false;
+}
+
+// The settings files of the copy and their bytes.
+std::map<std::string, std::string> IniFiles(const fs::path& data)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& [path, text] : testsupport::Snapshot(data))
+        if (path.size() > 4 && path.substr(path.size() - 4) == ".ini")
+            files[fs::relative(path, data).string()] = text;
+    return files;
+}
+
+// Compares before and after: a file named in `changed` may differ only in lines of the keys
+// listed for it (keys given by their start), and must differ in at least one; every other file is
+// byte for byte the same.
+void ExpectOnly(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after,
+                const std::map<std::string, std::set<std::string>>& changed, const std::string& step)
+{
+    EXPECT_EQ(before.size(), after.size()) << step << ": files were added or removed";
+    for (const auto& [file, text] : after) {
+        const auto old = before.find(file);
+        const std::string oldText = old == before.end() ? std::string() : old->second;
+        const auto keys = changed.find(file);
+        if (keys == changed.end()) {
+            EXPECT_EQ(oldText, text) << step << ": " << file << " changed";
+            continue;
+        }
+        EXPECT_NE(oldText, text) << step << ": " << file << " did not change";
+        std::string kept, keptNow;
+        for (const std::string& line : Lines(oldText))
+            if (!Changes(keys->second, line)) kept += line + "\n";
+        for (const std::string& line : Lines(text))
+            if (!Changes(keys->second, line)) keptNow += line + "\n";
+        EXPECT_EQ(kept, keptNow) << step << ": " << file << " changed beyond its keys";
+    }
+}
+
+// One step: what the user does, and the keys it may change in which file.
+void Step(const fs::path& data, const std::string& name, const std::function<void()>& action,
+          const std::map<std::string, std::set<std::string>>& changed)
+{
+    const auto before = IniFiles(data);
+    action();
+    testsupport::Pump(50);
+    platform::ProfileClearCache();
+    ExpectOnly(before, IniFiles(data), changed, name);
+}
+
+const std::string kSim = "userfiles/Demo.sim.ini";
+const std::string kGlobal = "userfiles/Tovrek_Global.ini";
+const std::string kPlayback = "playback/demo.ply.ini";
+
+}  // namespace
+
+TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
+{
+    TOVREK_RERUN_UNDER_XVFB("SavesKeepTheFileTest.EachDialogChangesOnlyItsKeyAndCancelChangesNothing");
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[8] = "tovrek";
+    char* argv[2] = {name, nullptr};
+    QApplication application(argc, argv);
+    platform::UseCNumericLocale();
+    testsupport::BoxWatcher boxes;
+    // A file dialog no step expects would wait for a user: it fails the test and is closed.
+    QTimer unexpected;
+    unexpected.setInterval(50);
+    QObject::connect(&unexpected, &QTimer::timeout, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || g_expectedFileDialogs > 0) return;
+        ADD_FAILURE() << "an unexpected file dialog: " << dialog->windowTitle().toStdString();
+        dialog->reject();
+    });
+    unexpected.start();
+    CSkerrowApp app("tovrek");
+    ASSERT_TRUE(app.InitInstance());
+    testsupport::Pump(300);
+    CSkerrowView& view = *app.View();
+    CCodeBlocks& blocks = *view.GetCodeBlocks();
+    const fs::path data = demo.Data();
+    auto Step = [&data](const std::string& step, const std::function<void()>& action,
+                        const std::map<std::string, std::set<std::string>>& changed) {
+        ::Step(data, step, action, changed);
+    };
+    ASSERT_EQ(blocks.GetModeFiles()[2].find("Demo.sim.ini") != std::string::npos, true) << blocks.GetModeFiles()[2];
+
+    // Saves with nothing changed.
+    Step("Simulation Init > Save", [&] { view.OnConfigSave(2); }, {});
+    Step("Global Init > Save", [&] { view.OnGlobalSave(); }, {});
+
+    // Playback Init > Open.
+    Step("Playback Init > Open", [&] {
+        Answer<QFileDialog> answer([&](QFileDialog& d) {
+            // Typed into the name field, as a user would.
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString((data / kPlayback).string()));
+            static_cast<QDialog&>(d).accept();
+        });
+        view.OnConfigOpen(5);
+    },
+         {{kGlobal, {"Playback Initializtion File", "Playback Initializtion Directory"}}});
+    // Without it the charts' save would ask for a playback file name.
+    ASSERT_NE(blocks.GetModeFiles()[5].find("demo.ply.ini"), std::string::npos);
+
+    // Configure > Charts.
+    auto addFuel = [](ChartsConfigDialog& dialog) {
+        const int environment = dialog.Blocks()->findText(QStringLiteral("Environment"));
+        ASSERT_GE(environment, 0);
+        dialog.Blocks()->setCurrentIndex(environment);
+        const auto found = dialog.Available()->findItems(QStringLiteral("[Environment]Fuel"), Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty());
+        dialog.Model().OnAdd({dialog.Available()->row(found.front())});
+    };
+    Step("Charts, Cancel", [&] {
+        Answer<ChartsConfigDialog> answer([&](ChartsConfigDialog& d) { addFuel(d); d.reject(); });
+        view.OnConfigureCharts();
+    }, {});
+    Step("Charts, add Environment Fuel, OK", [&] {
+        Answer<ChartsConfigDialog> answer([&](ChartsConfigDialog& d) { addFuel(d); d.accept(); });
+        view.OnConfigureCharts();
+    }, {{kSim, {"Chart Entry:"}}});
+    // The block reads its section again (when the file changes) under the name the file has.
+    EXPECT_EQ(blocks.GetEnvironment()->m_strSection, "Environment Block");
+
+    // Configure > Simulation.
+    Step("Simulation, label changed, Cancel", [&] {
+        Answer<CSimulationConfigDlg> answer([](CSimulationConfigDlg& d) {
+            d.LabelEdit()->setText(QStringLiteral("Changed"));
+            d.reject();
+        });
+        view.OnConfigureSimulation();
+    }, {});
+    Step("Simulation, label changed, Save", [&] {
+        Answer<CSimulationConfigDlg> answer([](CSimulationConfigDlg& d) {
+            d.LabelEdit()->setText(QStringLiteral("Changed"));
+            d.OnLabelChange(QStringLiteral("Changed"));
+            d.OnOK();
+        });
+        view.OnConfigureSimulation();
+    }, {{kSim, {"Simulation Label"}}});
+
+    // Initialize > Aircraft State.
+    Step("Aircraft State, longitude typed, Cancel", [&] {
+        Answer<CAircraftStateDlg> answer([](CAircraftStateDlg& d) {
+            QLineEdit* longitude = d.findChild<QLineEdit*>(QStringLiteral("initLong"));
+            ASSERT_NE(longitude, nullptr);
+            longitude->setText(QStringLiteral("-122.38958"));
+            emit longitude->textEdited(longitude->text());
+            d.reject();
+        });
+        view.OnAircraftState();
+    }, {});
+
+    Step("Aircraft State, longitude typed, OK", [&] {
+        Answer<CAircraftStateDlg> answer([](CAircraftStateDlg& d) {
+            QLineEdit* longitude = d.findChild<QLineEdit*>(QStringLiteral("initLong"));
+            ASSERT_NE(longitude, nullptr);
+            longitude->setText(QStringLiteral("-122.37512"));
+            emit longitude->textEdited(longitude->text());
+            d.accept();
+        });
+        view.OnAircraftState();
+    }, {{kGlobal, {"Initial Aircraft Longitude"}}});
+    platform::ProfileClearCache();
+    EXPECT_EQ(platform::ProfileGetString("Aircraft State Initialization Section", "Initial Aircraft Longitude", "",
+                                         (data / kGlobal).string()),
+              "-122.37512");
+
+    // Configure > Video Capture.
+    Step("Video, base name typed, Cancel", [&] {
+        Answer<CVideoOptionsDlg> answer([](CVideoOptionsDlg& d) {
+            d.BaseName() = "Other";
+            d.reject();
+        });
+        view.OnConfigureVideo();
+    }, {});
+    Step("Video, base name typed, OK", [&] {
+        Answer<CVideoOptionsDlg> answer([](CVideoOptionsDlg& d) {
+            d.BaseName() = "Other";
+            d.QDialog::accept();
+        });
+        view.OnConfigureVideo();
+    }, {{kGlobal, {"VideoBaseFileName"}}});
+
+    // Configure > Networking, saved unchanged, and cancelled: the station name stays the user's.
+    Step("Networking, Save unchanged", [&] {
+        Answer<CNetworkConfigWidget> answer([](CNetworkConfigWidget& d) { d.OnSave(); });
+        view.OnConfigureNetworking();
+    }, {});
+    Step("Networking, Cancel", [&] {
+        Answer<CNetworkConfigWidget> answer([](CNetworkConfigWidget& d) { d.reject(); });
+        view.OnConfigureNetworking();
+    }, {});
+
+    // Configure > Playback.
+    Step("Playback, ribbons off, Cancel", [&] {
+        Answer<CPlaybackConfigDlg> answer([](CPlaybackConfigDlg& d) {
+            d.CheckBox(CPlaybackConfigDlg::kRibbons)->click();
+            d.reject();
+        });
+        view.OnConfigurePlayback();
+    }, {});
+    Step("Playback, ribbons off, Save", [&] {
+        Answer<CPlaybackConfigDlg> answer([](CPlaybackConfigDlg& d) {
+            d.CheckBox(CPlaybackConfigDlg::kRibbons)->click();
+            d.OnSave();
+        });
+        view.OnConfigurePlayback();
+    }, {{kPlayback, {"Entity:1:Visible Ribbons"}}});
+}
+
+TEST(SavesKeepTheFileTest, VideoKeysOfTheSettingsFileAreThoseOfTheFirstCapture)
+{
+    testsupport::OffscreenQtApp();
+    testsupport::DemoCopy demo;
+    const std::string global = (demo.Data() / kGlobal).string();
+    const std::string folder = demo.Scratch() + "/videos/";
+    fs::create_directory(folder);
+    platform::ProfileWriteString("Video Save Options", "VideoBaseFileName", "Approach", global);
+    platform::ProfileWriteString("Video Save Options", "VideoSavePath", folder, global);
+    platform::ProfileWriteString("Video Save Options", "VideoCompressor", "None", global);
+    platform::ProfileClearCache();
+    CSkerrowView view(nullptr);
+    auto* video = dynamic_cast<CBSaveVideo*>(view.GetCodeBlocks()->GetSaveVideoBlock());
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->Recorder().BaseName(), "Approach");
+    EXPECT_EQ(video->Recorder().SavePath(), folder);
+    EXPECT_EQ(video->Recorder().GetCompressorName(), "None");
+    // The first capture: its file is named by those keys.
+    video->CaptureRect() = {0, 0, 64, 48};
+    video->SetCaptureEnabled(1);
+    ASSERT_EQ(video->Initialize(), 1);
+    video->Terminate();
+    EXPECT_TRUE(fs::exists(folder + "Approach.1.avi"));
+    EXPECT_EQ(video->Recorder().GetCompressorName(), "None");
+}
