@@ -378,7 +378,7 @@ TEST(DemoProgramTest, ATermSignalDuringARecordedRunWritesTheRecordingAndSavesThe
     const testsupport::DemoCopy& demo = run.demo;
     const std::string recording = (demo.Data() / "userfiles" / "RecordData.save.txt").string();
     const std::string global = (demo.Data() / "userfiles" / "Tovrek_Global.ini").string();
-    ASSERT_EQ(testsupport::ReadText(global).find("[HUD Section]"), std::string::npos) << "the demo's own file";
+    ASSERT_EQ(testsupport::ReadText(global).find("\nType=1"), std::string::npos) << "the demo's own camera";
     // The recording of an earlier session: replaced only once the new one is whole.
     const std::string earlier = "% LAT 1\n% LONG 2\n0\t1\t2\t\n";
     std::ofstream(recording) << earlier;
@@ -392,6 +392,7 @@ TEST(DemoProgramTest, ATermSignalDuringARecordedRunWritesTheRecordingAndSavesThe
         ASSERT_TRUE(view->IsRunning());
         RestThePointer(view);
         frame.RunCommand(ID_RECORD);
+        frame.RunCommand(ID_TRAILVIEW);   // a setting changed in the session, for the exit to save
         ASSERT_TRUE(FlyFor(500));
         EXPECT_EQ(testsupport::ReadText(recording), earlier) << "switching recording on kept the earlier one";
         // As a logout or `kill` sends it, while the program waits in its event loop as main's does.
@@ -405,7 +406,8 @@ TEST(DemoProgramTest, ATermSignalDuringARecordedRunWritesTheRecordingAndSavesThe
     ASSERT_GE(rows.size(), 10u);
     for (const auto& row : rows) ASSERT_EQ(row.size(), rows.front().size());
     EXPECT_TRUE(run.boxes.texts.empty()) << "nobody may be there to answer: " << run.boxes.texts.front();
-    EXPECT_NE(testsupport::ReadText(global).find("[HUD Section]"), std::string::npos) << "the settings were not saved";
+    EXPECT_NE(testsupport::ReadText(global).find("[Camera Section]\nType=1\n"), std::string::npos)
+        << "the settings were not saved";
     const std::string log = testsupport::ReadText((demo.Data() / "LogFile.txt").string());
     EXPECT_NE(log.find("Signal 15 (Terminated)"), std::string::npos) << log;
     EXPECT_NE(log.find("Recorded data saved to: "), std::string::npos) << log;
@@ -422,6 +424,7 @@ TEST(DemoProgramTest, ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram)
         ASSERT_TRUE(app.InitInstance());
         CMainFrame& frame = *app.MainFrame();
         Pump(300);
+        frame.RunCommand(ID_TRAILVIEW);   // a setting changed in the session, for the exit to save
         bool open = false;
         testsupport::AnswerModal<CAircraftStateDlg>([&open](CAircraftStateDlg&) {
             if (open) return;
@@ -434,7 +437,8 @@ TEST(DemoProgramTest, ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram)
         EXPECT_EQ(QApplication::exec(), 0);
         EXPECT_FALSE(frame.isVisible());
     }
-    EXPECT_NE(testsupport::ReadText(global).find("[HUD Section]"), std::string::npos) << "the settings were not saved";
+    EXPECT_NE(testsupport::ReadText(global).find("[Camera Section]\nType=1\n"), std::string::npos)
+        << "the settings were not saved";
 }
 
 TEST(DemoProgramTest, TheProgramEndsOnATermSignalAsOnExitAndKeepsTheLogOfTheSessionBefore)
@@ -482,7 +486,9 @@ TEST(DemoProgramTest, TheProgramEndsOnATermSignalAsOnExitAndKeepsTheLogOfTheSess
         waitpid(child, nullptr, 0);
     }
     EXPECT_EQ(exitStatus, 0) << "SIGTERM did not end the program as File > Exit does";
-    EXPECT_NE(testsupport::ReadText(data + "/userfiles/Tovrek_Global.ini").find("[HUD Section]"), std::string::npos);
+    // Nothing was changed in the session: the exit's save leaves the settings file as it was.
+    EXPECT_EQ(testsupport::ReadText(data + "/userfiles/Tovrek_Global.ini"),
+              testsupport::ReadText(std::string(TOVREK_DATA_DIR) + "/userfiles/Tovrek_Global.ini"));
     EXPECT_EQ(testsupport::ReadText(data + "/LogFile.previous.txt"), "the session that was killed\n");
     EXPECT_NE(testsupport::ReadText(data + "/LogFile.txt").find("Signal 15"), std::string::npos);
 }
