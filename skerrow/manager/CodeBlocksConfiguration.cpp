@@ -34,8 +34,8 @@ const char* FilePattern(int mode)
 const char* DialogFilter(int mode)
 {
     switch (mode) {
-    case 4: return "ZirOzud Cofiguration Files (*.simply.ini, *.ini)|*.simply.ini;*.ini|All Files (*.*)|*.*||";
-    case 5: return "Playback Cofiguration Files (*.ply.ini, *.ini)|*.ply.ini;*.ini|All Files (*.*)|*.*||";
+    case 4: return "Simulation with Playback Configuration Files (*.simply.ini, *.ini)|*.simply.ini;*.ini|All Files (*.*)|*.*||";
+    case 5: return "Playback Configuration Files (*.ply.ini, *.ini)|*.ply.ini;*.ini|All Files (*.*)|*.*||";
     default: return "Simulation Configuration Files (*.sim.ini, *.ini)|*.sim.ini;*.ini|All Files (*.*)|*.*||";
     }
 }

@@ -64,9 +64,13 @@ public:
     uint32_t CommandFeatures() const;
     static constexpr int kRequeueMs = 3;
 
-    // Status bar panes 0 to 5 (0 the message pane, 1 the mode's name).
+    // Status bar panes 0 to 5 (0 the message pane, 1 the mode's name). Each pane keeps its width;
+    // a text longer than its pane is shown shortened, whole in the pane's tool tip.
     void SetPaneText(int pane, const QString& text);
     QString PaneText(int pane) const;
+    // What the message pane shows when no menu item or button is pointed at ("Ready" when empty).
+    void SetIdleMessage(const QString& text);
+    QString IdleMessage() const { return m_idleMessage.isEmpty() ? QStringLiteral("Ready") : m_idleMessage; }
 
     // Tool-bar buttons the view's commands push and release.
     void SetRunButtons(bool running);
@@ -141,6 +145,7 @@ private:
     CSkerrowView* m_pView = nullptr;
     QStatusBar* m_pStatusBar = nullptr;
     std::vector<QLabel*> m_panes;
+    QString m_idleMessage;
     QPointer<DockingBarPBTime> dckbarPBTime;
     QPointer<DialogCharts> chtdlgChart;
     int m_bToolTips = 1;

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "datablocks/CBSaveVideo.h"
 #include "manager/CodeBlocks.h"
 #include "manager/ProgramAssembly.h"
 #include "engine/Trace.h"
@@ -615,10 +616,18 @@ void CSkerrowView::ShowRateStatus()
     m_rateStatus.clear();
 }
 
+void CSkerrowView::ShowMessage(const std::string& text) { SetStatus(0, text); }
+
 void CSkerrowView::UpdateModeStatus()
 {
     char text[128];
     const bool running = m_loop->IsRunning();
+    // The video capture's state stands in the message pane while nothing is pointed at: a paused
+    // capture holds the playback still, and nothing else would say why.
+    if (m_pFrame) {
+        CBSaveVideo* video = G.mode == 5 ? dynamic_cast<CBSaveVideo*>(m_pCodeBlocks->GetSaveVideoBlock()) : nullptr;
+        m_pFrame->SetIdleMessage(video ? QString::fromStdString(video->CaptureStateText()) : QString());
+    }
     switch (G.mode) {
     case 4:
     case 5:

@@ -114,6 +114,7 @@ public:
 
     // Status line and help.
     void UpdateModeStatus() override;
+    void ShowMessage(const std::string& text) override;
     void UpdateRateStatus();
     void ShowRateStatus();
     void OnHelpManual();
