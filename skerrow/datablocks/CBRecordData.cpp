@@ -152,12 +152,14 @@ bool CBRecordData::WriteFile()
     m_strRecordFile = absolutePath ? std::string() : std::string(cwd) + "/";
 
     const std::string path = platform::ToNativePath(m_strDataFile);
+    // Messages name the file by its whole path; the settings keep the name as it was given.
+    const std::string shown = platform::ShownPath(m_strRecordFile + path);
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
-        Report(2, 3, 0, "Could not open file for Recording: ", m_strDataFile);
+        Report(2, 3, 0, "Could not open file for Recording: ", shown);
         return false;
     }
-    ShowProgressText("Saving ... ", m_strDataFile.c_str());
+    ShowProgressText("Saving ... ", shown.c_str());
     const bool absolute = G.record_save_flag != 0;
     if (absolute)
         std::fputs("% LAT 9999.9\n% LONG 9999.9\n", file);
@@ -192,10 +194,10 @@ bool CBRecordData::WriteFile()
     const bool ok = std::fclose(file) == 0;
     HideProgressText();
     if (!ok) {
-        Report(2, 3, 0, "Could not open file for Recording: ", m_strDataFile);
+        Report(2, 3, 0, "Could not open file for Recording: ", shown);
         return false;
     }
-    Report(3, 3, 0, "Recorded data saved to: ", m_strDataFile);
+    Report(3, 3, 0, "Recorded data saved to: ", shown);
     m_samples.clear();
     {
         std::lock_guard<std::mutex> lock(g_layoutMutex);
