@@ -224,7 +224,7 @@ CMainFrame::CMainFrame(QWidget* parent) : CMainFrame(AppOptions(), parent) {}
 
 CMainFrame::CMainFrame(Options options, QWidget* parent) : CPersistentFrame(parent), m_options(std::move(options))
 {
-    setWindowTitle(QStringLiteral("Tovrek"));
+    ShowTitle();
     resize(1024, 720);
     BuildMenus();
     RegisterFrameCommands();
@@ -394,10 +394,11 @@ namespace {
 // too long for it is shortened with an ellipsis, so that no text can widen the window.
 class StatusPane : public QLabel {
 public:
-    StatusPane(QWidget* parent, int width) : QLabel(parent)
+    StatusPane(QWidget* parent, int width) : QLabel(parent), m_bHideEmpty(width > 0)
     {
         if (width > 0) {
             setFixedWidth(width);
+            setVisible(false);
         } else {
             setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             setMinimumWidth(0);
@@ -408,6 +409,8 @@ public:
         if (text == m_full) return;
         m_full = text;
         Elide();
+        // A pane with nothing to say leaves its room to the message pane.
+        if (m_bHideEmpty) setVisible(!m_full.isEmpty());
     }
     const QString& FullText() const { return m_full; }
 
@@ -426,6 +429,7 @@ private:
         setToolTip(shown == m_full ? QString() : m_full);
     }
     QString m_full;
+    bool m_bHideEmpty;
 };
 
 }  // namespace
@@ -455,6 +459,19 @@ void CMainFrame::SetIdleMessage(const QString& text)
     const bool idle = PaneText(0) == IdleMessage();
     m_idleMessage = text;
     if (idle) SetPaneText(0, IdleMessage());
+    ShowTitle();
+}
+
+void CMainFrame::SetDocumentTitle(const QString& title)
+{
+    m_documentTitle = title;
+    ShowTitle();
+}
+
+void CMainFrame::ShowTitle()
+{
+    const QString title = m_idleMessage.isEmpty() ? m_documentTitle : m_idleMessage + QStringLiteral(" - ") + m_documentTitle;
+    if (title != windowTitle()) setWindowTitle(title);
 }
 
 void CMainFrame::DockBars()

@@ -69,7 +69,10 @@ public:
     void SetPaneText(int pane, const QString& text);
     QString PaneText(int pane) const;
     // What the message pane shows when no menu item or button is pointed at ("Ready" when empty).
+    // The same note stands before the window's title, where a narrow window still shows it whole.
     void SetIdleMessage(const QString& text);
+    // The window's title: the settings file's name and folder, after the note when there is one.
+    void SetDocumentTitle(const QString& title);
     QString IdleMessage() const { return m_idleMessage.isEmpty() ? QStringLiteral("Ready") : m_idleMessage; }
 
     // Tool-bar buttons the view's commands push and release.
@@ -146,6 +149,8 @@ private:
     QStatusBar* m_pStatusBar = nullptr;
     std::vector<QLabel*> m_panes;
     QString m_idleMessage;
+    QString m_documentTitle = QStringLiteral("Tovrek");
+    void ShowTitle();
     QPointer<DockingBarPBTime> dckbarPBTime;
     QPointer<DialogCharts> chtdlgChart;
     int m_bToolTips = 1;

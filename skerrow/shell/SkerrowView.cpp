@@ -384,7 +384,7 @@ void CSkerrowView::OnUpdateStart()
 {
     if (m_bTitlePending || m_nTitleRefreshCount > 0) {
         if (m_pFrame)
-            m_pFrame->setWindowTitle(QString::fromStdString(GetFileName(m_strGlobalFile) + "   " +
+            m_pFrame->SetDocumentTitle(QString::fromStdString(GetFileName(m_strGlobalFile) + "   " +
                                                             GetFolder(m_strGlobalFile)));
         if (m_nTitleRefreshCount > 0) --m_nTitleRefreshCount;
         m_bTitlePending = 0;
