@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,10 +50,7 @@ CRenderOptionsDlg::CRenderOptionsDlg(QWidget* parent) : CRenderOptionsDlg(parent
 CRenderOptionsDlg::CRenderOptionsDlg(QWidget* parent, CCodeBlocks* blocks) : QDialog(parent), m_pCodeBlocks(blocks)
 {
     setWindowTitle(QStringLiteral("Rendering and Update Rate Options"));
-    // Wide enough for the whole title beside the title bar's buttons (window managers draw it bold).
-    QFont titleFont = font();
-    titleFont.setBold(true);
-    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 140);
+    FitWindowTitle(*this);
     auto* layout = new QVBoxLayout(this);
 
     auto* rateBox = new QGroupBox(QStringLiteral("Maximum Frame Update Rate"), this);
