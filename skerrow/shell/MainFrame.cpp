@@ -488,6 +488,9 @@ void CMainFrame::DockBars()
     DialogCharts* chartBar = ChartBar();
     if (timeBar) addDockWidget(Qt::BottomDockWidgetArea, timeBar);
     if (chartBar) addDockWidget(Qt::BottomDockWidgetArea, chartBar);
+    // Shown together, the time bar lies across the charts' top: its slider keeps its height and
+    // the charts get the rest, never a column beside it.
+    if (timeBar && chartBar) splitDockWidget(timeBar, chartBar, Qt::Vertical);
     // The saved layout names both dialog bars; without them it would not fit.
     if (timeBar && chartBar) RestoreBarState();
     if (timeBar) timeBar->hide();
