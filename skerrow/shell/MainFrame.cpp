@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QResizeEvent>
 #include <QCoreApplication>
@@ -521,6 +522,15 @@ void CMainFrame::BuildMenus()
         connect(menu, &QMenu::aboutToShow, this, [this, menu] {
             OnInitMenuPopup(menu);
             UpdateCommandStates();
+        });
+        // Keys belong to the view again once the menus are closed (Escape would otherwise leave
+        // them with the menu bar); a dialog the menu opened keeps them while it is up.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (m_pView && !QApplication::activePopupWidget() && !QApplication::activeModalWidget() &&
+                    isActiveWindow())
+                    m_pView->setFocus(Qt::OtherFocusReason);
+            });
         });
         return menu;
     };
