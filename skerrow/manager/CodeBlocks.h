@@ -178,6 +178,8 @@ public:
     std::atomic<int>& GetBusy() { return m_bBusy; }
     std::vector<std::string>& GetModeDirectories() { return m_modeDirectories; }
     std::vector<std::string>& GetModeFiles() { return m_modeFiles; }
+    // Whether a configuration file is chosen for the mode.
+    bool HasConfigurationFile(int mode) const;
     std::vector<int>& GetModeLoaded() { return m_modeLoaded; }
     void SetUpdatePeriod(int ms) { m_nUpdatePeriodMs = ms; }
     int GetUpdatePeriod() const { return m_nUpdatePeriodMs; }

@@ -133,6 +133,11 @@ void CCodeBlocks::SaveConfigurationAs(int mode, int flag)
     SaveConfiguration(mode, flag);
 }
 
+bool CCodeBlocks::HasConfigurationFile(int mode) const
+{
+    return mode >= 0 && mode < static_cast<int>(m_modeFiles.size()) && m_modeFiles[static_cast<size_t>(mode)] != kNoConfigFile;
+}
+
 void CCodeBlocks::SaveConfiguration(int mode, int noPrompt)
 {
     CCodeBlocksModeScope scope(*this, mode);
