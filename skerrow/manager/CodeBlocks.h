@@ -30,6 +30,8 @@ struct CCodeBlocksHooks {
     std::function<void()> viewSetup;
     // The view's window rectangle (left, top, right, bottom); false when there is none.
     std::function<bool(int rect[4])> viewWindowRect;
+    // Runs OpenGL work with the view's context current (as it is, when none is given).
+    std::function<void(const std::function<void()>& work)> withViewContext;
     // Draws one vehicle geometry for a block.
     std::function<void(int index, void* drawState)> drawGeometry;
 };

@@ -143,6 +143,12 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
         rect[3] = topLeft.y() + static_cast<int>(height() * ratio);
         return true;
     };
+    m_pCodeBlocks->GetHooks().withViewContext = [this](const std::function<void()>& work) {
+        const bool current = context() && QOpenGLContext::currentContext() == context();
+        if (!current) makeCurrent();
+        work();
+        if (!current) doneCurrent();
+    };
     m_pCodeBlocks->SetViewServices(this);
     m_pDialogs = std::make_unique<CViewDialogs>(*this);
     m_pLoopManager = std::make_unique<CodeBlocksLoop>(*m_pCodeBlocks);
