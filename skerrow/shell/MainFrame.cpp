@@ -395,16 +395,15 @@ namespace {
 // too long for it is shortened with an ellipsis, so that no text can widen the window.
 class StatusPane : public QLabel {
 public:
-    StatusPane(QWidget* parent, int width) : QLabel(parent), m_bHideEmpty(width > 0)
+    StatusPane(QWidget* parent, int width) : QLabel(parent), m_nWidth(width), m_bHideEmpty(width > 0)
     {
-        if (width > 0) {
-            setFixedWidth(width);
-            setVisible(false);
-        } else {
-            setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            setMinimumWidth(0);
-        }
+        // Never wider than its width, narrower only when the window is: no text sets the
+        // window's least width.
+        setSizePolicy(width > 0 ? QSizePolicy::Maximum : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (width > 0) setVisible(false);
     }
+    QSize sizeHint() const override { return {m_nWidth, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
     void SetFullText(const QString& text)
     {
         if (text == m_full) return;
@@ -430,6 +429,7 @@ private:
         setToolTip(shown == m_full ? QString() : m_full);
     }
     QString m_full;
+    int m_nWidth;
     bool m_bHideEmpty;
 };
 
