@@ -14,6 +14,8 @@ case $build in /*) ;; *) build=$checkout/$build ;; esac
 demo=${TOVREK_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tovrek/demo}
 
 bash scripts/setup-debian.sh
+# Clones in other folders share the compiler cache, as the test script does.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 # A build folder the tests already use keeps its options.
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DTOVREK_BUILD_TESTS=OFF -DTOVREK_BUILD_BENCH=OFF

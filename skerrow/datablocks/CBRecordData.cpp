@@ -204,10 +204,9 @@ bool CBRecordData::WriteFileTo(const std::string& file)
         return false;
     }
     const std::string path = platform::ToNativePath(file);
-    const bool absolute = !path.empty() && platform::IsPathSeparator(path.front());
-    const std::string fullPath =
-        platform::NormalisePath(absolute ? path : platform::JoinPath(platform::CurrentFolder(), path));
-    ShowProgressText("Saving ... ", file.c_str());
+    // Messages name the file by its whole path; the settings keep the name as it was given.
+    const std::string fullPath = platform::ShownPath(path);
+    ShowProgressText("Saving ... ", fullPath.c_str());
     // Written beside the old file and renamed over it: a kill or a full disk leaves the previous
     // recording or this one, whole, never a cut file.
     std::string error;
@@ -220,7 +219,7 @@ bool CBRecordData::WriteFileTo(const std::string& file)
                    " samples are kept: switching recording on offers to write them to another file.");
         return false;
     }
-    Report(3, 3, 0, "Recorded data saved to: ", file);
+    Report(3, 3, 0, "Recorded data saved to: ", fullPath);
     m_samples.clear();
     m_bUnsaved = false;
     return true;

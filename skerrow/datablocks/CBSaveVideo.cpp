@@ -97,6 +97,7 @@ int CBSaveVideo::Initialize()
     m_dFrameInterval = 1.0 / m_pRecorder->SafePlaybackRate();
     m_dNextFrameTime = 0.0;
     m_bCapturePaused = 1;
+    m_bInRun = result;
     return result;
 }
 
@@ -129,6 +130,7 @@ int CBSaveVideo::StopRecording()
 
 int CBSaveVideo::Terminate()
 {
+    m_bInRun = 0;
     StopRecording();
     return 0;
 }
@@ -157,6 +159,17 @@ void CBSaveVideo::CaptureOneSecond()
 {
     m_bCapturePaused = 0;
     m_nFrameCountdown = m_pRecorder->SafePlaybackRate();
+}
+
+std::string CBSaveVideo::CaptureStateText()
+{
+    if (!m_bCaptureEnabled) return "";
+    if (!m_bInRun) return "Video capture on - START opens the video file, paused";
+    if (!m_bRecording) return "Video capture on - nothing is being written (see the messages)";
+    const std::string& path = m_pRecorder->FileName();
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (m_bCapturePaused) return "Capture paused - press Pause, One Frame or One Second";
+    return "Capturing video to " + name;
 }
 
 int CBSaveVideo::Configure(void* parentWindow)

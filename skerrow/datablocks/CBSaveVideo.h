@@ -52,6 +52,9 @@ public:
     // Opens the run's file for the capture rectangle; the recorder's open result.
     int OpenRecording();
 
+    // The capture's state as the status bar tells it; empty while capture is off.
+    std::string CaptureStateText();
+
     CVideoRecorder* GetRecorder() { return m_pRecorder.get(); }
     CVideoRecorder& Recorder() { return *m_pRecorder; }
     int& CaptureEnabled() { return m_bCaptureEnabled; }
@@ -69,6 +72,7 @@ public:
 
 private:
     int m_bRecording = 0;
+    int m_bInRun = 0;  // between the run's start and its stop
     int m_bCaptureEnabled = 0;
     int m_bCapturePaused = 0;
     double m_dNextFrameTime = 0.0;

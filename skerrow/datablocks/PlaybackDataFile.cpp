@@ -628,7 +628,7 @@ std::string CPlaybackDataFile::Load(const CPlaybackReadSettings& settings, CPlay
     std::string why;
     const int fd = platform::OpenDataFileDescriptor(path, platform::kMaxPlaybackFileBytes, &why);
     if (fd < 0) {
-        reporter.Report(2, 3, 0, "Colud not open Playback Data File: ", settings.Path);
+        reporter.Report(2, 3, 0, "Colud not open Playback Data File: ", platform::ShownPath(path));
         LogLine(why);
         return "ERROR";
     }
@@ -637,7 +637,7 @@ std::string CPlaybackDataFile::Load(const CPlaybackReadSettings& settings, CPlay
     struct stat st {};
     const size_t size = ::fstat(fd, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
 
-    ShowProgressText("Loading ... ", settings.Path.c_str());
+    ShowProgressText("Loading ... ", platform::ShownPath(path).c_str());
     RowReader reader(settings, result, reporter, size);
     const RowReader::Next last = ReadLines(fd, size, reader);
     ::close(fd);

@@ -86,7 +86,7 @@ int CPlaybackEntity::IsFileChanged()
     if (Path.empty()) return 1;
     FileStamp stamp = ReadStamp();
     if (!stamp.exists) {
-        Report(2, 3, 0, "Colud not get status of Playback Data File: ", Path);
+        Report(2, 3, 0, "Colud not get status of Playback Data File: ", platform::ShownPath(Path));
         return 1;
     }
     return m_modificationTime < stamp.mtime ? 1 : 0;
@@ -111,19 +111,19 @@ int CPlaybackEntity::ReloadIfChanged()
         // A file without data rows opened well: "check filename" would send the user looking
         // for the wrong fault.
         if (result == "Not Loaded")
-            Report(2, 3, 0, "Playback Data File is empty (it holds no data rows): ", Path);
+            Report(2, 3, 0, "Playback Data File is empty (it holds no data rows): ", platform::ShownPath(Path));
         else
-            setup_misc(42, "Tovrek", Path.c_str(), nullptr);
+            setup_misc(42, "Tovrek", platform::ShownPath(Path).c_str(), nullptr);
         m_loadFailed = true;
         m_failedStamp = before;
         LoadAttempted = 1;
         return 0;
     }
     m_loadFailed = false;
-    Report(7, 3, 0, "Playback Data File Loaded: ", Path);
+    Report(7, 3, 0, "Playback Data File Loaded: ", platform::ShownPath(Path));
     FileStamp after = ReadStamp();
     if (!after.exists)
-        Report(2, 3, 0, "Colud not get status of Playback Data File: ", Path);
+        Report(2, 3, 0, "Colud not get status of Playback Data File: ", platform::ShownPath(Path));
     else
         m_modificationTime = after.mtime;
     LoadAttempted = 1;

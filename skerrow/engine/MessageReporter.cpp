@@ -199,7 +199,10 @@ void LogLine(const char* text)
 
 void ShowProgressText(const char* text, const char* detail)
 {
-    std::string logged = std::string(detail ? detail : "") + (text ? text : "");
+    // One line, the title before its detail, a blank between them.
+    std::string logged = text ? text : "";
+    while (!logged.empty() && logged.back() == ' ') logged.pop_back();
+    if (detail && *detail) logged += (logged.empty() ? "" : " ") + std::string(detail);
     LogLine(logged);
     if (UiPort* port = GetUiPort()) {
         std::string first = text ? text : "";

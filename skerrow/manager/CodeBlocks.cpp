@@ -253,5 +253,10 @@ void CCodeBlocks::SetViewport()
     if (!m_hooks.viewWindowRect || !m_hooks.viewWindowRect(rect)) return;
     const double width = (rect[2] - rect[0]) * m_dViewportWidth;
     const double height = (rect[3] - rect[1]) * m_dViewportHeight;
-    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    // A block's initialisation at run start sets it, when the view holds no context.
+    const auto apply = [width, height] { glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height)); };
+    if (m_hooks.withViewContext)
+        m_hooks.withViewContext(apply);
+    else
+        apply();
 }

@@ -32,6 +32,8 @@ struct CCodeBlocksHooks {
     std::function<void()> viewSetup;
     // The view's window rectangle (left, top, right, bottom); false when there is none.
     std::function<bool(int rect[4])> viewWindowRect;
+    // Runs OpenGL work with the view's context current (as it is, when none is given).
+    std::function<void(const std::function<void()>& work)> withViewContext;
     // Draws one vehicle geometry for a block.
     std::function<void(int index, void* drawState)> drawGeometry;
 };
@@ -183,6 +185,8 @@ public:
     std::atomic<int>& GetBusy() { return m_bBusy; }
     std::vector<std::string>& GetModeDirectories() { return m_modeDirectories; }
     std::vector<std::string>& GetModeFiles() { return m_modeFiles; }
+    // Whether a configuration file is chosen for the mode.
+    bool HasConfigurationFile(int mode) const;
     std::vector<int>& GetModeLoaded() { return m_modeLoaded; }
     void SetUpdatePeriod(int ms) { m_nUpdatePeriodMs = ms; }
     int GetUpdatePeriod() const { return m_nUpdatePeriodMs; }

@@ -48,18 +48,31 @@ void CCodeBlocks::ConfigurePlayback()
 void CCodeBlocks::ConfigureCharts()
 {
     ClearPlaybackLoaded();
+    // Without a playback configuration file there is no playback to chart: the simulation's charts
+    // are configured alone, and in the playback modes the file that keeps the playback's charts is
+    // offered once, at the end.
+    const bool playbackFile = HasConfigurationFile(5);
     LoadConfiguration(2, 0);
-    LoadConfiguration(5, 0);
+    if (playbackFile) LoadConfiguration(5, 0);
     const int result = m_pDisplayCharts->Configure(GetViewServices().GetWindowHandle());
     ShowProgressText("Configuring chart data ... ", "");
     if (result == 1) {
         PlaybackAddChartColumns(m_pPlayBack);
         SaveConfiguration(2, 0);
         LoadConfiguration(2, 0);
-        SaveConfiguration(5, 0);
+        if (playbackFile) {
+            SaveConfiguration(5, 0);
+        } else if (m_nCurrentMode == 4 || m_nCurrentMode == 5) {
+            HideProgressText();
+            if (Report(5, 3, 0,
+                       "No playback configuration file is chosen, so the playback's charts cannot be kept. "
+                       "Save them in a new playback configuration file?",
+                       "") == 6)
+                SaveConfigurationAs(5, 0);
+        }
     } else {
         LoadConfiguration(2, 0);
-        LoadConfiguration(5, 0);
+        if (playbackFile) LoadConfiguration(5, 0);
     }
     HideProgressText();
 }

@@ -36,8 +36,8 @@ const char* FilePattern(int mode)
 const char* DialogFilter(int mode)
 {
     switch (mode) {
-    case 4: return "ZirOzud Cofiguration Files (*.simply.ini, *.ini)|*.simply.ini;*.ini|All Files (*.*)|*.*||";
-    case 5: return "Playback Cofiguration Files (*.ply.ini, *.ini)|*.ply.ini;*.ini|All Files (*.*)|*.*||";
+    case 4: return "Simulation with Playback Configuration Files (*.simply.ini, *.ini)|*.simply.ini;*.ini|All Files (*.*)|*.*||";
+    case 5: return "Playback Configuration Files (*.ply.ini, *.ini)|*.ply.ini;*.ini|All Files (*.*)|*.*||";
     default: return "Simulation Configuration Files (*.sim.ini, *.ini)|*.sim.ini;*.ini|All Files (*.*)|*.*||";
     }
 }
@@ -133,6 +133,11 @@ void CCodeBlocks::SaveConfigurationAs(int mode, int flag)
     CCodeBlocksModeScope scope(*this, mode);
     if (!ChooseModeFile(mode, true)) return;
     SaveConfiguration(mode, flag);
+}
+
+bool CCodeBlocks::HasConfigurationFile(int mode) const
+{
+    return mode >= 0 && mode < static_cast<int>(m_modeFiles.size()) && m_modeFiles[static_cast<size_t>(mode)] != kNoConfigFile;
 }
 
 void CCodeBlocks::SaveConfiguration(int mode, int noPrompt)

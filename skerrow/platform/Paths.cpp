@@ -118,6 +118,13 @@ bool Exists(const std::string& path)
 
 }  // namespace
 
+std::string ShownPath(const std::string& path)
+{
+    if (path.empty() || (path.size() >= 2 && path[1] == ':')) return path;
+    const std::string native = ToNativePath(path);
+    return NormalisePath(native.front() == '/' ? native : CurrentFolder() + native);
+}
+
 std::string ResolvePathNamedIn(const std::string& namingFile, const std::string& text)
 {
     // Empty, or a Windows drive path, which names nothing here: kept as it stands.

@@ -36,6 +36,10 @@ std::string CurrentFolder();
 // "." and ".." folded, '/' separators; a trailing separator (a folder) is kept.
 std::string NormalisePath(const std::string& path);
 
+// A file's path as messages show it: '/' separators, absolute (a relative path is taken from the
+// current directory), "." and ".." folded. Empty text and a Windows drive path stay as they are.
+std::string ShownPath(const std::string& path);
+
 // A path as a file names it, made absolute: as it stands when absolute, otherwise relative to the
 // folder of the naming file (itself taken from the current directory when relative). When that
 // names nothing but the same text read from the current directory does (Windows-made data sets

@@ -413,7 +413,9 @@ bool UpToDate(FILE* cap, const struct stat& cap_stat, bool* stop)
         struct stat tile_stat{}, source_stat{};
         const bool have_tile = ::stat(tile.c_str(), &tile_stat) == 0;
         if (!have_tile) {
-            ports_misc(26, kProgram, tile.c_str(), "");
+            // A tile not made yet is simply compiled now; only a tile that is there but cannot be
+            // examined is a fault.
+            ports_misc(errno == ENOENT ? 29 : 26, kProgram, tile.c_str(), "");
             up_to_date = false;
         }
         if (::stat(source.c_str(), &source_stat) != 0) {

@@ -6,6 +6,8 @@
 #include <QResizeEvent>
 #include <QSlider>
 
+#include <algorithm>
+
 DockingBarPBTime::DockingBarPBTime(double* time, double* endTime, QWidget* parent)
     : QDockWidget(QStringLiteral("Playback Time"), parent), m_model(time, endTime)
 {
@@ -20,6 +22,9 @@ DockingBarPBTime::DockingBarPBTime(double* time, double* endTime, QWidget* paren
     m_pReadout->setObjectName(QStringLiteral("1220"));
     m_pReadout->setReadOnly(true);
     m_pReadout->setAlignment(Qt::AlignCenter);
+    // The bar is as high as its slider and readout: in a dock it shares, the rest goes to the
+    // other bars (the charts).
+    m_pBody->setFixedHeight(std::max({30, m_pSlider->sizeHint().height() + 4, m_pReadout->sizeHint().height() + 4}));
     setWidget(m_pBody);
     m_pBody->installEventFilter(this);
 

@@ -1,6 +1,8 @@
 #include "shell/MainFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMenu>
@@ -10,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -82,10 +85,10 @@ const std::map<int, const char*>& MenuTexts()
 {
     static const std::map<int, const char*> texts = {
         {ID_START, "START"}, {ID_STOP, "STOP"}, {ID_NETWORK, "Network"}, {ID_MODE_OBSERVER, "Observer"},
-        {ID_MODE_SIMULATION, "Simulation"}, {ID_MODE_MODEL, "Model"}, {ID_MODE_ZIROZUDBACK, "&ZirOzudback"},
+        {ID_MODE_SIMULATION, "Simulation"}, {ID_MODE_MODEL, "Model"}, {ID_MODE_ZIROZUDBACK, "Simulation with Play&back"},
         {ID_MODE_PLAYBACK, "&Playback"},
         {ID_HELMVIEW, "Helmview \t(Spacebar)"}, {ID_ORBITVIEW_FIXED, "Orbitview (Fixed Azimuth)\t(c)"},
-        {ID_ORBITVIEW_VARYING, "Orbitview (Varible Azimuth)\t(Shft+C)"}, {ID_TRAILVIEW, "Trailview\t(w)"},
+        {ID_ORBITVIEW_VARYING, "Orbitview (Variable Azimuth)\t(Shft+C)"}, {ID_TRAILVIEW, "Trailview\t(w)"},
         {ID_PYLONVIEW, "Pylonview\t(t)"}, {ID_ADJUST_CAMERAS, "Adjust Cameras"},
         {ID_HUD, "&HUD\t(h)"}, {ID_CHARTS, "&Charts"}, {ID_VELOCITY_VECTOR, "&Velocity Vector\t(y)"},
         {ID_SHOW_FLIGHT_PATH, "Show Flight Path Marker\t(i)"}, {ID_GENERATE_FLIGHT_PATH, "Generate Flight Path\t(Shft+I)"},
@@ -93,7 +96,7 @@ const std::map<int, const char*>& MenuTexts()
         {ID_BODY_AXES, "&Body Axes\t(n)"}, {ID_STABILITY_AXES, "&Stability Axes\t(x)"},
         {ID_EARTH_AXES, "&Earth Axes\t(e)"}, {ID_GAUGES, "Simulation Gauges"}, {ID_HUD_CROSS_HAIRS, "HUD Cross Hairs"},
         {ID_VISIBILITY, "&Visibility"}, {ID_TERRAIN_DETAIL, "Terrain Detail"},
-        {ID_EXAGGERATION, "Height Exaggeration"}, {ID_LIGHTING, "Lighting"}, {ID_CLIP_NEAR, "Cipping Near"},
+        {ID_EXAGGERATION, "Height Exaggeration"}, {ID_LIGHTING, "Lighting"}, {ID_CLIP_NEAR, "Clipping Near"},
         {ID_OBJECT_SCALE, "Scale Objects"}, {ID_HUD_PROPERTIES, "&HUD"}, {ID_PLAYBACK_TIME, "Playback Time"},
         {ID_BAR_START, "&Main - (Start)"}, {ID_BAR_CAMERAS, "&Cameras"}, {ID_BAR_INDICATORS, "&Indicators"},
         {ID_BAR_PLAYBACK, "&Playback"}, {ID_BAR_VIDEO, "&Video Save"}, {ID_BAR_STATUS, "&Status Bar"},
@@ -108,7 +111,7 @@ const std::map<int, const char*>& MenuTexts()
 const std::map<int, const char*>& Prompts()
 {
     static const std::map<int, const char*> prompts = {
-        {ID_PB_BEGIN, "Move to beggining of data file  ([numpad]7)"},
+        {ID_PB_BEGIN, "Move to beginning of data file  ([numpad]7)"},
         {ID_PB_END, "Move to end of data file"},
         {ID_PB_FORWARD, "Set Playback to forward 1X [normal speed] ([numpad]9)"},
         {ID_PB_FASTER, "Increment playback speed multiplier (+1X)"},
@@ -125,7 +128,7 @@ const std::map<int, const char*>& Prompts()
         {ID_VIDEO_CAPTURE, "Capture video and save it to a file."},
         {ID_VIDEO_PAUSE, "Pause video capture."},
         {ID_VIDEO_ONE_FRAME, "Capture one frame of video."},
-        {ID_VIDEO_ONE_SECOND, "Capture on second of video."},
+        {ID_VIDEO_ONE_SECOND, "Capture one second of video."},
         {ID_CAMERA_UP, "Camera up"}, {ID_CAMERA_DOWN, "Camera down"}, {ID_CAMERA_LEFT, "Camera left"},
         {ID_CAMERA_RIGHT, "Camera right"}, {ID_CAMERA_NEARER, "Camera nearer"},
         {ID_CAMERA_FARTHER, "Camera farther"},
@@ -222,7 +225,7 @@ CMainFrame::CMainFrame(QWidget* parent) : CMainFrame(AppOptions(), parent) {}
 
 CMainFrame::CMainFrame(Options options, QWidget* parent) : CPersistentFrame(parent), m_options(std::move(options))
 {
-    setWindowTitle(QStringLiteral("Tovrek"));
+    ShowTitle();
     resize(1024, 720);
     BuildMenus();
     RegisterFrameCommands();
@@ -356,6 +359,8 @@ CMainFrame::StepResult CMainFrame::RunCreationStep(int step)
         m_nSelectedAirport = G.selected_port;
         SelectAirport(m_nSelectedAirport);
         SetConfigureMenuLabel(G.mode);
+        // The start-up mode came from the settings the view read.
+        SetPaneText(1, ModeName(G.mode));
         return StepResult::Next;
     default:
         return StepResult::Next;
@@ -384,22 +389,90 @@ void CMainFrame::CreateToolBar(int resource)
     m_toolBars[resource] = bar;
 }
 
+namespace {
+
+// A status bar pane of a fixed width (or, for the message pane, whatever width is left): a text
+// too long for it is shortened with an ellipsis, so that no text can widen the window.
+class StatusPane : public QLabel {
+public:
+    StatusPane(QWidget* parent, int width) : QLabel(parent), m_nWidth(width), m_bHideEmpty(width > 0)
+    {
+        // Never wider than its width, narrower only when the window is: no text sets the
+        // window's least width.
+        setSizePolicy(width > 0 ? QSizePolicy::Maximum : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (width > 0) setVisible(false);
+    }
+    QSize sizeHint() const override { return {m_nWidth, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    void SetFullText(const QString& text)
+    {
+        if (text == m_full) return;
+        m_full = text;
+        Elide();
+        // A pane with nothing to say leaves its room to the message pane.
+        if (m_bHideEmpty) setVisible(!m_full.isEmpty());
+    }
+    const QString& FullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, contentsRect().width()));
+        setText(shown);
+        setToolTip(shown == m_full ? QString() : m_full);
+    }
+    QString m_full;
+    int m_nWidth;
+    bool m_bHideEmpty;
+};
+
+}  // namespace
+
 void CMainFrame::CreateStatusBar()
 {
     m_pStatusBar = new QStatusBar(this);
     setStatusBar(m_pStatusBar);
+    // Panes 1 to 5 are as wide as their longest usual text ("speed = +10.000000", "Frame Rate:
+    // 100.0 Hz"), and never narrower than 100 pixels.
+    const int width = std::max(100, m_pStatusBar->fontMetrics().horizontalAdvance(QStringLiteral("speed = +10.000000")) + 8);
     for (int i = 0; i < 6; ++i) {
-        auto* label = new QLabel(m_pStatusBar);
-        if (i == 0) {
-            m_pStatusBar->addWidget(label, 1);
-        } else {
-            label->setMinimumWidth(100);
-            m_pStatusBar->addPermanentWidget(label);
-        }
-        m_panes.push_back(label);
+        auto* pane = new StatusPane(m_pStatusBar, i == 0 ? 0 : width);
+        if (i == 0)
+            m_pStatusBar->addWidget(pane, 1);
+        else
+            m_pStatusBar->addPermanentWidget(pane);
+        m_panes.push_back(pane);
     }
-    SetPaneText(0, QStringLiteral("Ready"));
+    SetPaneText(0, IdleMessage());
     SetPaneText(1, QStringLiteral("Simulation"));
+}
+
+void CMainFrame::SetIdleMessage(const QString& text)
+{
+    if (text == m_idleMessage) return;
+    const bool idle = PaneText(0) == IdleMessage();
+    m_idleMessage = text;
+    if (idle) SetPaneText(0, IdleMessage());
+    ShowTitle();
+}
+
+void CMainFrame::SetDocumentTitle(const QString& title)
+{
+    m_documentTitle = title;
+    ShowTitle();
+}
+
+void CMainFrame::ShowTitle()
+{
+    const QString title = m_idleMessage.isEmpty() ? m_documentTitle : m_idleMessage + QStringLiteral(" - ") + m_documentTitle;
+    if (title != windowTitle()) setWindowTitle(title);
 }
 
 void CMainFrame::DockBars()
@@ -416,6 +489,9 @@ void CMainFrame::DockBars()
     DialogCharts* chartBar = ChartBar();
     if (timeBar) addDockWidget(Qt::BottomDockWidgetArea, timeBar);
     if (chartBar) addDockWidget(Qt::BottomDockWidgetArea, chartBar);
+    // Shown together, the time bar lies across the charts' top: its slider keeps its height and
+    // the charts get the rest, never a column beside it.
+    if (timeBar && chartBar) splitDockWidget(timeBar, chartBar, Qt::Vertical);
     // The saved layout names both dialog bars; without them it would not fit.
     if (timeBar && chartBar) RestoreBarState();
     if (timeBar) timeBar->hide();
@@ -447,6 +523,15 @@ void CMainFrame::BuildMenus()
             OnInitMenuPopup(menu);
             UpdateCommandStates();
         });
+        // Keys belong to the view again once the menus are closed (Escape would otherwise leave
+        // them with the menu bar); a dialog the menu opened keeps them while it is up.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (m_pView && !QApplication::activePopupWidget() && !QApplication::activeModalWidget() &&
+                    isActiveWindow())
+                    m_pView->setFocus(Qt::OtherFocusReason);
+            });
+        });
         return menu;
     };
 
@@ -454,7 +539,7 @@ void CMainFrame::BuildMenus()
     add(popup(file, "Global Setup"), {ID_GLOBAL_OPEN, ID_GLOBAL_SAVE, ID_GLOBAL_SAVE_AS});
     add(popup(file, "Simulation Init"), {ID_SIM_OPEN, ID_SIM_SAVE, ID_SIM_SAVE_AS});
     add(popup(file, "Playback Init"), {ID_PLY_OPEN, ID_PLY_SAVE, ID_PLY_SAVE_AS});
-    add(popup(file, "ZirOzud Init"), {ID_SIMPLY_OPEN, ID_SIMPLY_SAVE, ID_SIMPLY_SAVE_AS});
+    add(popup(file, "Simulation with Playback Init"), {ID_SIMPLY_OPEN, ID_SIMPLY_SAVE, ID_SIMPLY_SAVE_AS});
     add(file, {0, ID_PROPERTIES, 0, kIdExit});
 
     add(popup(nullptr, "&Mode"), {ID_START, ID_STOP, 0, ID_NETWORK, 0, ID_MODE_OBSERVER, ID_MODE_SIMULATION,
@@ -746,19 +831,14 @@ void CMainFrame::UpdateCameraButtons(int id)
 
 void CMainFrame::SetPaneText(int pane, const QString& text)
 {
-    if (pane >= 0 && pane < static_cast<int>(m_panes.size())) m_panes[static_cast<size_t>(pane)]->setText(text);
-}
-
-void CMainFrame::SetReadyText(const QString& text)
-{
-    m_readyText = text.isEmpty() ? QStringLiteral("Ready") : text;
-    SetPaneText(0, m_readyText);
+    if (pane >= 0 && pane < static_cast<int>(m_panes.size()))
+        static_cast<StatusPane*>(m_panes[static_cast<size_t>(pane)])->SetFullText(text);
 }
 
 QString CMainFrame::PaneText(int pane) const
 {
     if (pane < 0 || pane >= static_cast<int>(m_panes.size())) return QString();
-    return m_panes[static_cast<size_t>(pane)]->text();
+    return static_cast<StatusPane*>(m_panes[static_cast<size_t>(pane)])->FullText();
 }
 
 // ---- modes -------------------------------------------------------------------------------------
@@ -883,7 +963,7 @@ bool CMainFrame::event(QEvent* event)
 {
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        SetPaneText(0, tip.isEmpty() ? m_readyText : tip);
+        SetPaneText(0, tip.isEmpty() ? IdleMessage() : tip);
         return true;
     }
     return CPersistentFrame::event(event);

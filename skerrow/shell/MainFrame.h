@@ -64,11 +64,16 @@ public:
     uint32_t CommandFeatures() const;
     static constexpr int kRequeueMs = 3;
 
-    // Status bar panes 0 to 5 (0 the message pane, 1 the mode's name).
+    // Status bar panes 0 to 5 (0 the message pane, 1 the mode's name). Each pane keeps its width;
+    // a text longer than its pane is shown shortened, whole in the pane's tool tip.
     void SetPaneText(int pane, const QString& text);
     QString PaneText(int pane) const;
-    // What the message pane shows when no status tip does ("Ready" when text is empty).
-    void SetReadyText(const QString& text);
+    // What the message pane shows when no menu item or button is pointed at ("Ready" when empty).
+    // The same note stands before the window's title, where a narrow window still shows it whole.
+    void SetIdleMessage(const QString& text);
+    // The window's title: the settings file's name and folder, after the note when there is one.
+    void SetDocumentTitle(const QString& title);
+    QString IdleMessage() const { return m_idleMessage.isEmpty() ? QStringLiteral("Ready") : m_idleMessage; }
 
     // Tool-bar buttons the view's commands push and release.
     void SetRunButtons(bool running);
@@ -143,7 +148,9 @@ private:
     CSkerrowView* m_pView = nullptr;
     QStatusBar* m_pStatusBar = nullptr;
     std::vector<QLabel*> m_panes;
-    QString m_readyText = QStringLiteral("Ready");
+    QString m_idleMessage;
+    QString m_documentTitle = QStringLiteral("Tovrek");
+    void ShowTitle();
     QPointer<DockingBarPBTime> dckbarPBTime;
     QPointer<DialogCharts> chtdlgChart;
     int m_bToolTips = 1;

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "datablocks/CBSaveVideo.h"
 #include "manager/CodeBlocks.h"
 #include "manager/ProgramAssembly.h"
 #include "engine/Trace.h"
@@ -165,6 +166,12 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
         rect[2] = topLeft.x() + static_cast<int>(width() * ratio);
         rect[3] = topLeft.y() + static_cast<int>(height() * ratio);
         return true;
+    };
+    m_pCodeBlocks->GetHooks().withViewContext = [this](const std::function<void()>& work) {
+        const bool current = context() && QOpenGLContext::currentContext() == context();
+        if (!current) makeCurrent();
+        work();
+        if (!current) doneCurrent();
     };
     m_pCodeBlocks->SetViewServices(this);
     m_pDialogs = std::make_unique<CViewDialogs>(*this);
@@ -413,7 +420,7 @@ void CSkerrowView::OnUpdateStart()
 {
     if (m_bTitlePending || m_nTitleRefreshCount > 0) {
         if (m_pFrame)
-            m_pFrame->setWindowTitle(QString::fromStdString(GetFileName(m_strGlobalFile) + "   " +
+            m_pFrame->SetDocumentTitle(QString::fromStdString(GetFileName(m_strGlobalFile) + "   " +
                                                             GetFolder(m_strGlobalFile)));
         if (m_nTitleRefreshCount > 0) --m_nTitleRefreshCount;
         m_bTitlePending = 0;
@@ -452,14 +459,25 @@ void CSkerrowView::NoteCanopyHud()
     if (hidden) {
         LogLine("The canopy of the viewed craft is lost: its head-up display is hidden until ground service "
                 "repairs the canopy (the HUD key does not bring it back).");
-        if (m_pFrame) m_pFrame->SetReadyText(QStringLiteral("Canopy lost: HUD hidden"));
-    } else if (m_bCanopyHidden) {
-        if (sameCraft) LogLine("The canopy of the viewed craft is repaired: its head-up display shows again.");
-        if (m_pFrame) m_pFrame->SetReadyText(QString());
+    } else if (m_bCanopyHidden && sameCraft) {
+        LogLine("The canopy of the viewed craft is repaired: its head-up display shows again.");
     }
     m_pCanopyCraft = viewed;
     m_nCanopyEntity = entity;
     m_bCanopyHidden = hidden;
+    ShowIdleMessage();
+}
+
+void CSkerrowView::ShowIdleMessage()
+{
+    if (!m_pFrame) return;
+    // A paused video capture holds the playback still and a lost canopy hides the HUD: nothing
+    // else would say why, so the message pane says it while nothing is pointed at.
+    CBSaveVideo* video = G.mode == 5 ? dynamic_cast<CBSaveVideo*>(m_pCodeBlocks->GetSaveVideoBlock()) : nullptr;
+    if (video)
+        m_pFrame->SetIdleMessage(QString::fromStdString(video->CaptureStateText()));
+    else
+        m_pFrame->SetIdleMessage(m_bCanopyHidden ? QStringLiteral("Canopy lost: HUD hidden") : QString());
 }
 
 void CSkerrowView::RunStarted()
@@ -476,7 +494,8 @@ void CSkerrowView::RunStarted()
 void CSkerrowView::RunStopped()
 {
     for (int pane = 2; pane <= 5; ++pane) SetStatus(pane, "");
-    if (m_pFrame) m_pFrame->SetReadyText(QString());
+    m_bCanopyHidden = false;
+    ShowIdleMessage();
     m_nCommandMask = CommandMaskAtStop(m_nCommandMask);
     if (m_pDialogs) m_pDialogs->RunStopped();
     ChangeDirectory(m_strWorkingDir);
@@ -672,10 +691,13 @@ void CSkerrowView::ShowRateStatus()
     m_rateStatus.clear();
 }
 
+void CSkerrowView::ShowMessage(const std::string& text) { SetStatus(0, text); }
+
 void CSkerrowView::UpdateModeStatus()
 {
     char text[128];
     const bool running = m_loop->IsRunning();
+    ShowIdleMessage();
     switch (G.mode) {
     case 4:
     case 5:

@@ -115,6 +115,7 @@ public:
 
     // Status line and help.
     void UpdateModeStatus() override;
+    void ShowMessage(const std::string& text) override;
     void UpdateRateStatus();
     void ShowRateStatus();
     void OnHelpManual();
@@ -237,6 +238,8 @@ private:
     // Says in the status bar and the log when the viewed craft's lost canopy hides the HUD, and
     // when it is back (scene pass, under the world lock).
     void NoteCanopyHud();
+    // The message pane's text while nothing is pointed at: the capture's state, or a lost canopy.
+    void ShowIdleMessage();
 
     CMainFrame* m_pFrame;
     std::unique_ptr<CCodeBlocks> m_pCodeBlocks;

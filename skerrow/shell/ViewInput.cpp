@@ -145,8 +145,15 @@ bool CViewInput::OnChar(int ch, int repeat)
         const bool ownCraftKey = ch == '\r' || ch == 'S' || ch == 's' || ch == 'g' || (ch >= '0' && ch <= '9');
         if (ownCraftKey) {
             if (!m_host.TryWorldLock()) return false;
+            std::string note;
             if (ch >= '0' && ch <= '9') {
-                zephro_view_select(0, prefix + (ch - '0'));
+                const int number = prefix + (ch - '0');
+                zephro_view_select(0, number);
+                // Outside observer mode the key names an entity number; the view stays where it
+                // was when no craft carries it.
+                if (G.mode != 1 && G.view_craft && G.view_craft->entity_number != number)
+                    note = "No craft #" + std::to_string(number) + ": the view stays on craft #" +
+                           std::to_string(G.view_craft->entity_number);
             } else if (G.own_craft) {
                 if (ch == '\r') {
                     if (G.mode == 0 || G.mode == 2) {
@@ -162,6 +169,7 @@ bool CViewInput::OnChar(int ch, int repeat)
                 }
             }
             m_host.UnlockWorld();
+            if (!note.empty()) m_host.ShowMessage(note);
         } else {
             const bool keyboardThrottle = G.throttle_source != 2;
             switch (ch) {

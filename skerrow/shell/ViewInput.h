@@ -5,6 +5,7 @@
 // Key codes are the virtual-key numbers the view translates its key events into; commands are
 // run by their menu ids (CommandRules.h).
 #include <cstdint>
+#include <string>
 
 #include "shell/CommandRules.h"
 
@@ -30,6 +31,8 @@ public:
     virtual void Command(int id) = 0;
     virtual void RefreshCameraDialog() {}
     virtual void UpdateModeStatus() {}
+    // A short note for the user in the status bar's message pane.
+    virtual void ShowMessage(const std::string& text) { (void)text; }
     // Craft systems of the own craft (nothing without one): next store station, no station, gear
     // up or down, and a launch from the selected station.
     virtual void StationNext();

@@ -77,6 +77,7 @@ CatalogueTables BuildTables()
     p[26] = {{"Can't access %s"}};
     p[27] = {{"info: %s has been modified."}};
     p[28] = {{"warning: Can't open %s"}};
+    p[29] = {{"info: %s does not exist yet; it is being compiled."}};
     p[31] = {{"Can't open %s"}};
     p[32] = {{"Can't malloc internal data structure", "fix: increase swap space"}};
     p[34] = {{"line %s: Filename must have .ports suffix"}};

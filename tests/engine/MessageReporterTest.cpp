@@ -169,14 +169,19 @@ TEST_F(MessageReporterLog, HistoryKeepsTheNewestMessagesWithinItsBound)
     EXPECT_NE(ReadFile(path).find(":: 0x"), std::string::npos);
 }
 
-TEST_F(MessageReporterLog, ProgressLogsDetailThenTextAndShowsBothLines)
+// The log line holds the title, then its detail (a file's path), a blank between, never glued.
+TEST_F(MessageReporterLog, ProgressLogsTextThenDetailApartAndShowsBothLines)
 {
     FakeUiPort port;
     FakeUiPort::Installed installed(port);
-    ShowProgressText("Loading terrain", "Step 1: ");
-    EXPECT_EQ(ReadFile(path), "2007/11/04:2104:58 :: Step 1: Loading terrain\n");
-    ASSERT_EQ(port.progress.size(), 1u);
-    EXPECT_EQ(port.progress[0], "Loading terrain|Step 1: ");
+    ShowProgressText("Loading ... ", "/data/playback/lead.save.txt");
+    ShowProgressText("Configuring chart data ... ", "");
+    ShowProgressText("", "Reallocating memory ...");
+    EXPECT_EQ(ReadFile(path), "2007/11/04:2104:58 :: Loading ... /data/playback/lead.save.txt\n"
+                              "2007/11/04:2104:58 :: Configuring chart data ...\n"
+                              "2007/11/04:2104:58 :: Reallocating memory ...\n");
+    ASSERT_EQ(port.progress.size(), 3u);
+    EXPECT_EQ(port.progress[0], "Loading ... |/data/playback/lead.save.txt");
     EXPECT_TRUE(port.progressVisible);
     HideProgressText();
     EXPECT_FALSE(port.progressVisible);

@@ -524,3 +524,14 @@ TEST(CodeBlocksGlobalState, StartSelectsTheModeOfTheGlobalRecord)
     manager.Stop();
     G.mode = saved;
 }
+
+// Without a playback configuration file, the charts dialog is about the simulation's charts: no
+// report that the playback's file is missing, no file dialog.
+TEST_F(CodeBlocks, ChartsConfiguredWithoutAPlaybackFileAskForNone)
+{
+    ASSERT_FALSE(manager.HasConfigurationFile(5));
+    port.paths.push_back("/nowhere/charts.ply.ini");
+    manager.ConfigureCharts();
+    for (const FakeUiPort::Box& box : port.boxes) EXPECT_NE(box.text, "Configuration file not specified.");
+    EXPECT_EQ(port.paths.size(), 1u) << "a file dialog was opened";
+}

@@ -96,6 +96,25 @@ TEST(Paths, NormalisesFoldersAndDots)
     for (const Case& c : cases) EXPECT_EQ(platform::NormalisePath(c.path), c.normal) << c.path;
 }
 
+// Messages name a file by its whole, normal path, whatever form the file that named it wrote.
+TEST(Paths, AShownPathIsWholeAndNormal)
+{
+    const std::string here = platform::CurrentFolder();
+    struct Case {
+        std::string path;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {".\\RecordData.save.txt", here + "RecordData.save.txt"},
+        {"/tmp/x/userfiles/.\\RecordData.save.txt", "/tmp/x/userfiles/RecordData.save.txt"},
+        {"..\\playback\\lead.save.txt", platform::NormalisePath(here + "../playback/lead.save.txt")},
+        {"/a/b/../c.txt", "/a/c.txt"},
+        {"D:\\flights\\a.txt", "D:\\flights\\a.txt"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::ShownPath(c.path), c.shown) << c.path;
+}
+
 TEST(Paths, APathNamedInAFileHoldsFromThatFilesFolder)
 {
     testsupport::ScratchDir dir;

@@ -241,6 +241,10 @@ TEST_F(PortsTest, RecompilesOnlyWhenASourceOrTheListChanges)
     SetTime(dir.File("067_149.ports"), 1000000);
     ports_compile();
     ASSERT_TRUE(LoggedHas("has been updated."));
+    // The first compile makes the tile: said as news, not as a failure.
+    EXPECT_TRUE(LoggedHas(dir.File("067_149.p") + " does not exist yet; it is being compiled.")) << Logged();
+    EXPECT_FALSE(LoggedHas("Can't access")) << Logged();
+    EXPECT_EQ(G.error_bits & ZEPHRO_ERROR_PORTS, 0);
 
     // Unchanged sources: nothing read, nothing written.
     CMessageWindowHistory::Instance().Clear();

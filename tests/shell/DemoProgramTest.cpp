@@ -310,7 +310,8 @@ TEST(DemoProgramTest, ARecordingOfTheDemoFlightHoldsMovingPositions)
     const double moved = std::hypot(rows.back()[1] - rows.front()[1], rows.back()[2] - rows.front()[2]);
     EXPECT_GT(moved, 500.0);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Recorded data saved"), std::string::npos) << boxes[0];
+    // The message names the file by its whole path, its folder with it.
+    EXPECT_EQ(boxes[0], "Recorded data saved to: " + path);
 }
 
 TEST(DemoProgramTest, RunScriptLeavesTheCheckoutCleanAndExitSaves)

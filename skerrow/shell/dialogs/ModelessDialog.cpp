@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+
+#include <algorithm>
 
 #include "platform/WorldUnits.h"
 
@@ -70,6 +73,13 @@ void CModelessDialog::OnClose()
     // the event loop; from here on the dialog has no window, and onClosed may create a new one.
     Release(true);
     if (onClosed) onClosed();
+}
+
+void FitWindowTitle(QWidget& window)
+{
+    QFont bold = window.font();
+    bold.setBold(true);
+    window.setMinimumWidth(std::max(window.minimumWidth(), QFontMetrics(bold).horizontalAdvance(window.windowTitle()) + 140));
 }
 
 QPushButton* CModelessDialog::AddCloseButton(QDialog& window)

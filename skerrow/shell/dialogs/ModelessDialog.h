@@ -16,6 +16,10 @@ class QLabel;
 class QPushButton;
 class QSlider;
 
+// Makes a window at least wide enough for its whole title beside the title bar's buttons (window
+// managers draw titles bold).
+void FitWindowTitle(QWidget& window);
+
 class CModelessDialog {
 public:
     explicit CModelessDialog(QWidget* parent = nullptr, std::string title = {});

@@ -50,6 +50,7 @@ CRenderOptionsDlg::CRenderOptionsDlg(QWidget* parent) : CRenderOptionsDlg(parent
 CRenderOptionsDlg::CRenderOptionsDlg(QWidget* parent, CCodeBlocks* blocks) : QDialog(parent), m_pCodeBlocks(blocks)
 {
     setWindowTitle(QStringLiteral("Rendering and Update Rate Options"));
+    FitWindowTitle(*this);
     auto* layout = new QVBoxLayout(this);
 
     auto* rateBox = new QGroupBox(QStringLiteral("Maximum Frame Update Rate"), this);

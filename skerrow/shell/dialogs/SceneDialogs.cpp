@@ -113,6 +113,7 @@ CTerrainDetailDlg::CTerrainDetailDlg(QWidget* parent) : CModelessDialog(parent) 
 void CTerrainDetailDlg::BuildWindow(QDialog& window)
 {
     window.setWindowTitle(QStringLiteral("Terrain Detail"));
+    FitWindowTitle(window);
     auto* layout = new QVBoxLayout(&window);
 
     auto* visible = Add(kIdcVisibleTerrain, new QCheckBox(QStringLiteral("VisibleTerrain"), &window));
@@ -220,6 +221,7 @@ CExaggerationDlg::CExaggerationDlg(QWidget* parent) : CModelessDialog(parent) {}
 void CExaggerationDlg::BuildWindow(QDialog& window)
 {
     window.setWindowTitle(QStringLiteral("Exaggeration"));
+    FitWindowTitle(window);
     auto* layout = new QVBoxLayout(&window);
     auto* slider = Add(kIdcExaggeration, VerticalSlider(&window, 1, 4));
     slider->setPageStep(1);
@@ -245,6 +247,7 @@ CLightingDlg::CLightingDlg(QWidget* parent) : CModelessDialog(parent) {}
 void CLightingDlg::BuildWindow(QDialog& window)
 {
     window.setWindowTitle(QStringLiteral("Lighting Properties"));
+    FitWindowTitle(window);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Craft Lighting"), &window));
     auto* row = new QHBoxLayout;
@@ -331,10 +334,13 @@ CVisibilityDlg::CVisibilityDlg(QWidget* parent) : CModelessDialog(parent) {}
 void CVisibilityDlg::BuildWindow(QDialog& window)
 {
     window.setWindowTitle(QStringLiteral("Visibility"));
+    FitWindowTitle(window);
     auto* layout = new QVBoxLayout(&window);
     auto* slider = Add(kIdcVisibility, VerticalSlider(&window, 0, 200));
+    slider->setToolTip(QStringLiteral("How far the scene reaches: up for farther, down for nearer"));
     auto* label = Add(kIdcVisibilityValue, new QLabel(&window));
-    layout->addLayout(SliderColumn(&window, QString(), slider, label));
+    layout->addLayout(SliderColumn(&window, QStringLiteral("Visibility"), slider, label));
+    layout->addWidget(new QLabel(QStringLiteral("miles"), &window), 0, Qt::AlignHCenter);
     layout->addWidget(AddCloseButton(window));
     QObject::connect(slider, &QSlider::valueChanged, &window, [this](int position) {
         VisibilityMoved(position);
@@ -355,6 +361,7 @@ CClipNearDlg::CClipNearDlg(QWidget* parent) : CModelessDialog(parent) {}
 void CClipNearDlg::BuildWindow(QDialog& window)
 {
     window.setWindowTitle(QStringLiteral("Clipping Near"));
+    FitWindowTitle(window);
     auto* layout = new QVBoxLayout(&window);
     auto* edit = Add(kIdcClipEdit, new QLineEdit(&window));
     auto* slider = Add(kIdcClipSlider, VerticalSlider(&window, 0, kClipNearSteps));
@@ -415,6 +422,7 @@ CObjectScaleDlg::CObjectScaleDlg(QWidget* parent) : CModelessDialog(parent) {}
 void CObjectScaleDlg::BuildWindow(QDialog& window)
 {
     window.setWindowTitle(QStringLiteral("Object Scale"));
+    FitWindowTitle(window);
     auto* layout = new QVBoxLayout(&window);
     auto* slider = Add(kIdcObjectScale, VerticalSlider(&window, 1, 100));
     auto* label = Add(kIdcObjectScaleValue, new QLabel(&window));

@@ -56,7 +56,7 @@ void CSimulationConfigModel::Initialize()
 
 std::string CSimulationConfigModel::Title(const std::string& configPath) const
 {
-    const char* what = m_nMode == 4 ? "ZirOzud Blocks Configuration: "
+    const char* what = m_nMode == 4 ? "Simulation with Playback Blocks Configuration: "
                        : m_nMode == 5 ? "Playback Blocks Configuration: "
                                       : "Simulation Configuration: ";
     return what + CMessageReporter::GetFileName(configPath) + "   " + CMessageReporter::GetFolder(configPath);

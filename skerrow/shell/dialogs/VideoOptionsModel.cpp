@@ -63,5 +63,5 @@ void CVideoOptionsModel::TakeBaseName(const std::string& text)
 
 std::string CVideoOptionsModel::NamingExample() const
 {
-    return "AVI file names consist of the base name and a number, e.g. " + m_values.baseName + ".01.avi";
+    return "AVI file names consist of the base name and a number, e.g. " + m_values.baseName + ".1.avi";
 }

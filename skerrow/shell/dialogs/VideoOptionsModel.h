@@ -33,7 +33,7 @@ public:
     // A typed or chosen path: the folder is the text up to and including its last separator (""
     // without one), the base name the rest less its first ".avi".
     void TakeBaseName(const std::string& text);
-    // "AVI file names consist of the base name and a number, e.g. <base>.01.avi"
+    // "AVI file names consist of the base name and a number, e.g. <base>.1.avi"
     std::string NamingExample() const;
 
 private:

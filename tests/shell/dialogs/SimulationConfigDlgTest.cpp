@@ -444,7 +444,7 @@ TEST_F(SimulationConfig, CancelInAPlaybackModeRereadsItsLoadedFile)
     manager.SaveConfiguration(4, 1);
     dialog.m_strConfigPath = playFile;
     dialog.OnInitDialog();
-    EXPECT_EQ(dialog.windowTitle().toStdString(), "ZirOzud Blocks Configuration: demo.simply.ini   " + dir.Path() + "/");
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Simulation with Playback Blocks Configuration: demo.simply.ini   " + dir.Path() + "/");
     // As after a load whose playback data were all found (none are here).
     manager.GetModeLoaded()[4] = 1;
     CCodeBlock* aircraft = manager.GetBasicAircraft();

@@ -85,7 +85,7 @@ TEST_F(VideoOptionsDlgTest, TheBaseNameSplitsIntoFolderAndName)
     CVideoOptionsDlg dlg(&recorder, 80, 10, 10, "TovrekVideo", "/keep/", nullptr);
     dlg.OnInitDialog();
     EXPECT_EQ(Find<QLabel>(dlg, "example")->text(),
-              "AVI file names consist of the base name and a number, e.g. TovrekVideo.01.avi");
+              "AVI file names consist of the base name and a number, e.g. TovrekVideo.1.avi");
     struct Case {
         const char* typed;
         const char* base;
@@ -103,7 +103,7 @@ TEST_F(VideoOptionsDlgTest, TheBaseNameSplitsIntoFolderAndName)
         EXPECT_EQ(Find<QLineEdit>(dlg, "folder")->text().toStdString(), c.folder);
     }
     EXPECT_EQ(Find<QLabel>(dlg, "example")->text().toStdString(),
-              "AVI file names consist of the base name and a number, e.g. Take.AVI.01.avi");
+              "AVI file names consist of the base name and a number, e.g. Take.AVI.1.avi");
 
     ui.paths.push_back("/videos/flight.avi");
     dlg.OnBrowse();
