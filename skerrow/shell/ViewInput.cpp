@@ -45,7 +45,7 @@ void ViewInputHost::Launch() { zephro_dbm_launch(); }
 int TransportCommandForKey(int vk)
 {
     for (const TransportKey& key : kTransport)
-        if (key.vk == vk || (key.keypad >= 0 && vk == kVkNumpad0 + key.keypad)) return key.command;
+        if ((key.vk >= 0 && key.vk == vk) || (key.keypad >= 0 && vk == kVkNumpad0 + key.keypad)) return key.command;
     return 0;
 }
 

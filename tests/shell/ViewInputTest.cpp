@@ -231,7 +231,8 @@ TEST_F(ViewInputTest, TransportKeysOnlyInThePlaybackModes)
         {kVkUp, ID_PB_SLOWMO_UP},            {kVkDown, ID_PB_SLOWMO_DOWN},         {kVkNumpad0 + 5, ID_PB_PAUSE},
     };
     for (const Case& c : cases) EXPECT_EQ(TransportCommandForKey(c.vk), c.command) << c.vk;
-    EXPECT_EQ(TransportCommandForKey('A'), 0);
+    // An ordinary key (no key code of its own) is no transport key: it once paused the playback.
+    for (int vk : {int('A'), 0, -1}) EXPECT_EQ(TransportCommandForKey(vk), 0) << vk;
 
     input.OnKeyDown(kVkLeft);
     EXPECT_TRUE(host.commands.empty()) << "simulation mode";
