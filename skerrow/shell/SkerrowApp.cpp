@@ -28,6 +28,28 @@
 namespace {
 
 CSkerrowApp* g_app = nullptr;
+
+// The splash stays on top of every window: a box or a file dialog raised during start-up would
+// stand behind it, unseen, and the start would look hung. The splash steps aside while one is up.
+class SplashAside {
+public:
+    SplashAside(QWidget& splash, const bool& shown) : m_splash(splash), m_shown(shown)
+    {
+        if (m_shown) m_splash.hide();
+    }
+    ~SplashAside()
+    {
+        if (!m_shown) return;
+        m_splash.show();
+        m_splash.raise();
+    }
+    SplashAside(const SplashAside&) = delete;
+    SplashAside& operator=(const SplashAside&) = delete;
+
+private:
+    QWidget& m_splash;
+    const bool& m_shown;
+};
 const QColor kSplashColour(200, 215, 255);
 // Each message takes three lines of the window ("\nMESSAGE>> text\n").
 constexpr int kMessageWindowLines = 150000;
@@ -279,6 +301,7 @@ int CSkerrowApp::MessageBox(const std::string& text, int style)
     case kMbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    const SplashAside aside(*m_pSplashWnd, m_bSplashShown);
     switch (box.exec()) {
     case QMessageBox::Cancel: return kIdCancel;
     case QMessageBox::Yes: return kIdYes;
@@ -299,6 +322,7 @@ void CSkerrowApp::SplashText(const std::string& text)
 
 std::string CSkerrowApp::OpenFileDialog(const std::string& title, const std::string& folder, const std::string& filter)
 {
+    const SplashAside aside(*m_pSplashWnd, m_bSplashShown);
     return QFileDialog::getOpenFileName(m_pFrame.get(), QString::fromStdString(title), QString::fromStdString(folder),
                                         QString::fromStdString(filter))
         .toStdString();
@@ -306,6 +330,7 @@ std::string CSkerrowApp::OpenFileDialog(const std::string& title, const std::str
 
 std::string CSkerrowApp::SaveFileDialog(const std::string& title, const std::string& folder, const std::string& filter)
 {
+    const SplashAside aside(*m_pSplashWnd, m_bSplashShown);
     return QFileDialog::getSaveFileName(m_pFrame.get(), QString::fromStdString(title), QString::fromStdString(folder),
                                         QString::fromStdString(filter))
         .toStdString();

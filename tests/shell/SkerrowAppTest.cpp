@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "engine/UiPort.h"
 #include "shell/SkerrowApp.h"
 #include "shell/ShellSeams.h"
+#include "support/ModalAnswer.h"
 #include "support/OffscreenQtApp.h"
 #include "support/ScratchDir.h"
 
@@ -103,6 +105,31 @@ TEST(SkerrowAppTest, ASignalToEndIsTakenOnTheWindowThreadAndBoxesAreOnlyLogged)
         ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
         EXPECT_EQ(now.sa_handler, before.sa_handler);
     }
+}
+
+// A box raised during start-up is not left behind the splash, which stays on top of every window.
+TEST(SkerrowAppTest, TheSplashStepsAsideWhileABoxIsUp)
+{
+    testsupport::OffscreenQtApp();
+    InScratchFolder folder;
+    CSkerrowApp app("tovrek");
+    app.ShowSplash();
+    const auto splash = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<CSplashDlg*>(w)) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    ASSERT_NE(splash(), nullptr);
+    ASSERT_TRUE(splash()->isVisible());
+    bool hiddenWhileUp = false;
+    testsupport::AnswerModal<QMessageBox>([&](QMessageBox& box) {
+        hiddenWhileUp = !splash()->isVisible();
+        box.accept();
+    });
+    app.MessageBox("Colud not get status of Playback Data File: x", kMbOk | kMbIconExclamation);
+    EXPECT_TRUE(hiddenWhileUp);
+    EXPECT_TRUE(splash()->isVisible()) << "the splash comes back until start-up ends";
+    app.DestroySplash();
 }
 
 }  // namespace
