@@ -462,8 +462,19 @@ void CSkerrowView::NoteCanopyHud()
     m_bCanopyHidden = hidden;
 }
 
+void CSkerrowView::NoteOwnCrash()
+{
+    const craft* own = G.own_craft;
+    const bool crashed = own && (own->status & kStatusExploding);
+    if (!crashed || m_bOwnCrashNoted) return;
+    m_bOwnCrashNoted = true;
+    LogLine("The own craft crashed.");
+    if (m_pFrame) m_pFrame->SetReadyText(QStringLiteral("Crashed"));
+}
+
 void CSkerrowView::RunStarted()
 {
+    m_bOwnCrashNoted = false;
     m_pCanopyCraft = nullptr;
     m_nCanopyEntity = -1;
     m_bCanopyHidden = false;
@@ -587,6 +598,7 @@ void CSkerrowView::RenderScene()
     zephro_ribbons_sample(G.craft_list, &G.ribbons_active);
     ShellHudUpdate();
     NoteCanopyHud();
+    NoteOwnCrash();
     if (!G.terrain_hidden) {
         glLoadMatrixf(G.terrain_matrix);
         ShellTerrainDraw();

@@ -237,6 +237,8 @@ private:
     // Says in the status bar and the log when the viewed craft's lost canopy hides the HUD, and
     // when it is back (scene pass, under the world lock).
     void NoteCanopyHud();
+    // Says in the log and the status bar, once, that the own craft crashed.
+    void NoteOwnCrash();
 
     CMainFrame* m_pFrame;
     std::unique_ptr<CCodeBlocks> m_pCodeBlocks;
@@ -261,6 +263,7 @@ private:
     const craft* m_pCanopyCraft = nullptr;
     int32_t m_nCanopyEntity = -1;
     bool m_bCanopyHidden = false;
+    bool m_bOwnCrashNoted = false;
     QTimer m_repaintTimer;
     QTimer m_statusTimer;
     QTimer m_observerTimer;
