@@ -102,7 +102,7 @@ bool FlySimulated(int32_t ms, Each each)
 
 TEST(RunwayProgramTest, TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOnTheRunway)
 {
-    TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.*");
+    TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOnTheRunway");
     platform::UseCNumericLocale();
     testsupport::DemoCopy demo;
     int argc = 1;
@@ -209,7 +209,7 @@ std::pair<double, double> DarkAndLight(const QImage& image)
 
 TEST(RunwayProgramTest, ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite)
 {
-    TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.*");
+    TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite");
     platform::UseCNumericLocale();
     testsupport::DemoCopy demo;
     int argc = 1;
