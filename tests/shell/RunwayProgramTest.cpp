@@ -55,8 +55,6 @@ struct OwnState {
     bool exploding = false;
     double pitch = 0.0;  // degrees
     double roll = 0.0;   // degrees
-    double heading = 0.0;  // degrees
-    double height = 0.0;   // feet above the ground
     double east = 0.0;   // feet
     bool still = false;
     int32_t serviceLast = 0, standing = 0;
@@ -74,8 +72,6 @@ OwnState Own()
     s.exploding = (c->status & kStatusExploding) != 0;
     s.pitch = std::remainder(c->ang_cont[0] * 0.005493164, 360.0);
     s.roll = std::remainder(c->ang_cont[1] * 0.005493164, 360.0);
-    s.heading = std::remainder(c->ang_cont[2] * 0.005493164, 360.0);
-    s.height = (static_cast<double>(c->Ipos_Z) - c->ground_height) / 26.91521512;
     s.east = c->Ipos_X * c->coslat * 0.037153706;
     const float* v = c->dynamics.env.state_pub;
     s.still = v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
