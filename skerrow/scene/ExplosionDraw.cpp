@@ -144,6 +144,70 @@ void Flash(const craft& c, const Origin& o, int64_t base)
     }
 }
 
+// Where the eye is in the view frame (world units relative to the viewed craft): the view matrix
+// is a rotation (perhaps scaled) and a translation, so the eye is -R^T t / |R|^2.
+struct Eye {
+    double a = 0.0, b = 0.0, z = 0.0;
+};
+
+Eye EyeOf(const float* m)
+{
+    const double k2 = static_cast<double>(m[0]) * m[0] + static_cast<double>(m[1]) * m[1] + static_cast<double>(m[2]) * m[2];
+    Eye e;
+    if (!(k2 > 0.0) || !std::isfinite(k2)) return e;
+    double p[3];
+    for (int j = 0; j < 3; ++j)
+        p[j] = -(static_cast<double>(m[4 * j]) * m[12] + static_cast<double>(m[4 * j + 1]) * m[13] +
+                 static_cast<double>(m[4 * j + 2]) * m[14]) / k2;
+    e.a = p[0];
+    e.b = p[1];
+    e.z = p[2];
+    return e;
+}
+
+// True when the eye lies inside the upright cylinder of the given radius between the two heights
+// around the explosion's origin. An effect drawn around the eye would fill the whole view with
+// one colour (the fire and smoke are black and opaque, the flash white) for as long as it lasts,
+// so it is left out until the eye is outside it again.
+bool Encloses(const Origin& o, const Eye& eye, double radius, double bottom, double top)
+{
+    const double da = eye.a - static_cast<double>(o.a);
+    const double db = eye.b - static_cast<double>(o.b);
+    return radius > 0.0 && da * da + db * db < radius * radius && eye.z >= bottom && eye.z <= top;
+}
+
+bool EyeInFire(const craft& c, const Origin& o, const Eye& eye, int kind)
+{
+    const explosion_rec& e = c.explosion;
+    const double size = e.size;
+    const int32_t f = e.frame;
+    double rise = 0.0;
+    if (kind == 0) rise = f >= 0 && f < 32 ? size * kFireRise[f] / 256 : 0.0;
+    else rise = f >= 0 && f < 40 ? size * kFireRise2[f] / 48 : 0.0;
+    const double outer = kind == 0 ? 4.5 * size : 3.0 * size;
+    return Encloses(o, eye, outer, static_cast<double>(o.z), static_cast<double>(o.z) + 4.0 * rise);
+}
+
+bool EyeInSmoke(const craft& c, const Origin& o, const Eye& eye)
+{
+    const explosion_rec& e = c.explosion;
+    const double s = e.size;
+    const double q = e.smoke_step;
+    // The rings drawn this frame: each widens by s / 32 and at most 16 x 31 more; the highest
+    // ends below (32 (last + 1)) q.
+    const int64_t f = e.frame;
+    const int64_t last = std::min<int64_t>(f / 32, 31);
+    const double outer = s + static_cast<double>(last + 2) * s / 32.0 + 16.0 * 31.0;
+    return Encloses(o, eye, outer, static_cast<double>(o.z), static_cast<double>(o.z) + 32.0 * static_cast<double>(last + 1) * q);
+}
+
+bool EyeInFlash(const craft& c, const Origin& o, const Eye& eye, int64_t base)
+{
+    const double S = c.explosion.radius;
+    const double r = S * 200.0 / 2048.0;
+    return Encloses(o, eye, r, static_cast<double>(base), static_cast<double>(base) + r);
+}
+
 }  // namespace
 
 void zephro_explosions_draw()
@@ -154,19 +218,21 @@ void zephro_explosions_draw()
     zephro_gl_identity();
     glMultMatrixf(G.view_matrix);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    const Eye eye = EyeOf(G.view_matrix);
     for (const craft* c = G.craft_list; c; c = c->next) {
         if (!(c->status & kStatusExploding) || !(c->status & (kStatusLocal | kStatusFromStation))) continue;
         const explosion_rec& e = c->explosion;
         const Origin o{static_cast<int64_t>(std::trunc((static_cast<double>(e.x) - viewed->Ipos_X) * viewed->coslat)),
                        static_cast<int64_t>(e.y) - viewed->Ipos_Y, static_cast<int64_t>(e.z) - viewed->Ipos_Z};
         if (effects & (kExplosionBlast | kExplosionFlash | kExplosionSmoke)) {
-            if (e.effects & kExplosionBlast) Fire(*c, o, 0);
-            if (e.effects & kExplosionFlash) Fire(*c, o, 1);
-            if (e.effects & kExplosionSmoke) Smoke(*c, o);
+            if ((e.effects & kExplosionBlast) && !EyeInFire(*c, o, eye, 0)) Fire(*c, o, 0);
+            if ((e.effects & kExplosionFlash) && !EyeInFire(*c, o, eye, 1)) Fire(*c, o, 1);
+            if ((e.effects & kExplosionSmoke) && !EyeInSmoke(*c, o, eye)) Smoke(*c, o);
         }
         if ((effects & kExplosionFire) && (e.effects & kExplosionFire)) G.triangle_count += 12;
-        if ((effects & kExplosionDebris) && (e.effects & kExplosionDebris))
-            Flash(*c, o, static_cast<int64_t>(e.smoke_top) - viewed->Ipos_Z);
+        const int64_t flashBase = static_cast<int64_t>(e.smoke_top) - viewed->Ipos_Z;
+        if ((effects & kExplosionDebris) && (e.effects & kExplosionDebris) && !EyeInFlash(*c, o, eye, flashBase))
+            Flash(*c, o, flashBase);
     }
     zephro_gl_texture_on();
 }

@@ -471,17 +471,30 @@ void CSkerrowView::NoteCanopyHud()
 void CSkerrowView::ShowIdleMessage()
 {
     if (!m_pFrame) return;
-    // A paused video capture holds the playback still and a lost canopy hides the HUD: nothing
-    // else would say why, so the message pane says it while nothing is pointed at.
+    // A paused video capture holds the playback still, a crash ends the flight and a lost canopy
+    // hides the HUD: the message pane says so while nothing is pointed at.
     CBSaveVideo* video = G.mode == 5 ? dynamic_cast<CBSaveVideo*>(m_pCodeBlocks->GetSaveVideoBlock()) : nullptr;
     if (video)
         m_pFrame->SetIdleMessage(QString::fromStdString(video->CaptureStateText()));
+    else if (m_bOwnCrashNoted)
+        m_pFrame->SetIdleMessage(QStringLiteral("Crashed"));
     else
         m_pFrame->SetIdleMessage(m_bCanopyHidden ? QStringLiteral("Canopy lost: HUD hidden") : QString());
 }
 
+void CSkerrowView::NoteOwnCrash()
+{
+    const craft* own = G.own_craft;
+    const bool crashed = own && (own->status & kStatusExploding);
+    if (!crashed || m_bOwnCrashNoted) return;
+    m_bOwnCrashNoted = true;
+    LogLine("The own craft crashed.");
+    ShowIdleMessage();
+}
+
 void CSkerrowView::RunStarted()
 {
+    m_bOwnCrashNoted = false;
     m_pCanopyCraft = nullptr;
     m_nCanopyEntity = -1;
     m_bCanopyHidden = false;
@@ -495,6 +508,7 @@ void CSkerrowView::RunStopped()
 {
     for (int pane = 2; pane <= 5; ++pane) SetStatus(pane, "");
     m_bCanopyHidden = false;
+    m_bOwnCrashNoted = false;
     ShowIdleMessage();
     m_nCommandMask = CommandMaskAtStop(m_nCommandMask);
     if (m_pDialogs) m_pDialogs->RunStopped();
@@ -606,6 +620,7 @@ void CSkerrowView::RenderScene()
     zephro_ribbons_sample(G.craft_list, &G.ribbons_active);
     ShellHudUpdate();
     NoteCanopyHud();
+    NoteOwnCrash();
     if (!G.terrain_hidden) {
         glLoadMatrixf(G.terrain_matrix);
         ShellTerrainDraw();

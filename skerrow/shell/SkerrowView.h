@@ -238,8 +238,10 @@ private:
     // Says in the status bar and the log when the viewed craft's lost canopy hides the HUD, and
     // when it is back (scene pass, under the world lock).
     void NoteCanopyHud();
-    // The message pane's text while nothing is pointed at: the capture's state, or a lost canopy.
+    // The message pane's text while nothing is pointed at: the capture's state, a crash or a lost canopy.
     void ShowIdleMessage();
+    // Says in the log and the status bar, once, that the own craft crashed.
+    void NoteOwnCrash();
 
     CMainFrame* m_pFrame;
     std::unique_ptr<CCodeBlocks> m_pCodeBlocks;
@@ -264,6 +266,7 @@ private:
     const craft* m_pCanopyCraft = nullptr;
     int32_t m_nCanopyEntity = -1;
     bool m_bCanopyHidden = false;
+    bool m_bOwnCrashNoted = false;
     QTimer m_repaintTimer;
     QTimer m_statusTimer;
     QTimer m_observerTimer;

@@ -632,6 +632,10 @@ void zephro_explosions_step()
                     c->status = static_cast<int16_t>(c->status & ~kStatusExploding);
                     e.effects &= ~kExplosionBlast;
                 }
+            } else if (n == 2047) {
+                // On land the blast lies flat on the ground once it has risen: it ends when it
+                // would on water, while the fire burns and the smoke rises on.
+                e.effects &= ~kExplosionBlast;
             }
             if (n == 39) e.effects &= ~kExplosionFlash;
             if (n == 991) e.effects &= ~kExplosionDebris;

@@ -104,6 +104,27 @@ TEST_F(ExplosionDrawTest, LandExplosionDrawsFireSmokeDebrisAndFlash)
     EXPECT_EQ(DrawAndCount(gl, 1.0f), 0);
 }
 
+// A camera inside the fire or the smoke column would see nothing but black for as long as the
+// fire burns (hours for a fuelled craft): around the eye they are left out, from outside drawn.
+TEST_F(ExplosionDrawTest, FireAndSmokeAroundTheEyeAreLeftOut)
+{
+    OffscreenGL gl(32, 32);
+    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    craft* c = Crashed(false);
+    c->fuel_weight = 5000.0f;
+    zephro_explosion_start(c);
+    for (int frame : {20, 100, 600}) {
+        while (c->explosion.frame < frame) zephro_explosions_step();
+        // The eye 50 feet above the crash: debris (12), perhaps the flash (128) and, once it has
+        // settled flat on the ground below the eye, the fire (64); no rising fire, no smoke.
+        viewed_->Ipos_Z = c->explosion.z + static_cast<int32_t>(50 * kUnitsPerFoot);
+        EXPECT_EQ((DrawAndCount(gl, 1.0f) - (frame >= 32 ? 64 : 0)) % 128, 12) << "frame " << frame;
+        // Two miles up the fire (64, while it rises) and the smoke rings (4 each) are drawn.
+        viewed_->Ipos_Z = c->explosion.z + static_cast<int32_t>(10560 * kUnitsPerFoot);
+        EXPECT_GE(DrawAndCount(gl, 1.0f) - 12 - 128, frame < 32 ? 68 : 4) << "frame " << frame;
+    }
+}
+
 TEST(ExplosionTables, FollowTheirFormulas)
 {
     EXPECT_EQ(kFlashRadius[0], 0);

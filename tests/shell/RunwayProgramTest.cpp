@@ -1,13 +1,15 @@
 // The real program under a virtual X server, started on the demo runway with the pointer as the
 // stick: the take-off roll at full throttle keeps the nose wheel on the runway, idle and full
 // brakes bring the craft to rest on it, it stands still and the ground service counts the time it
-// stands. The keys go through the view's own key handling; every wait is on simulated time.
+// stands; pushed into the ground it crashes, says so, and the view never stays black or white.
+// The keys and the pointer go through the view's own event handling; every wait is on simulated time.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +54,7 @@ struct OwnState {
     int surface = 0;
     bool exploding = false;
     double pitch = 0.0;  // degrees
+    double roll = 0.0;   // degrees
     double east = 0.0;   // feet
     bool still = false;
     int32_t serviceLast = 0, standing = 0;
@@ -67,7 +70,8 @@ OwnState Own()
     s.clock = G.sim_clock;
     s.surface = c->surface;
     s.exploding = (c->status & kStatusExploding) != 0;
-    s.pitch = c->ang_cont[0] * 0.005493164;
+    s.pitch = std::remainder(c->ang_cont[0] * 0.005493164, 360.0);
+    s.roll = std::remainder(c->ang_cont[1] * 0.005493164, 360.0);
     s.east = c->Ipos_X * c->coslat * 0.037153706;
     const float* v = c->dynamics.env.state_pub;
     s.still = v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
@@ -94,7 +98,7 @@ bool FlySimulated(int32_t ms, Each each)
 
 TEST(RunwayProgramTest, TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOnTheRunway)
 {
-    TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.*");
+    TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOnTheRunway");
     platform::UseCNumericLocale();
     testsupport::DemoCopy demo;
     int argc = 1;
@@ -159,6 +163,84 @@ TEST(RunwayProgramTest, TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOn
     EXPECT_FALSE(moved);
     EXPECT_NE(Own().serviceLast, rest.serviceLast);
     EXPECT_GT(mostStanding, 1000);
+    frame.RunCommand(ID_STOP);
+    Pump(300);
+}
+
+}  // namespace
+
+namespace {
+
+// The pointer held at a fraction of the view's size (0.5, 0.5 the centre).
+void HoldThePointer(CSkerrowView* view, double fx, double fy)
+{
+    const QPointF at(view->width() * fx, view->height() * fy);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+}
+
+// A simple pilot: the pointer's offset from the centre in proportion to the pitch and roll errors
+// (above the centre pushes the nose down, right of it rolls right).
+void Steer(CSkerrowView* view, const OwnState& s, double pitch, double roll)
+{
+    const double dx = std::clamp(0.02 * (roll - s.roll), -0.4, 0.4);
+    const double dy = std::clamp(0.03 * (s.pitch - pitch), -0.4, 0.4);
+    HoldThePointer(view, 0.5 + dx, 0.5 - dy);
+}
+
+// Share of the view's pixels that are nearly black and nearly white.
+std::pair<double, double> DarkAndLight(const QImage& image)
+{
+    const QImage small = image.scaled(160, 120).convertToFormat(QImage::Format_RGB32);
+    int dark = 0, light = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) {
+            const QColor c = small.pixelColor(x, y);
+            if (c.red() < 16 && c.green() < 16 && c.blue() < 16) ++dark;
+            if (c.red() > 240 && c.green() > 240 && c.blue() > 240) ++light;
+        }
+    const double all = small.width() * small.height();
+    return {dark / all, light / all};
+}
+
+TEST(RunwayProgramTest, ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite)
+{
+    TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite");
+    platform::UseCNumericLocale();
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    testsupport::BoxWatcher boxes;
+    const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-crash-";
+    CSkerrowApp app("tovrek");
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    CSkerrowView* view = app.View();
+    Pump(300);
+    frame.RunCommand(ID_START);
+    ASSERT_TRUE(view->IsRunning());
+    RestThePointer(view);
+    ASSERT_TRUE(FlySimulated(500, [](const OwnState&) {}));
+    // The pointer above the centre pushes the nose down: held 60 degrees down, wings level, the
+    // craft flies from 250 feet into the ground.
+    FlySimulated(30000, [&](const OwnState& s) { Steer(view, s, -60.0, 0.0); });
+    ASSERT_TRUE(Own().exploding);
+    HoldThePointer(view, 0.5, 0.5);
+    // Over the next half minute the view never stays one colour: the camera near the crash is
+    // inside the fire and smoke, which are then left out; the status bar says what happened.
+    const int32_t at = Own().clock;
+    for (int32_t after : {1000, 3000, 30000}) {
+        const int32_t until = at + after;
+        ASSERT_TRUE(PumpUntil([&] { return !Own().present || Own().clock >= until; }, 60000));
+        const QImage image = view->grabFramebuffer();
+        image.save(QString::fromStdString(shots + std::to_string(after / 1000) + "s.png"));
+        const auto [dark, light] = DarkAndLight(image);
+        EXPECT_LT(dark, 0.75) << after << " ms after the crash";
+        EXPECT_LT(light, 0.75) << after << " ms after the crash";
+    }
+    EXPECT_EQ(frame.PaneText(0).toStdString(), "Crashed");
     frame.RunCommand(ID_STOP);
     Pump(300);
 }

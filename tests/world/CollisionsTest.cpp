@@ -230,6 +230,24 @@ TEST_F(CollisionsTest, ExplosionLifeOnWater)
     for (craft* r = G.craft_list; r; r = r->next) EXPECT_NE(r, c);
 }
 
+TEST_F(CollisionsTest, OnLandTheBlastEndsWhileTheFireBurnsOn)
+{
+    craft* c = Add(0, 99);
+    c->fuel_weight = 5000.0f;
+    c->vel[2] = static_cast<float>(-20.0 / kUpSpeedScale);
+    manager.CheckGroundCollisions();
+    ASSERT_NE(c->status & kStatusExploding, 0);
+    ASSERT_NE(c->surface, 2);
+    G.frame_msec = 16;
+    for (int frame = 0; frame < 2047; ++frame) zephro_explosions_step();
+    EXPECT_NE(c->explosion.effects & kExplosionBlast, 0);
+    zephro_explosions_step();
+    EXPECT_EQ(c->explosion.effects & kExplosionBlast, 0);
+    EXPECT_NE(c->explosion.effects & kExplosionFire, 0);
+    EXPECT_NE(c->explosion.effects & kExplosionSmoke, 0);
+    EXPECT_NE(c->status & kStatusExploding, 0);
+}
+
 TEST_F(CollisionsTest, FireBurnsOutThenTheSmokeClears)
 {
     craft* c = Add(0, 99);
