@@ -301,7 +301,11 @@ std::string CBRecordData::RescueUnsavedSamples()
     if (!HasUnsavedSamples()) return "";
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path recording = fs::absolute(platform::ToNativePath(m_strDataFile), ec);
+    // Named as the failed write named it: from the folder that was current then (the
+    // configuration's), whatever folder is current now.
+    const std::string dataFile = platform::ToNativePath(m_strDataFile);
+    fs::path recording = fs::path(m_strRecordFile + dataFile).lexically_normal();
+    if (recording.is_relative()) recording = fs::absolute(recording, ec).lexically_normal();
     // "RecordData.save.txt" becomes "RecordData.unsaved-20240131-235959.save.txt": still a recording
     // to the file dialogs, and never the name of one.
     const std::string name = recording.filename().string();
