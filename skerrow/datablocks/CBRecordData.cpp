@@ -1,10 +1,15 @@
 #include "datablocks/CBRecordData.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -39,6 +44,31 @@ std::string LayoutKey(const std::string& path)
     return ec ? platform::ToNativePath(path) : p.string();
 }
 
+// Writes data to a file that must not exist yet; 0, or the errno of what failed (EEXIST when the
+// name is taken). A file that could not be written whole is removed.
+int WriteNewFile(const std::string& path, const std::string& data)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    int error = 0;
+    for (size_t done = 0; done < data.size() && !error;) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n < 0 && errno != EINTR) error = errno;
+    }
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (error) ::unlink(path.c_str());
+    return error;
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    const passwd* user = ::getpwuid(::getuid());
+    return user && user->pw_dir ? user->pw_dir : "";
+}
+
 }  // namespace
 
 CBRecordData::CBRecordData(CSimClock* clock) : CCodeBlock(nullptr, clock)
@@ -60,11 +90,13 @@ CBRecordData::CBRecordData(CSimClock* clock) : CCodeBlock(nullptr, clock)
 void CBRecordData::SetActive(int active)
 {
     // Asked before the lock: the tick must not wait on the user's answer.
-    if (active) OfferUnsavedSamples();
+    const bool rescued = active && HasUnsavedSamples() && AskToWriteUnsaved("A new recording replaces it.", 5) == kIdYes;
     // Compute appends to the samples on the tick's thread; never empty them under it.
     std::lock_guard<std::recursive_mutex> lock(m_csStep);
     m_bActive = active;
     Initialize();
+    // The rescued file is the last recording until the new one is written.
+    if (rescued) m_bWritten = 1;
 }
 
 int CBRecordData::Initialize()
@@ -187,9 +219,16 @@ bool CBRecordData::WriteFile()
     const bool absolutePath = !m_strDataFile.empty() && platform::IsPathSeparator(m_strDataFile[0]);
     m_strRecordFile = absolutePath ? std::string() : std::string(cwd) + "/";
     if (!WriteFileTo(m_strDataFile)) return false;
-    std::lock_guard<std::mutex> lock(g_layoutMutex);
-    Layouts()[LayoutKey(m_strRecordFile + m_strDataFile)] = CurrentLayout();
+    NoteWritten(m_strRecordFile + m_strDataFile);
     return true;
+}
+
+void CBRecordData::NoteWritten(const std::string& path)
+{
+    m_bWritten = 1;
+    m_strLastRecordedFile = path;
+    std::lock_guard<std::mutex> lock(g_layoutMutex);
+    Layouts()[LayoutKey(path)] = CurrentLayout();
 }
 
 bool CBRecordData::WriteFileTo(const std::string& file)
@@ -225,26 +264,83 @@ bool CBRecordData::WriteFileTo(const std::string& file)
     return true;
 }
 
-void CBRecordData::OfferUnsavedSamples()
+int CBRecordData::AskToWriteUnsaved(const std::string& question, int kind)
 {
     while (HasUnsavedSamples()) {
-        const int answer = Report(5, 3, 0,
+        const int answer = Report(kind, 3, 0,
                                   "The last recording (" + std::to_string(m_samples.size()) +
-                                      " samples) could not be written. A new recording replaces it.\n"
+                                      " samples) could not be written. " + question + "\n"
                                       "Write it to another file first?",
                                   "");
+        if (answer == kIdCancel) return kIdCancel;
         if (answer != kIdYes) {
             LogLine("The samples of the recording that could not be written were dropped.");
             m_bUnsaved = false;
-            return;
+            return kIdNo;
         }
         UiPort* port = GetUiPort();
         const std::string path = port ? port->SaveFileDialog("Save Recording As", platform::CurrentFolder(),
                                                              "Recorded Data (*.save.txt);;All Files (*)")
                                       : std::string();
         // A cancelled dialog asks again; "No" gives the samples up.
-        if (!path.empty()) WriteFileTo(path);
+        if (path.empty() || !WriteFileTo(path)) continue;
+        std::error_code ec;
+        const std::filesystem::path written = std::filesystem::absolute(platform::ToNativePath(path), ec);
+        NoteWritten(ec ? path : written.string());
     }
+    return kIdYes;
+}
+
+bool CBRecordData::OfferUnsavedSamplesAtExit()
+{
+    return !HasUnsavedSamples() || AskToWriteUnsaved("Exiting drops it.", 4) != kIdCancel;
+}
+
+std::string CBRecordData::RescueUnsavedSamples()
+{
+    if (!HasUnsavedSamples()) return "";
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Named as the failed write named it: from the folder that was current then (the
+    // configuration's), whatever folder is current now.
+    const std::string dataFile = platform::ToNativePath(m_strDataFile);
+    fs::path recording = fs::path(m_strRecordFile + dataFile).lexically_normal();
+    if (recording.is_relative()) recording = fs::absolute(recording, ec).lexically_normal();
+    // "RecordData.save.txt" becomes "RecordData.unsaved-20240131-235959.save.txt": still a recording
+    // to the file dialogs, and never the name of one.
+    const std::string name = recording.filename().string();
+    const size_t dot = name.find('.', 1);
+    const std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::vector<std::string> folders = {recording.parent_path().string(), platform::CurrentFolder(), HomeFolder()};
+    const std::string text = RecordingText(CurrentLayout());
+    std::string failures;
+    for (size_t f = 0; f < folders.size(); ++f) {
+        const std::string& folder = folders[f];
+        if (folder.empty() || std::find(folders.begin(), folders.begin() + f, folder) != folders.begin() + f) continue;
+        for (int n = 1; n <= 20; ++n) {
+            const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
+            const std::string path = (fs::path(folder) / (stem + ".unsaved-" + stamp + suffix + extension)).string();
+            const int error = WriteNewFile(path, text);
+            if (error == EEXIST) continue;
+            if (error) {
+                failures += "\n" + path + ": " + std::strerror(error);
+                break;
+            }
+            LogLine("The " + std::to_string(m_samples.size()) +
+                    " samples of the recording that could not be written were saved to: " + path);
+            m_samples.clear();
+            m_bUnsaved = false;
+            NoteWritten(path);
+            return path;
+        }
+    }
+    LogLine("The " + std::to_string(m_samples.size()) +
+            " samples of the recording that could not be written are lost: no folder took them." + failures);
+    return "";
 }
 
 bool CBRecordData::FindRecordingLayout(const std::string& path, CRecordingLayout& layout)

@@ -40,6 +40,16 @@ public:
     bool WriteFileTo(const std::string& path);
     // Samples whose write failed and that the user has not yet given up.
     bool HasUnsavedSamples() const { return m_bUnsaved && !m_samples.empty(); }
+    // At exit: offers to write the samples of a failed write to another file first. False when
+    // the user chose to stay in the program; true once they are written or given up.
+    bool OfferUnsavedSamplesAtExit();
+    // At an exit nobody may be there to answer: writes them under a new name (the recording's
+    // name with ".unsaved-<date-time>" in it) beside the recording, else in the configuration's
+    // folder, else in the home folder, never over an existing file. The path written, or empty.
+    std::string RescueUnsavedSamples();
+    // The whole path of the recording written last (its own file or the one it was rescued to),
+    // which the manager offers for playback.
+    const std::string& LastRecordedFile() const { return m_strLastRecordedFile; }
 
     // The layout of the recording last written to path (as this block names it), for the playback
     // block's offer to play it; false when this program wrote no recording there.
@@ -61,9 +71,13 @@ private:
     CRecordingLayout CurrentLayout() const;
     // The file's text: the header lines and one line per valid sample.
     std::string RecordingText(const CRecordingLayout& layout) const;
-    // Before a new recording drops the samples of a failed write: offers to write them to
-    // another file, asking again after each failure, until written or declined.
-    void OfferUnsavedSamples();
+    // Before a new recording or an exit drops the samples of a failed write: offers (a box of the
+    // given kind) to write them to another file, asking again after each failure, until written
+    // or declined. kIdYes once written, kIdCancel, or kIdNo (the samples given up).
+    int AskToWriteUnsaved(const std::string& question, int kind);
+    // Marks the file written at path as the last recording and remembers its layout.
+    void NoteWritten(const std::string& path);
 
     bool m_bUnsaved = false;
+    std::string m_strLastRecordedFile;
 };

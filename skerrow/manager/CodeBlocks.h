@@ -124,6 +124,9 @@ public:
     // Block shortcuts and commands.
     void SetRecording(int on);
     int IsRecording();
+    // Before the program ends: samples whose write failed are offered to the user (false: stay in
+    // the program) or, unattended, written under a new name beside the recording.
+    bool KeepUnsavedRecording(bool unattended);
     void SetNetworking(int on);
     int IsNetworking();
     void PollNetwork();

@@ -5,6 +5,7 @@
 
 void CCodeBlocks::SetRecording(int on) { m_pRecordData->SetActive(on); }
 int CCodeBlocks::IsRecording() { return m_pRecordData->IsActive(); }
+bool CCodeBlocks::KeepUnsavedRecording(bool unattended) { return RecordDataKeepUnsavedAtExit(m_pRecordData, unattended); }
 void CCodeBlocks::SetNetworking(int on) { m_pNetwork->SetActive(on); }
 int CCodeBlocks::IsNetworking() { return m_pNetwork->IsActive(); }
 void CCodeBlocks::PollNetwork() { m_pNetwork->Poll(0); }

@@ -468,7 +468,7 @@ int CCodeBlocks::CheckBlocks()
 {
     int ok = 1;
     if ((m_nCurrentMode == 4 || m_nCurrentMode == 5) && RecordDataTakeRecordedFlag(m_pRecordData))
-        PlaybackSetLastRecordedFile(m_pPlayBack, m_pRecordData->GetRecordFile() + m_pRecordData->GetDataFile());
+        PlaybackSetLastRecordedFile(m_pPlayBack, RecordDataLastRecordedFile(m_pRecordData));
     for (CCodeBlock* block : m_blocks) {
         if (!block->IsEnabledInMode(m_nCurrentMode)) continue;
         block->Prepare();

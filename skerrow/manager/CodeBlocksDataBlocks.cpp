@@ -11,6 +11,21 @@ int RecordDataTakeRecordedFlag(CCodeBlock* record)
     return recorder ? recorder->TakeRecordedFlag() : 0;
 }
 
+std::string RecordDataLastRecordedFile(CCodeBlock* record)
+{
+    auto* recorder = dynamic_cast<CBRecordData*>(record);
+    return recorder ? recorder->LastRecordedFile() : std::string();
+}
+
+bool RecordDataKeepUnsavedAtExit(CCodeBlock* record, bool unattended)
+{
+    auto* recorder = dynamic_cast<CBRecordData*>(record);
+    if (!recorder || !recorder->HasUnsavedSamples()) return true;
+    if (!unattended) return recorder->OfferUnsavedSamplesAtExit();
+    recorder->RescueUnsavedSamples();
+    return true;
+}
+
 int RecordDataHasRecorded(CCodeBlock* record)
 {
     auto* recorder = dynamic_cast<CBRecordData*>(record);

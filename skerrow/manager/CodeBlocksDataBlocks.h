@@ -9,6 +9,11 @@ class CSimulationChartData;
 
 // "Record Data To File": the recorded flag (set once a run wrote its data file), cleared.
 int RecordDataTakeRecordedFlag(CCodeBlock* record);
+// The whole path of the recording written last.
+std::string RecordDataLastRecordedFile(CCodeBlock* record);
+// Samples of a failed write at exit: offered to the user (false: the user stays in the program),
+// or, with unattended set, written under a new name and logged.
+bool RecordDataKeepUnsavedAtExit(CCodeBlock* record, bool unattended);
 // The same flag, left as it is.
 int RecordDataHasRecorded(CCodeBlock* record);
 // Playback block.

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "engine/Trace.h"
+#include "manager/CodeBlocks.h"
 #include "scene/Terrain.h"
 #include "shell/CommandRules.h"
 #include "shell/ConfigCommands.h"
@@ -985,6 +986,27 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             QTimer::singleShot(kRequeueMs, this, [this] { close(); });
             return;
         }
+    }
+    if (m_bAskingAtClose) {
+        // A close asked for while the user is being asked (a signal's): the answer decides.
+        event->ignore();
+        QTimer::singleShot(kRequeueMs, this, [this] { close(); });
+        return;
+    }
+    if (CCodeBlocks* blocks = m_pView ? m_pView->GetCodeBlocks() : nullptr) {
+        // A recording whose write failed: the user chooses, or, at the end a signal asked for
+        // (nobody may be there to answer, and boxes only reach the log), it goes to a new file.
+        const auto endingOnSignal = [] { return theApp() && theApp()->IsEndingOnSignal(); };
+        if (!endingOnSignal()) {
+            m_bAskingAtClose = true;
+            const bool keep = blocks->KeepUnsavedRecording(false);
+            m_bAskingAtClose = false;
+            if (!keep && !endingOnSignal()) {
+                event->ignore();
+                return;
+            }
+        }
+        if (endingOnSignal()) blocks->KeepUnsavedRecording(true);
     }
     zephro_terrain_free();
     CPersistentFrame::closeEvent(event);

@@ -171,4 +171,5 @@ private:
     int m_nSelectedCraftItem = 0;
     int m_nSelectedAirport = 0;
     bool m_bCraftMenuRetry = false;
+    bool m_bAskingAtClose = false;   // the close asks about a recording that could not be written
 };

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -243,4 +244,110 @@ TEST_F(RecordDataTest, DecliningTheOfferDropsTheSamplesOnce)
     recorder.SetActive(0);
     recorder.SetActive(1);
     EXPECT_EQ(ui.boxes.size(), 1u);   // asked once
+}
+
+TEST_F(RecordDataTest, AtExitTheSamplesOfAFailedWriteAreOfferedAndARescuedFileIsTheLastRecording)
+{
+    struct Case {
+        const char* what;
+        std::deque<int> answers;
+        bool exits, written;
+    } cases[] = {
+        {"Cancel stays in the program", {kIdCancel}, false, false},
+        {"No drops them", {kIdNo}, true, false},
+        {"Yes writes them to the file chosen", {kIdYes}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.SetDataFile(dir.File("gone/RecordData.save.txt"));
+        Record(5);
+        recorder.Terminate();
+        ASSERT_TRUE(recorder.HasUnsavedSamples());
+        const std::string elsewhere = dir.File("rescued.save.txt");
+        ui.boxes.clear();
+        ui.answers = c.answers;
+        ui.paths = {elsewhere};
+        EXPECT_EQ(recorder.OfferUnsavedSamplesAtExit(), c.exits);
+        ASSERT_EQ(ui.boxes.size(), c.written ? 2u : 1u);
+        EXPECT_EQ(ui.boxes[0].style & 0xF, kMbYesNoCancel);
+        EXPECT_NE(ui.boxes[0].text.find("Exiting drops it."), std::string::npos) << ui.boxes[0].text;
+        EXPECT_EQ(recorder.HasUnsavedSamples(), !c.exits);
+        EXPECT_EQ(std::filesystem::exists(elsewhere), c.written);
+        // A rescued file is what was recorded last: offered for playback as the recording is.
+        EXPECT_EQ(recorder.TakeRecordedFlag(), c.written ? 1 : 0);
+        if (c.written) {
+            EXPECT_EQ(recorder.LastRecordedFile(), elsewhere);
+            CRecordingLayout layout;
+            EXPECT_TRUE(CBRecordData::FindRecordingLayout(elsewhere, layout));
+        }
+        std::filesystem::remove(elsewhere);
+        recorder.SetDataFile(dir.File("RecordData.save.txt"));
+        ui.answers = {kIdNo};
+        recorder.SetActive(1);   // the next case starts afresh
+        recorder.SetActive(0);
+        recorder.Terminate();
+    }
+}
+
+TEST_F(RecordDataTest, ARescueAtTheNewRecordingStaysTheLastRecordingUntilTheNextIsWritten)
+{
+    recorder.SetDataFile(dir.File("gone/RecordData.save.txt"));
+    Record(5);
+    recorder.Terminate();
+    const std::string elsewhere = dir.File("rescued.save.txt");
+    ui.answers = {kIdYes};
+    ui.paths = {elsewhere};
+    recorder.SetActive(1);   // the new recording begins once they are written
+    recorder.SetActive(0);
+    EXPECT_EQ(recorder.TakeRecordedFlag(), 1);
+    EXPECT_EQ(recorder.LastRecordedFile(), elsewhere);
+}
+
+TEST_F(RecordDataTest, UnattendedTheSamplesGoToANewFileNeverOverAnother)
+{
+    testsupport::ScratchDir config;
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(config.Path().c_str()), 0);   // the configuration's folder
+    struct Case {
+        const char* what;
+        std::string dataFile;
+        std::string folder;   // where the samples must go
+    } cases[] = {
+        {"beside the recording", dir.File("RecordData.save.txt"), dir.Path()},
+        {"its folder gone: in the configuration's", dir.File("gone/RecordData.save.txt"), config.Path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.SetDataFile(c.dataFile);
+        Record(5);
+        {
+            testsupport::FileSizeLimit full(16);   // a full disk at the recording's own write
+            recorder.Terminate();
+        }
+        ASSERT_TRUE(recorder.HasUnsavedSamples());
+        const size_t before = std::distance(std::filesystem::directory_iterator(c.folder), {});
+        const std::string first = recorder.RescueUnsavedSamples();
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(std::filesystem::path(first).parent_path(), std::filesystem::path(c.folder));
+        const std::string name = std::filesystem::path(first).filename().string();
+        EXPECT_EQ(name.rfind("RecordData.unsaved-", 0), 0u) << name;
+        EXPECT_EQ(RowLengths(ReadText(first)), std::vector<int>(5, 10));
+        EXPECT_FALSE(recorder.HasUnsavedSamples());
+
+        // Rescued again within the same second: a name of its own, the first file untouched.
+        Record(3);
+        {
+            testsupport::FileSizeLimit full(16);
+            recorder.Terminate();
+        }
+        const std::string second = recorder.RescueUnsavedSamples();
+        ASSERT_FALSE(second.empty());
+        EXPECT_NE(second, first);
+        EXPECT_EQ(RowLengths(ReadText(first)), std::vector<int>(5, 10));
+        EXPECT_EQ(RowLengths(ReadText(second)), std::vector<int>(3, 10));
+        EXPECT_EQ(static_cast<size_t>(std::distance(std::filesystem::directory_iterator(c.folder), {})), before + 2);
+        std::filesystem::remove(first);
+        std::filesystem::remove(second);
+    }
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
 }

@@ -414,6 +414,91 @@ TEST(DemoProgramTest, ATermSignalDuringARecordedRunWritesTheRecordingAndSavesThe
     EXPECT_NE(log.find("Recorded data saved to: "), std::string::npos) << log;
 }
 
+// The recording's own name taken by a folder: its write at STOP fails, as on a full disk.
+void BlockTheRecording(const std::string& recording)
+{
+    fs::create_directories(recording);
+    std::ofstream(recording + "/keep") << "x";
+}
+
+// The files of a folder whose names start so.
+std::vector<std::string> FilesStartingWith(const fs::path& folder, const std::string& start)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(start, 0) == 0) found.push_back(entry.path().string());
+    return found;
+}
+
+TEST(DemoProgramTest, ATermSignalAfterAFailedRecordingWritesItUnderANewNameAndEnds)
+{
+    RERUN_UNDER_XVFB("ATermSignalAfterAFailedRecordingWritesItUnderANewNameAndEnds");
+    DemoRun run;
+    const fs::path userfiles = run.demo.Data() / "userfiles";
+    const std::string recording = (userfiles / "RecordData.save.txt").string();
+    BlockTheRecording(recording);
+    {
+        CSkerrowApp app("tovrek");
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        CSkerrowView* view = app.View();
+        Pump(300);
+        frame.RunCommand(ID_START);
+        ASSERT_TRUE(view->IsRunning());
+        RestThePointer(view);
+        frame.RunCommand(ID_RECORD);
+        ASSERT_TRUE(FlyFor(500));
+        frame.RunCommand(ID_STOP);
+        PumpUntil([&] { return !run.boxes.texts.empty(); }, 10000);
+        ASSERT_EQ(run.boxes.texts.size(), 1u);
+        EXPECT_EQ(run.boxes.texts[0].rfind("Could not open file for Recording: ", 0), 0u) << run.boxes.texts[0];
+        QTimer::singleShot(0, &frame, [] { ::kill(::getpid(), SIGTERM); });
+        QTimer::singleShot(120000, &frame, [] { QCoreApplication::exit(1); });   // should the exit wait for an answer
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(frame.isVisible());
+    }
+    EXPECT_EQ(run.boxes.texts.size(), 1u) << "nobody may be there to answer: " << run.boxes.texts.back();
+    const std::string log = testsupport::ReadText((run.demo.Data() / "LogFile.txt").string());
+    const std::vector<std::string> rescued = FilesStartingWith(userfiles, "RecordData.unsaved-");
+    ASSERT_EQ(rescued.size(), 1u) << log;
+    const auto rows = Rows(testsupport::ReadText(rescued[0]));
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_NE(log.find("could not be written were saved to: " + rescued[0]), std::string::npos) << log;
+}
+
+TEST(DemoProgramTest, ExitAfterAFailedRecordingOffersToWriteItElsewhere)
+{
+    RERUN_UNDER_XVFB("ExitAfterAFailedRecordingOffersToWriteItElsewhere");
+    DemoRun run(true);
+    const std::vector<std::string>& boxes = run.boxes.texts;
+    BlockTheRecording((run.demo.Data() / "userfiles" / "RecordData.save.txt").string());
+    const std::string elsewhere = (run.demo.Data() / "kept.save.txt").string();
+    {
+        CSkerrowApp app("tovrek");
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        CSkerrowView* view = app.View();
+        Pump(300);
+        frame.RunCommand(ID_START);
+        ASSERT_TRUE(view->IsRunning());
+        RestThePointer(view);
+        frame.RunCommand(ID_RECORD);
+        ASSERT_TRUE(FlyFor(500));
+        frame.RunCommand(ID_STOP);
+        PumpUntil([&] { return boxes.size() == 1; }, 10000);
+        ASSERT_EQ(boxes.size(), 1u);
+        ChooseFileInNextDialog(elsewhere);
+        QTimer::singleShot(120000, &frame, [] { QCoreApplication::exit(1); });
+        QTimer::singleShot(0, &frame, [&frame] { Choose(frame, {"File", "Exit"}); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(frame.isVisible());
+    }
+    ASSERT_EQ(boxes.size(), 3u);   // the failure, the question, the file written
+    EXPECT_NE(boxes[1].find("Exiting drops it."), std::string::npos) << boxes[1];
+    EXPECT_EQ(boxes[2], "Recorded data saved to: " + elsewhere);
+    EXPECT_GE(Rows(testsupport::ReadText(elsewhere)).size(), 5u);
+}
+
 TEST(DemoProgramTest, ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram)
 {
     RERUN_UNDER_XVFB("ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram");
