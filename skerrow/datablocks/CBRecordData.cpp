@@ -89,8 +89,11 @@ CBRecordData::CBRecordData(CSimClock* clock) : CCodeBlock(nullptr, clock)
 
 void CBRecordData::SetActive(int active)
 {
-    // Asked before the lock: the tick must not wait on the user's answer.
-    const bool rescued = active && HasUnsavedSamples() && AskToWriteUnsaved("A new recording replaces it.", 5) == kIdYes;
+    // Asked before the lock: the tick must not wait on the user's answer. Cancel (and a program
+    // ending on a signal, whose boxes answer Cancel) leaves recording off and keeps the samples.
+    const int answer = active && HasUnsavedSamples() ? AskToWriteUnsaved("A new recording replaces it.", 4) : kIdNo;
+    if (answer == kIdCancel) return;
+    const bool rescued = answer == kIdYes;
     // Compute appends to the samples on the tick's thread; never empty them under it.
     std::lock_guard<std::recursive_mutex> lock(m_csStep);
     m_bActive = active;

@@ -197,8 +197,9 @@ void CSkerrowView::OnRecord()
 {
     if (!(CommandFeatures() & kFeatRecord)) return;
     if (!m_pCodeBlocks->IsRecording()) {
-        SetStatus(2, "RECORDING");
+        // Switching on may ask about an earlier recording that could not be written first.
         m_pCodeBlocks->SetRecording(1);
+        SetStatus(2, m_pCodeBlocks->IsRecording() ? "RECORDING" : "");
     } else {
         SetStatus(2, "");
         m_pCodeBlocks->SetRecording(0);

@@ -236,6 +236,14 @@ TEST_F(RecordDataTest, DecliningTheOfferDropsTheSamplesOnce)
     recorder.Terminate();
     ASSERT_TRUE(recorder.HasUnsavedSamples());
     ui.boxes.clear();
+    // Cancel (as a program ending on a signal answers) keeps them and leaves recording off.
+    ui.answers = {kIdCancel};
+    recorder.SetActive(1);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].style & 0xF, kMbYesNoCancel);
+    EXPECT_FALSE(recorder.IsActive());
+    EXPECT_TRUE(recorder.HasUnsavedSamples());
+    ui.boxes.clear();
     ui.answers = {kIdNo};
     recorder.SetActive(1);
     EXPECT_EQ(ui.boxes.size(), 1u);
