@@ -110,10 +110,7 @@ public:
             testsupport::SkipUnderXvfb("START did not begin a run (G.run_state " + std::to_string(G.run_state) + ")");
             return false;
         }
-        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
-        QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(view, &rest);
+        testsupport::HoldThePointer(view);
         return true;
     }
 

@@ -93,12 +93,7 @@ void Choose(CMainFrame& frame, const std::vector<std::string>& path)
 }
 
 // The pointer is the stick: resting at the centre of the view it holds the craft's trim.
-void RestThePointer(CSkerrowView* view)
-{
-    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
-    QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &rest);
-}
+void RestThePointer(CSkerrowView* view) { testsupport::HoldThePointer(view); }
 
 // Where a craft is and where it heads: world units and the 16-bit heading.
 struct Fix {
@@ -705,9 +700,7 @@ TEST(DemoProgramTest, StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysW
     EXPECT_EQ(G.stick_roll, 0.0f);
     EXPECT_EQ(G.stick_pitch, 0.0f);
     // The first move inside the view takes the stick.
-    const QPointF right(view->width() * 0.75, view->height() / 2.0);
-    QMouseEvent move(QEvent::MouseMove, right, view->mapToGlobal(right), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &move);
+    testsupport::HoldThePointer(view, 0.75, 0.5);
     ASSERT_TRUE(PumpUntil([] { return G.stick_roll > 0.2f; }, 5000));
     RestThePointer(view);
 

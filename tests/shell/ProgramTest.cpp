@@ -112,10 +112,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
             GTEST_SKIP() << why;
         }
         // The mouse flies the craft: rest it at the centre of the view, the stick's neutral point.
-        const QPointF centre(view->width() / 2.0, view->height() / 2.0);
-        QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(view, &rest);
+        testsupport::HoldThePointer(view);
         ASSERT_TRUE(PumpFrames(view, 100)) << "the view stopped drawing";
         const QImage flight = view->grabFramebuffer();
         flight.save(QString::fromStdString(shot));
@@ -197,12 +194,7 @@ TEST(ProgramTest, WithoutOpenGLSaysSoAndEnds)
 
 // Rests the mouse, which flies the craft, at a fraction of the view's size; the centre is the
 // stick's neutral point.
-void MoveMouse(CSkerrowView* view, double fx, double fy)
-{
-    const QPointF at(view->width() * fx, view->height() * fy);
-    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &move);
-}
+void MoveMouse(CSkerrowView* view, double fx, double fy) { testsupport::HoldThePointer(view, fx, fy); }
 
 
 // The number beside gauge id in the open gauges window, or "?" when there is none.

@@ -40,12 +40,7 @@ void Type(CSkerrowView* view, Qt::Key key, const char* text, Qt::KeyboardModifie
 }
 
 // The pointer is the stick: resting at the centre of the view it holds the stick neutral.
-void RestThePointer(CSkerrowView* view)
-{
-    const QPointF centre(view->width() / 2.0, view->height() / 2.0);
-    QMouseEvent rest(QEvent::MouseMove, centre, view->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &rest);
-}
+void RestThePointer(CSkerrowView* view) { testsupport::HoldThePointer(view); }
 
 // What the test follows of the own craft, read under the world lock.
 struct OwnState {
@@ -171,13 +166,7 @@ TEST(RunwayProgramTest, TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOn
 
 namespace {
 
-// The pointer held at a fraction of the view's size (0.5, 0.5 the centre).
-void HoldThePointer(CSkerrowView* view, double fx, double fy)
-{
-    const QPointF at(view->width() * fx, view->height() * fy);
-    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &move);
-}
+using testsupport::HoldThePointer;
 
 // A simple pilot: the pointer's offset from the centre in proportion to the pitch and roll errors
 // (above the centre pushes the nose down, right of it rolls right).

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTimer>
 
@@ -48,6 +49,15 @@ bool PumpFrames(View* view, int frames, int boundMs = 120000)
 {
     const int target = view->Loop().FramesDrawn() + frames;
     return PumpUntil([&] { return view->Loop().FramesDrawn() >= target; }, boundMs);
+}
+
+// The pointer is the stick: held at a fraction of the view's size. At the centre (the default) the
+// stick is neutral.
+inline void HoldThePointer(QWidget* view, double fx = 0.5, double fy = 0.5)
+{
+    const QPointF at(view->width() * fx, view->height() * fy);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
 }
 
 // Runs the tests matching filter again in a child under xvfb-run; its exit status is the verdict.
