@@ -37,6 +37,7 @@
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "shell/dialogs/AircraftStateDlg.h"
+#include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 #include "support/ModalAnswer.h"
 #include "world/Craft.h"
@@ -91,9 +92,6 @@ void Choose(CMainFrame& frame, const std::vector<std::string>& path)
     ASSERT_TRUE(item->isEnabled()) << path.back();
     item->trigger();
 }
-
-// The pointer is the stick: resting at the centre of the view it holds the craft's trim.
-void RestThePointer(CSkerrowView* view) { testsupport::HoldThePointer(view); }
 
 // Where a craft is and where it heads: world units and the 16-bit heading.
 struct Fix {
@@ -286,10 +284,7 @@ TEST(DemoProgramTest, ARecordingOfTheDemoFlightHoldsMovingPositions)
         ASSERT_TRUE(app.InitInstance());
         CMainFrame& frame = *app.MainFrame();
         CSkerrowView* view = app.View();
-        Pump(300);
-        frame.RunCommand(ID_START);
-        ASSERT_TRUE(view->IsRunning());
-        RestThePointer(view);
+        ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
         frame.RunCommand(ID_RECORD);
         EXPECT_TRUE(FlyFor(1500));
         frame.RunCommand(ID_STOP);
@@ -383,10 +378,7 @@ TEST(DemoProgramTest, ATermSignalDuringARecordedRunWritesTheRecordingAndSavesThe
         ASSERT_TRUE(app.InitInstance());
         CMainFrame& frame = *app.MainFrame();
         CSkerrowView* view = app.View();
-        Pump(300);
-        frame.RunCommand(ID_START);
-        ASSERT_TRUE(view->IsRunning());
-        RestThePointer(view);
+        ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
         frame.RunCommand(ID_RECORD);
         frame.RunCommand(ID_TRAILVIEW);   // a setting changed in the session, for the exit to save
         ASSERT_TRUE(FlyFor(500));
@@ -437,10 +429,7 @@ TEST(DemoProgramTest, ATermSignalAfterAFailedRecordingWritesItUnderANewNameAndEn
         ASSERT_TRUE(app.InitInstance());
         CMainFrame& frame = *app.MainFrame();
         CSkerrowView* view = app.View();
-        Pump(300);
-        frame.RunCommand(ID_START);
-        ASSERT_TRUE(view->IsRunning());
-        RestThePointer(view);
+        ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
         frame.RunCommand(ID_RECORD);
         ASSERT_TRUE(FlyFor(500));
         frame.RunCommand(ID_STOP);
@@ -473,10 +462,7 @@ TEST(DemoProgramTest, ExitAfterAFailedRecordingOffersToWriteItElsewhere)
         ASSERT_TRUE(app.InitInstance());
         CMainFrame& frame = *app.MainFrame();
         CSkerrowView* view = app.View();
-        Pump(300);
-        frame.RunCommand(ID_START);
-        ASSERT_TRUE(view->IsRunning());
-        RestThePointer(view);
+        ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
         frame.RunCommand(ID_RECORD);
         ASSERT_TRUE(FlyFor(500));
         frame.RunCommand(ID_STOP);
@@ -588,10 +574,7 @@ TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
         ASSERT_TRUE(app.InitInstance());
         CMainFrame& frame = *app.MainFrame();
         CSkerrowView* view = app.View();
-        Pump(300);
-        frame.RunCommand(ID_START);
-        ASSERT_TRUE(view->IsRunning());
-        RestThePointer(view);
+        ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
         {
             std::lock_guard<std::recursive_mutex> lock(WorldLock());
             ASSERT_NE(G.own_craft, nullptr);
@@ -636,7 +619,7 @@ TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
     Pump(300);
     Choose(frame, {"Mode", "START"});
     ASSERT_TRUE(view->IsRunning());
-    RestThePointer(view);
+    testsupport::HoldThePointer(view);   // the stick neutral
     Pump(1000);
     frame.RunCommand(ID_RECORD);
     const std::optional<Fix> first = viewed();
@@ -702,7 +685,7 @@ TEST(DemoProgramTest, StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysW
     // The first move inside the view takes the stick.
     testsupport::HoldThePointer(view, 0.75, 0.5);
     ASSERT_TRUE(PumpUntil([] { return G.stick_roll > 0.2f; }, 5000));
-    RestThePointer(view);
+    testsupport::HoldThePointer(view);   // the stick neutral
 
     // The orbit camera's HUD at the default window and a smaller one, for a look.
     ASSERT_TRUE(G.eye.external);

@@ -21,6 +21,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
+#include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 #include "world/Craft.h"
 #include "world/GlobalState.h"
@@ -38,9 +39,6 @@ void Type(CSkerrowView* view, Qt::Key key, const char* text, Qt::KeyboardModifie
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString::fromLatin1(text));
     QApplication::sendEvent(view, &release);
 }
-
-// The pointer is the stick: resting at the centre of the view it holds the stick neutral.
-void RestThePointer(CSkerrowView* view) { testsupport::HoldThePointer(view); }
 
 // What the test follows of the own craft, read under the world lock.
 struct OwnState {
@@ -114,10 +112,7 @@ TEST(RunwayProgramTest, TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOn
     ASSERT_TRUE(app.InitInstance());
     CMainFrame& frame = *app.MainFrame();
     CSkerrowView* view = app.View();
-    Pump(300);
-    frame.RunCommand(ID_START);
-    ASSERT_TRUE(view->IsRunning());
-    RestThePointer(view);
+    ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
     ASSERT_TRUE(FlySimulated(1000, [](const OwnState&) {}));
     const OwnState start = Own();
     ASSERT_TRUE(start.present);
@@ -207,10 +202,7 @@ TEST(RunwayProgramTest, ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite)
     ASSERT_TRUE(app.InitInstance());
     CMainFrame& frame = *app.MainFrame();
     CSkerrowView* view = app.View();
-    Pump(300);
-    frame.RunCommand(ID_START);
-    ASSERT_TRUE(view->IsRunning());
-    RestThePointer(view);
+    ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
     ASSERT_TRUE(FlySimulated(500, [](const OwnState&) {}));
     // The pointer above the centre pushes the nose down: held 60 degrees down, wings level, the
     // craft flies from 250 feet into the ground.
