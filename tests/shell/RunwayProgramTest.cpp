@@ -16,11 +16,14 @@
 #include <mutex>
 #include <string>
 
+#include "engine/CodeBlock.h"
+#include "manager/CodeBlocks.h"
 #include "platform/Locale.h"
 #include "shell/CommandRules.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
+#include "support/CircuitPilot.h"
 #include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 #include "world/Craft.h"
@@ -73,6 +76,18 @@ OwnState Own()
     return s;
 }
 
+// Sets up the demo for a runway start: the initial aircraft state off, as the Aircraft State
+// dialog leaves it.
+void RunwayStart(const testsupport::DemoCopy& demo)
+{
+    const std::filesystem::path global = demo.Data() / "userfiles" / "Tovrek_Global.ini";
+    std::string text = testsupport::ReadText(global.string());
+    const std::string on = "Use Intial Aircraft State Flag=1";
+    ASSERT_NE(text.find(on), std::string::npos);
+    text.replace(text.find(on), on.size(), "Use Intial Aircraft State Flag=0");
+    std::ofstream(global) << text;
+}
+
 // Pumps events until the simulation clock has run ms further; false when a minute of the real
 // clock was not enough (a very busy machine). each() sees the state on the way.
 template <class Each>
@@ -99,13 +114,7 @@ TEST(RunwayProgramTest, TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOn
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     testsupport::BoxWatcher boxes;
-    // A runway start: the initial aircraft state is off, as the Aircraft State dialog leaves it.
-    const std::filesystem::path global = demo.Data() / "userfiles" / "Tovrek_Global.ini";
-    std::string text = testsupport::ReadText(global.string());
-    const std::string on = "Use Intial Aircraft State Flag=1";
-    ASSERT_NE(text.find(on), std::string::npos);
-    text.replace(text.find(on), on.size(), "Use Intial Aircraft State Flag=0");
-    std::ofstream(global) << text;
+    RunwayStart(demo);
 
     const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-runway-";
     CSkerrowApp app("tovrek");
@@ -222,6 +231,134 @@ TEST(RunwayProgramTest, ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite)
         EXPECT_LT(light, 0.75) << after << " ms after the crash";
     }
     EXPECT_EQ(frame.PaneText(0).toStdString(), "Crashed");
+    frame.RunCommand(ID_STOP);
+    Pump(300);
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::CircuitPilot;
+using testsupport::HoldThePointer;
+
+// What the pilot sees: the Environment block's outputs, read under the world lock.
+testsupport::CircuitInputs Instruments(CSkerrowView* view)
+{
+    std::lock_guard<std::recursive_mutex> lock(WorldLock());
+    CCodeBlocks* blocks = view->GetCodeBlocks();
+    CCodeBlock* env = blocks ? blocks->GetEnvironment() : nullptr;
+    if (!env) return {};
+    return testsupport::ReadCircuitInputs([env](const char* name) {
+        for (int i = 0; i < env->GetOutputCount(); ++i)
+            if (env->GetOutputName(i) == name) return *env->GetOutputValuePointer(i);
+        ADD_FAILURE() << "no output " << name;
+        return 0.0;
+    });
+}
+
+// The pilot's hands: the pointer as the stick (its deflection grows with the square of the
+// pointer's distance from the centre), the keys for throttle, flaps, brakes and gear.
+void Hands(CSkerrowView* view, const testsupport::CircuitControls& c)
+{
+    auto offset = [](double stick) { return 0.5 * std::copysign(std::sqrt(std::fabs(stick)), stick); };
+    HoldThePointer(view, 0.5 + offset(c.roll), 0.5 + offset(c.pitch));
+    if (c.throttle >= 0.99 && G.throttle < 1.0f) Type(view, Qt::Key_A, "A", Qt::ShiftModifier);
+    else if (c.throttle <= 0.01 && G.throttle > 0.0f) Type(view, Qt::Key_D, "D", Qt::ShiftModifier);
+    else if (G.throttle < c.throttle - 0.05) Type(view, Qt::Key_A, "a");
+    else if (G.throttle > c.throttle + 0.05) Type(view, Qt::Key_D, "d");
+    if (G.flap < c.flap - 0.1) Type(view, Qt::Key_F, "f");
+    else if (G.flap > c.flap + 0.1) Type(view, Qt::Key_F, "F", Qt::ShiftModifier);
+    if (G.brake < c.brake - 0.1) Type(view, Qt::Key_B, "b");
+    else if (G.brake > c.brake + 0.1) Type(view, Qt::Key_B, "B", Qt::ShiftModifier);
+    bool gearDown = true;
+    {
+        std::lock_guard<std::recursive_mutex> lock(WorldLock());
+        if (G.own_craft) gearDown = G.own_craft->gear_command == 1;
+    }
+    if (gearDown != c.gearDown) Type(view, Qt::Key_G, "g");
+}
+
+// A whole circuit flown through the view as a user flies it: from the middle of the runway east,
+// up above 1,000 feet, a left turn back, the approach west along the runway, touchdown, brakes to
+// rest; the craft then stands ten seconds and the ground service counts the sortie.
+TEST(RunwayProgramTest, ACircuitTakesOffTurnsBackLandsAndStopsOnTheRunway)
+{
+    TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.ACircuitTakesOffTurnsBackLandsAndStopsOnTheRunway");
+    platform::UseCNumericLocale();
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    testsupport::BoxWatcher boxes;
+    RunwayStart(demo);
+    const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-circuit-";
+    CSkerrowApp app("tovrek");
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    CSkerrowView* view = app.View();
+    ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
+    ASSERT_TRUE(FlySimulated(500, [](const OwnState&) {}));
+    const int sorties = G.sortie_count[1];
+
+    CircuitPilot pilot;
+    testsupport::CircuitInputs in;
+    bool rollShot = false, touchdownShot = false, offRunway = false;
+    int surfaceAtTouchdown = -1;
+    double pilotTime = -1.0;
+    // Four minutes of the real clock at most for about two and a quarter of simulated time.
+    const bool flown = PumpUntil(
+        [&] {
+            const OwnState s = Own();
+            if (!s.present || s.exploding) return true;
+            in = Instruments(view);
+            if (in.time != pilotTime) {
+                pilotTime = in.time;
+                Hands(view, pilot.Fly(in));
+            }
+            // The take-off roll stays on the runway.
+            if (pilot.phase() == CircuitPilot::kRoll && s.surface != 3) offRunway = true;
+            if (!rollShot && pilot.phase() == CircuitPilot::kRoll && in.knots > 100.0) {
+                rollShot = view->grabFramebuffer().save(QString::fromStdString(shots + "takeoff-roll.png"));
+            }
+            if (!touchdownShot && pilot.phase() == CircuitPilot::kRollOut) {
+                surfaceAtTouchdown = s.surface;
+                touchdownShot = view->grabFramebuffer().save(QString::fromStdString(shots + "touchdown.png"));
+            }
+            return pilot.phase() == CircuitPilot::kStopped && s.still;
+        },
+        240000);
+    const OwnState rest = Own();
+    ASSERT_TRUE(rest.present);
+    ASSERT_FALSE(rest.exploding) << "crashed in the " << CircuitPilot::Name(pilot.phase()) << " at " << in.time
+                                 << " s, " << in.agl << " ft";
+    ASSERT_TRUE(flown) << "still in the " << CircuitPilot::Name(pilot.phase()) << " at " << in.time << " s";
+    EXPECT_FALSE(offRunway);
+    EXPECT_TRUE(rollShot && touchdownShot);
+    EXPECT_GT(pilot.highest(), 1000.0);
+    // Touchdown and rest on the runway, 8,000 by 200 feet about the origin.
+    const CircuitPilot::Touchdown& t = pilot.touchdown();
+    EXPECT_EQ(3, surfaceAtTouchdown);
+    EXPECT_LT(std::fabs(t.east), CircuitPilot::kRunwayHalfLength);
+    EXPECT_LT(std::fabs(t.north), CircuitPilot::kRunwayHalfWidth);
+    EXPECT_LT(t.sink, 30.0);
+    EXPECT_EQ(3, rest.surface);
+    EXPECT_LT(std::fabs(in.east), CircuitPilot::kRunwayHalfLength);
+    EXPECT_LT(std::fabs(in.north), CircuitPilot::kRunwayHalfWidth);
+
+    // It stands still ten seconds; the ground service counts the standing time and the sortie
+    // flown above 1,000 feet.
+    bool moved = false;
+    EXPECT_TRUE(FlySimulated(10000, [&](const OwnState& s) {
+        moved = moved || !s.still || std::fabs(s.east - rest.east) > 0.5;
+    }));
+    view->grabFramebuffer().save(QString::fromStdString(shots + "rest.png"));
+    EXPECT_FALSE(moved);
+    EXPECT_NE(Own().serviceLast, rest.serviceLast);
+    EXPECT_EQ(sorties + 1, G.sortie_count[1]);
+    EXPECT_NE(frame.PaneText(0).toStdString(), "Crashed");
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
     frame.RunCommand(ID_STOP);
     Pump(300);
 }

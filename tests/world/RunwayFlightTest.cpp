@@ -12,6 +12,7 @@
 
 #include "scene/Ports.h"
 #include "scene/Terrain.h"
+#include "support/CircuitPilot.h"
 #include "support/FlightRun.h"
 #include "support/ScratchDir.h"
 #include "world/Collisions.h"
@@ -272,6 +273,48 @@ TEST_F(RunwayFlightTest, TenMinutesOfRandomInputsKeepEveryStateFinite)
         }
     }
     EXPECT_GT(crashes, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::CircuitPilot;
+
+// A whole circuit from the middle of the runway: take-off, a climb above 1,000 feet, a left turn
+// back, the approach, touchdown and rest on the runway. The pilot looks and acts every 20 ms, as
+// at full frame rate, or only every half second, as a loaded machine drawing two frames a second.
+TEST_F(RunwayFlightTest, ACircuitLandsAndStopsOnTheRunway)
+{
+    for (double every : {0.02, 0.5}) {
+        SCOPED_TRACE(every);
+        NewRun();
+        G.init_state.use = 0;
+        ASSERT_TRUE(run->Start());
+        CircuitPilot pilot;
+        testsupport::CircuitInputs in;
+        for (double flown = 0.0; flown < 240.0 && pilot.phase() != CircuitPilot::kStopped; flown += every) {
+            in = testsupport::ReadCircuitInputs([this](const char* name) { return run->Output(name); });
+            const testsupport::CircuitControls c = pilot.Fly(in);
+            G.stick_pitch = static_cast<float>(c.pitch);
+            G.stick_roll = static_cast<float>(c.roll);
+            G.throttle = static_cast<float>(c.throttle);
+            G.flap = static_cast<float>(c.flap);
+            G.brake = static_cast<float>(c.brake);
+            if (c.gearDown != (G.own_craft->gear_command == 1)) zephro_gear_toggle(G.own_craft);
+            ASSERT_TRUE(run->Fly(every));
+            ASSERT_FALSE(Exploded()) << "in the " << CircuitPilot::Name(pilot.phase()) << " at " << in.time << " s";
+        }
+        ASSERT_EQ(CircuitPilot::kStopped, pilot.phase()) << CircuitPilot::Name(pilot.phase()) << " at " << in.time << " s";
+        EXPECT_GT(pilot.highest(), 1000.0);
+        const CircuitPilot::Touchdown& t = pilot.touchdown();
+        EXPECT_LT(std::fabs(t.east), CircuitPilot::kRunwayHalfLength);
+        EXPECT_LT(std::fabs(t.north), CircuitPilot::kRunwayHalfWidth);
+        EXPECT_LT(t.sink, 30.0);
+        EXPECT_EQ(3, G.own_craft->surface);
+        EXPECT_LT(std::fabs(in.east), CircuitPilot::kRunwayHalfLength);
+        EXPECT_LT(std::fabs(in.north), CircuitPilot::kRunwayHalfWidth);
+    }
 }
 
 }  // namespace
