@@ -1,7 +1,8 @@
-// What a Playback START/STOP costs in memory that is never given back: the real program on a copy
-// of the demo data, started in Playback mode on the demo playback, runs START, a few drawn frames
-// (the captions are drawn, so their fonts make their glyph textures), STOP, 200 times. Reported:
-// the growth of the heap in use and of the resident size per cycle after the first ten.
+// What a START/STOP costs in memory that is never given back: the real program on a copy of the
+// demo data runs START, a few drawn frames, STOP, 200 times, in Playback mode on the demo playback
+// (the captions are drawn, so their fonts make their glyph textures) and in Simulation mode on the
+// demo flight (plug-in blocks loaded and released, the craft made and deleted). Reported: the
+// growth of the heap in use and of the resident size per cycle after the first ten.
 // Target: under 50 kB a cycle.
 //
 // Without a display the benchmark runs itself again under xvfb-run.
@@ -69,13 +70,13 @@ bool RunUntil(Done done, int ms)
     return done();
 }
 
-int RunUnderXvfb()
+int RunUnderXvfb(const std::string& benchmark)
 {
     const pid_t child = fork();
     if (child == 0) {
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(),
-               "--benchmark_filter=BM_PlaybackStartStopMemory", static_cast<char*>(nullptr));
+               ("--benchmark_filter=" + benchmark).c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -100,17 +101,18 @@ void StartInDemoPlayback(const testsupport::DemoCopy& demo)
     std::ofstream(global, std::ios::binary | std::ios::trunc) << text;
 }
 
-void BM_PlaybackStartStopMemory(benchmark::State& state)
+// mode: 5 (Playback, on the demo playback) or 2 (Simulation, the demo's own start-up mode).
+void StartStopMemory(benchmark::State& state, const char* benchmark, int mode)
 {
     if (!std::getenv("DISPLAY")) {
         for (auto _ : state) {
         }
-        const int result = RunUnderXvfb();
+        const int result = RunUnderXvfb(benchmark);
         state.SkipWithError(result == 0 ? "ran under xvfb-run: figures above" : "the run under xvfb-run failed");
         return;
     }
     testsupport::DemoCopy demo;
-    StartInDemoPlayback(demo);
+    if (mode == 5) StartInDemoPlayback(demo);
     PrepareProgramProcess();
     int argc = 1;
     char name[] = "tovrek";
@@ -137,13 +139,13 @@ void BM_PlaybackStartStopMemory(benchmark::State& state)
                 resident0 = ResidentBytes();
             }
             frame->RunCommand(ID_START);
-            if (!view->IsRunning() || G.mode != 5) {
-                state.SkipWithError("START did not begin a playback run");
+            if (!view->IsRunning() || G.mode != mode) {
+                state.SkipWithError("START did not begin a run in the mode measured");
                 return;
             }
             const int drawn = view->Loop().FramesDrawn();
             if (!RunUntil([&] { return view->Loop().FramesDrawn() - drawn >= kFramesPerRun; }, 30000)) {
-                state.SkipWithError("the playback drew no frames");
+                state.SkipWithError("the run drew no frames");
                 return;
             }
             frame->RunCommand(ID_STOP);
@@ -160,12 +162,16 @@ void BM_PlaybackStartStopMemory(benchmark::State& state)
     state.counters["heap_growth_per_cycle_kB"] = heapGrowth / 1e3;
     state.counters["resident_growth_per_cycle_kB"] = residentGrowth / 1e3;
     std::fprintf(stderr,
-                 "Playback START/STOP, %d cycles after the first %d: heap %+.1f kB a cycle, resident %+.1f kB a cycle "
+                 "%s START/STOP, %d cycles after the first %d: heap %+.1f kB a cycle, resident %+.1f kB a cycle "
                  "(target under 50 kB a cycle)%s\n",
-                 kCycles - kWarmUp, kWarmUp, heapGrowth / 1e3, residentGrowth / 1e3,
+                 mode == 5 ? "Playback" : "Simulation", kCycles - kWarmUp, kWarmUp, heapGrowth / 1e3, residentGrowth / 1e3,
                  boxes.texts.empty() ? "" : "; message boxes were shown");
     for (const std::string& text : boxes.texts) std::fprintf(stderr, "  box: %s\n", text.c_str());
 }
+
+void BM_PlaybackStartStopMemory(benchmark::State& state) { StartStopMemory(state, "BM_PlaybackStartStopMemory", 5); }
+void BM_SimulationStartStopMemory(benchmark::State& state) { StartStopMemory(state, "BM_SimulationStartStopMemory", 2); }
 BENCHMARK(BM_PlaybackStartStopMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SimulationStartStopMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
