@@ -345,6 +345,9 @@ int CBPlayBack::IsReady()
 {
     if (!m_strLastRecordedFile.empty()) {
         if (Report(5, 3, 0, "Load last data recorded?", "") == 6) LoadSingleFile(m_strLastRecordedFile);
+        // Declined with no playback file loaded: nothing is left to play, and the run does not
+        // start; say why.
+        else if (!m_bEntitiesLoaded) Report(2, 3, 0, "Configuration file not specified.", "");
         m_strLastRecordedFile.clear();
     }
     return (m_bDataReady && m_bEntitiesLoaded) ? 1 : 0;

@@ -57,6 +57,20 @@ public:
 
 }  // namespace
 
+// The last recording offered at START and declined, with no playback file loaded: nothing is left
+// to play, so the run does not start, and the user is told why rather than left with no answer.
+TEST_F(PlaybackBlockTest, DecliningTheLastRecordingWithNothingElseToPlaySaysWhy)
+{
+    CBPlayBack player(nullptr, &clock);
+    player.SetMode(5);
+    player.SetLastRecordedFile(dir.File("RecordData.save.txt"));
+    ui.answers.push_back(kIdNo);
+    EXPECT_EQ(player.IsReady(), 0);
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].text, "Load last data recorded?");
+    EXPECT_EQ(ui.boxes[1].text, "Configuration file not specified.");
+}
+
 TEST_F(PlaybackBlockTest, TransportCommands)
 {
     CBPlayBack b(nullptr, &clock);
