@@ -315,13 +315,15 @@ void CBEnvironment::AddOwnCraft()
 
     InputsToCraft();
     Integrate();
-    CraftToOutputs();
-
-    ArmOwnCraft();
+    // The start point the offsets are measured from, taken before the first outputs: a recorder
+    // switched on before the first step reads them to place its recording.
     if (m_pCraft) {
         m_nRefX = m_pCraft->Ipos_X;
         m_nRefY = m_pCraft->Ipos_Y;
     }
+    CraftToOutputs();
+
+    ArmOwnCraft();
     G.run_state = 6;
 }
 

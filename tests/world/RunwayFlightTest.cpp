@@ -281,6 +281,25 @@ namespace {
 
 using testsupport::CircuitPilot;
 
+// The offsets from the start point are published from the start: a recorder switched on at once
+// (before the first step) measures its start point with them, and a run started from another point
+// of the world must not carry the previous start point's offsets.
+TEST_F(RunwayFlightTest, OffsetsFromTheStartPointArePublishedFromTheStart)
+{
+    G.init_state.use = 1;
+    G.init_state.altitude = 1000.0f;
+    for (int32_t offset : {0, 20000}) {
+        SCOPED_TRACE(offset);
+        G.init_state.x_offset = offset;
+        ASSERT_TRUE(run->Start());
+        // Within the one 5 ms step already flown at 500 ft/s.
+        EXPECT_NEAR(0.0, run->Output("Rel_Pos_E"), 5.0);
+        EXPECT_NEAR(0.0, run->Output("Rel_Pos_N"), 5.0);
+        run->manager.Stop();
+        G.run_state = 4;
+    }
+}
+
 // A whole circuit from the middle of the runway: take-off, a climb above 1,000 feet, a left turn
 // back, the approach, touchdown and rest on the runway. The pilot looks and acts every 20 ms, as
 // at full frame rate, or only every half second, as a loaded machine drawing two frames a second.
