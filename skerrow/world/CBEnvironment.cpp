@@ -252,6 +252,11 @@ int CBEnvironment::Compute()
     if (unsound >= 0) CrashOnUnsoundInput(unsound);
     else InputsToCraft();
     Integrate();
+    // The own craft's frame work (its systems, its contact with the ground) runs at least every
+    // kLatestFrame of simulated time: held for half a second between the frames of a loaded
+    // machine, the ground's push over-corrects and a craft on the runway tumbles.
+    m_dSinceFrame += StepSeconds();
+    if (m_dSinceFrame >= kLatestFrame - 1e-9) UpdateCraft();
     CraftToOutputs();
     if (m_pCraft) m_pCraft->td.step_time = m_dTime;
     return 1;
@@ -868,6 +873,7 @@ void CBEnvironment::CraftToOutputs()
 
 void CBEnvironment::UpdateCraft()
 {
+    m_dSinceFrame = 0.0;
     craft* rec = m_pCraft;
     if (!G.view_craft || !rec) return;
     env_dynamics_rec& s = rec->dynamics.env;

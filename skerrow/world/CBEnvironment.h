@@ -110,6 +110,9 @@ protected:
     int m_bFrozen = 0;
     bool m_bBadInputLogged = false;  // a non-finite or runaway input was logged this run
     int32_t m_nRefX = 0, m_nRefY = 0;
+    // Simulated time since the own craft's frame work last ran (seconds), and the most it may be.
+    double m_dSinceFrame = 0.0;
+    static constexpr double kLatestFrame = 0.025;
     craft* m_pCraft = nullptr;
     int m_bAccelerations = 1;
     int m_bAtmosphereDirty = 1;

@@ -143,11 +143,11 @@ TEST_F(RunwayFlightTest, AGentleTouchdownRollsOnAndAHardOneCrashes)
 }
 
 
-// Hands off at full throttle the nose wheel stays on the runway, whether the contact is tested
-// every 20 ms or only every 100 ms (a loaded machine drawing few frames).
+// Hands off at full throttle the nose wheel stays on the runway, whether frames are drawn every
+// 20 ms, every 100 ms or only every half second (a loaded machine).
 TEST_F(RunwayFlightTest, HandsOffTakeOffRollKeepsTheNoseWheelDown)
 {
-    for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame}) {
+    for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame, 100}) {
         SCOPED_TRACE(framesEvery);
         NewRun();
         run->framesEvery = framesEvery;
@@ -171,7 +171,7 @@ TEST_F(RunwayFlightTest, HandsOffTakeOffRollKeepsTheNoseWheelDown)
 // still, so the ground service counts its standing time.
 TEST_F(RunwayFlightTest, BrakesBringARollingCraftToRestAndHoldIt)
 {
-    for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame}) {
+    for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame, 100}) {
         SCOPED_TRACE(framesEvery);
         NewRun();
         run->framesEvery = framesEvery;
@@ -302,12 +302,14 @@ TEST_F(RunwayFlightTest, OffsetsFromTheStartPointArePublishedFromTheStart)
 
 // A whole circuit from the middle of the runway: take-off, a climb above 1,000 feet, a left turn
 // back, the approach, touchdown and rest on the runway. The pilot looks and acts every 20 ms, as
-// at full frame rate, or only every half second, as a loaded machine drawing two frames a second.
+// at full frame rate, or only every half second, as on a loaded machine drawing two frames a
+// second (and then the frames come only every half second too).
 TEST_F(RunwayFlightTest, ACircuitLandsAndStopsOnTheRunway)
 {
     for (double every : {0.02, 0.5}) {
         SCOPED_TRACE(every);
         NewRun();
+        run->framesEvery = static_cast<int>(every / FlightRun::kTick + 0.5);
         G.init_state.use = 0;
         ASSERT_TRUE(run->Start());
         CircuitPilot pilot;
