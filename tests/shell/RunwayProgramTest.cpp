@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/CodeBlock.h"
@@ -92,6 +93,35 @@ void RunwayStart(const testsupport::DemoCopy& demo)
     std::ofstream(global) << text;
 }
 
+// The demo program of one test, made in order: a copy of the demo data (set for a runway start
+// when asked), the application, a watcher that closes any box, then the program, started and
+// flying with the pointer at the centre of its view.
+struct DemoFlightRun {
+    explicit DemoFlightRun(bool runwayStart) : application(argc, argv)
+    {
+        platform::UseCNumericLocale();
+        if (runwayStart) RunwayStart(demo);
+    }
+    // Whether the program started and its run began.
+    bool Start()
+    {
+        app.emplace("tovrek");
+        if (!app->InitInstance()) return false;
+        frame = app->MainFrame();
+        view = app->View();
+        return testsupport::StartTheDemoFlight(*frame, view);
+    }
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[8] = "tovrek";
+    char* argv[2] = {name, nullptr};
+    QApplication application;
+    testsupport::BoxWatcher boxes;
+    std::optional<CSkerrowApp> app;
+    CMainFrame* frame = nullptr;
+    CSkerrowView* view = nullptr;
+};
+
 // Pumps events until the simulation clock has run ms further; false when a minute of the real
 // clock was not enough (a very busy machine). each() sees the state on the way.
 template <class Each>
@@ -111,21 +141,11 @@ bool FlySimulated(int32_t ms, Each each)
 TEST(RunwayProgramTest, TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOnTheRunway)
 {
     TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOnTheRunway");
-    platform::UseCNumericLocale();
-    testsupport::DemoCopy demo;
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    testsupport::BoxWatcher boxes;
-    RunwayStart(demo);
-
+    DemoFlightRun run(true);
     const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-runway-";
-    CSkerrowApp app("tovrek");
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame& frame = *app.MainFrame();
-    CSkerrowView* view = app.View();
-    ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
+    ASSERT_TRUE(run.Start());
+    CMainFrame& frame = *run.frame;
+    CSkerrowView* view = run.view;
     ASSERT_TRUE(FlySimulated(1000, [](const OwnState&) {}));
     const OwnState start = Own();
     ASSERT_TRUE(start.present);
@@ -203,19 +223,11 @@ std::pair<double, double> DarkAndLight(const QImage& image)
 TEST(RunwayProgramTest, ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite)
 {
     TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite");
-    platform::UseCNumericLocale();
-    testsupport::DemoCopy demo;
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    testsupport::BoxWatcher boxes;
+    DemoFlightRun run(false);
     const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-crash-";
-    CSkerrowApp app("tovrek");
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame& frame = *app.MainFrame();
-    CSkerrowView* view = app.View();
-    ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
+    ASSERT_TRUE(run.Start());
+    CMainFrame& frame = *run.frame;
+    CSkerrowView* view = run.view;
     ASSERT_TRUE(FlySimulated(500, [](const OwnState&) {}));
     // The pointer above the centre pushes the nose down: held 60 degrees down, wings level, the
     // craft flies from 250 feet into the ground.
@@ -289,20 +301,11 @@ void Hands(CSkerrowView* view, const testsupport::CircuitControls& c)
 TEST(RunwayProgramTest, ACircuitTakesOffTurnsBackLandsAndStopsOnTheRunway)
 {
     TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.ACircuitTakesOffTurnsBackLandsAndStopsOnTheRunway");
-    platform::UseCNumericLocale();
-    testsupport::DemoCopy demo;
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    testsupport::BoxWatcher boxes;
-    RunwayStart(demo);
+    DemoFlightRun run(true);
     const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-circuit-";
-    CSkerrowApp app("tovrek");
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame& frame = *app.MainFrame();
-    CSkerrowView* view = app.View();
-    ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
+    ASSERT_TRUE(run.Start());
+    CMainFrame& frame = *run.frame;
+    CSkerrowView* view = run.view;
     ASSERT_TRUE(FlySimulated(500, [](const OwnState&) {}));
     const int sorties = G.sortie_count[1];
 
@@ -364,7 +367,7 @@ TEST(RunwayProgramTest, ACircuitTakesOffTurnsBackLandsAndStopsOnTheRunway)
     EXPECT_NE(Own().serviceLast, rest.serviceLast);
     EXPECT_EQ(sorties + 1, G.sortie_count[1]);
     EXPECT_NE(frame.PaneText(0).toStdString(), "Crashed");
-    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    EXPECT_TRUE(run.boxes.texts.empty()) << run.boxes.texts.front();
     frame.RunCommand(ID_STOP);
     Pump(300);
 }

@@ -78,6 +78,15 @@ protected:
         zephro_gear_toggle(G.own_craft);
     }
 
+    // A new run set down on the runway from rest, its frames drawn every framesEvery ticks.
+    bool StartOnTheRunway(int framesEvery)
+    {
+        NewRun();
+        run->framesEvery = framesEvery;
+        G.init_state.use = 0;
+        return run->Start();
+    }
+
     bool Exploded() const { return G.own_craft && (G.own_craft->status & kStatusExploding); }
 
     testsupport::ScratchDir scratch;
@@ -142,17 +151,13 @@ TEST_F(RunwayFlightTest, AGentleTouchdownRollsOnAndAHardOneCrashes)
     }
 }
 
-
 // Hands off at full throttle the nose wheel stays on the runway, whether frames are drawn every
 // 20 ms, every 100 ms or only every half second (a loaded machine).
 TEST_F(RunwayFlightTest, HandsOffTakeOffRollKeepsTheNoseWheelDown)
 {
     for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame, 100}) {
         SCOPED_TRACE(framesEvery);
-        NewRun();
-        run->framesEvery = framesEvery;
-        G.init_state.use = 0;
-        ASSERT_TRUE(run->Start());
+        ASSERT_TRUE(StartOnTheRunway(framesEvery));
         G.throttle = 1.0f;
         double worst = 0.0;
         for (int s = 0; s < 36; ++s) {
@@ -173,10 +178,7 @@ TEST_F(RunwayFlightTest, BrakesBringARollingCraftToRestAndHoldIt)
 {
     for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame, 100}) {
         SCOPED_TRACE(framesEvery);
-        NewRun();
-        run->framesEvery = framesEvery;
-        G.init_state.use = 0;
-        ASSERT_TRUE(run->Start());
+        ASSERT_TRUE(StartOnTheRunway(framesEvery));
         G.throttle = 1.0f;
         ASSERT_TRUE(run->Fly(8.0));
         ASSERT_GT(run->Output("Velocity"), 60.0);
@@ -308,10 +310,7 @@ TEST_F(RunwayFlightTest, ACircuitLandsAndStopsOnTheRunway)
 {
     for (double every : {0.02, 0.5}) {
         SCOPED_TRACE(every);
-        NewRun();
-        run->framesEvery = static_cast<int>(every / FlightRun::kTick + 0.5);
-        G.init_state.use = 0;
-        ASSERT_TRUE(run->Start());
+        ASSERT_TRUE(StartOnTheRunway(static_cast<int>(every / FlightRun::kTick + 0.5)));
         CircuitPilot pilot;
         testsupport::CircuitInputs in;
         for (double flown = 0.0; flown < 240.0 && pilot.phase() != CircuitPilot::kStopped; flown += every) {
