@@ -192,7 +192,8 @@ int CCodeBlocks::WriteConfigurationFile(const std::string& file)
         }
         form.file = file;
     } else {
-        Report(2, 3, 0, "The configuration file could not be saved; the previous file is kept: ", file + "\n" + error);
+        Report(2, 3, 0, "The configuration file could not be saved; the previous file is kept: ",
+               file + "\n" + stage.AsTarget(error));
     }
     // The global settings go to their own file, never into the configuration file.
     if (!m_strGlobalFile.empty()) SaveSettings(m_strGlobalFile);

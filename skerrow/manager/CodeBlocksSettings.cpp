@@ -406,6 +406,8 @@ int CCodeBlocks::SaveSettings(const std::string& file)
     std::string error;
     bool ok = RenderSettings(stage.StagePath(), &error);
     ok = ok && platform::SaveProfileChanges(stage, m_globalForm, {}, &error);
-    if (!ok) Report(2, 3, 0, "The settings file could not be saved; the previous file is kept: ", file + "\n" + error);
+    if (!ok)
+        Report(2, 3, 0, "The settings file could not be saved; the previous file is kept: ",
+               file + "\n" + stage.AsTarget(error));
     return ok ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 void SetError(std::string* error, const std::string& what, const std::string& path, int err)
 {
-    if (error) *error = what + " \"" + path + "\": " + std::strerror(err);
+    if (error) *error = what + " \"" + ShownPath(path) + "\": " + std::strerror(err);
 }
 
 // The file a write to path really replaces: the target of a symbolic link, so the link survives.
@@ -109,6 +110,41 @@ void SyncFolder(const std::string& folder)
     ::close(fd);
 }
 
+// Writes data, flushed to disk, into a new temporary file beside target (with the permission bits
+// of an existing target) and returns its path, with its status in st; empty, with nothing left
+// behind and errno and *error saying why, when it cannot. *opened is set once the file is made.
+std::string WriteBeside(const std::string& target, std::string_view data, std::string* error, struct stat& st,
+                        bool* opened)
+{
+    std::string tempPath;
+    int fd = CreateTemporary(target, tempPath);
+    if (fd < 0) {
+        const int err = errno;
+        SetError(error, "Cannot create a temporary file beside", target, err);
+        errno = err;
+        return "";
+    }
+    if (opened) *opened = true;
+    auto fail = [&](const char* what) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(tempPath.c_str());
+        SetError(error, what, target, err);
+        errno = err;
+        return std::string();
+    };
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return fail("Cannot set the permissions for");
+    if (!WriteAll(fd, data)) return fail("Cannot write the new content of");
+    if (::fsync(fd) != 0) return fail("Cannot flush the new content of");
+    if (::fstat(fd, &st) != 0) return fail("Cannot check the new content of");
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail("Cannot close the new content of");
+    return tempPath;
+}
+
 }  // namespace
 
 std::vector<std::string> RemoveLeftoverWriteFiles(const std::string& folder)
@@ -138,37 +174,57 @@ std::vector<std::string> RemoveLeftoverWriteFiles(const std::string& folder)
     return removed;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error,
-                         struct stat* written)
+bool MayReplace(const std::string& path, std::string* error)
 {
+    struct stat st;
+    // A dangling link, like a missing file, is replaced by a plain file.
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    if (error) *error = "\"" + ShownPath(path) + "\" is not a regular file";
+    return false;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error,
+                         struct stat* written, bool* opened)
+{
+    if (opened) *opened = false;
     const std::string target = ReplacedFile(path);
-    std::string tempPath;
-    int fd = CreateTemporary(target, tempPath);
-    if (fd < 0) {
-        SetError(error, "Cannot create a temporary file beside", target, errno);
+    if (!MayReplace(target, error)) return false;
+    struct stat st;
+    const std::string tempPath = WriteBeside(target, data, error, st, opened);
+    if (tempPath.empty()) return false;
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tempPath.c_str());
+        SetError(error, "Cannot replace", target, err);
+        errno = err;
         return false;
     }
-    auto fail = [&](const char* what) {
-        int err = errno;
-        if (fd >= 0) ::close(fd);
-        ::unlink(tempPath.c_str());
-        SetError(error, what, target, err);
-        return false;
-    };
-
-    struct stat old;
-    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
-        return fail("Cannot set the permissions for");
-    if (!WriteAll(fd, data)) return fail("Cannot write the new content of");
-    if (::fsync(fd) != 0) return fail("Cannot flush the new content of");
-    struct stat st;
-    if (written && ::fstat(fd, &st) != 0) return fail("Cannot check the new content of");
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return fail("Cannot close the new content of");
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) return fail("Cannot replace");
     SyncFolder(PathFolder(target));
     if (written) *written = st;
+    return true;
+}
+
+bool CreateFileAtomically(const std::string& path, std::string_view data, std::string* error)
+{
+    struct stat st;
+    const std::string tempPath = WriteBeside(path, data, error, st, nullptr);
+    if (tempPath.empty()) return false;
+    // A link never replaces an existing name. Where the file system has no hard links, a rename
+    // told not to replace does the same.
+    const bool linked = ::link(tempPath.c_str(), path.c_str()) == 0;
+    int err = linked ? 0 : errno;
+    bool placed = linked;
+    if (!linked && err != EEXIST) {
+        placed = ::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+        if (!placed && errno != EINVAL && errno != ENOSYS) err = errno;
+    }
+    if (linked || !placed) ::unlink(tempPath.c_str());
+    if (!placed) {
+        SetError(error, "Cannot create", path, err);
+        errno = err;
+        return false;
+    }
+    SyncFolder(PathFolder(path));
     return true;
 }
 

@@ -11,12 +11,24 @@ namespace platform {
 
 // Writes data to a temporary file in the target's folder, flushes it to disk, renames it over
 // path and syncs the folder (a symbolic link is followed, so the link stays and its target is
-// replaced). An existing file's permission bits are kept; a new file gets 0666 less the umask. On
-// failure the old file is untouched, the temporary file is removed, false is returned and *error
-// (when given) says what failed and why. *written (when given) receives the new file's status as
-// it was renamed in.
-bool WriteFileAtomically(const std::string& path, std::string_view data,
-                         std::string* error = nullptr, struct stat* written = nullptr);
+// replaced). Only a regular file, or nothing, is ever replaced (see MayReplace). An existing
+// file's permission bits are kept; a new file gets 0666 less the umask. On failure the old file
+// is untouched, the temporary file is removed, false is returned and *error (when given) says
+// what failed and why, naming the file by its whole path. *written (when given) receives the new
+// file's status as it was renamed in. *opened (when given) tells whether the new file was made,
+// so that a failure was in writing it or putting it in place rather than in opening it.
+bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr,
+                         struct stat* written = nullptr, bool* opened = nullptr);
+
+// Writes data to a file that must not exist yet, as WriteFileAtomically does (beside it first,
+// so the name never shows a cut file), then links it into place: an existing file is never
+// replaced. False with *error when it cannot; errno is then EEXIST when the name is taken.
+bool CreateFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// Whether a save may put a new file at path: nothing is there, or a regular file is (a link
+// counts as the file it names). A device, a pipe or a folder is never replaced: false, with
+// *error saying so.
+bool MayReplace(const std::string& path, std::string* error = nullptr);
 
 // The whole content of a settings file, and its status as it was opened; false (with *error, and
 // errno telling why) when it cannot be opened or read, or is no regular file within the bound of

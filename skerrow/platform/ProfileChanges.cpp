@@ -136,7 +136,10 @@ bool SaveProfileChanges(StagedFile& rendered, ProfileForm& last, const SectionId
     std::string text;
     if (!ReadWholeFile(base, text, error)) return false;
     StagedFile edited(target);
-    if (!WriteFileAtomically(edited.StagePath(), text, error)) return false;
+    if (!WriteFileAtomically(edited.StagePath(), text, error)) {
+        if (error) *error = edited.AsTarget(*error);
+        return false;
+    }
     const std::string& path = edited.StagePath();
 
     const auto present = Identities(ProfileSectionNames(path), path, identity);

@@ -39,6 +39,7 @@ StagedFile::~StagedFile()
 
 bool StagedFile::Commit(std::string* error)
 {
+    if (!MayReplace(m_target, error)) return false;
     struct stat staged;
     if (::stat(m_stage.c_str(), &staged) != 0) {
         // Nothing was written: the file holds nothing.
@@ -49,11 +50,21 @@ bool StagedFile::Commit(std::string* error)
     struct stat old;
     if (::stat(m_target.c_str(), &old) == 0) ::chmod(m_stage.c_str(), old.st_mode & 07777);
     if (std::rename(m_stage.c_str(), m_target.c_str()) != 0) {
-        if (error) *error = "cannot replace " + m_target + ": " + std::strerror(errno);
+        if (error) *error = "Cannot replace \"" + ShownPath(m_target) + "\": " + std::strerror(errno);
         return false;
     }
     m_committed = true;
     return true;
+}
+
+std::string StagedFile::AsTarget(std::string text) const
+{
+    const std::string target = ShownPath(m_target);
+    for (const std::string& stage : {ShownPath(m_stage), m_stage}) {
+        for (size_t at = text.find(stage); at != std::string::npos; at = text.find(stage, at + target.size()))
+            text.replace(at, stage.size(), target);
+    }
+    return text;
 }
 
 }  // namespace platform

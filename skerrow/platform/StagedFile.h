@@ -21,7 +21,12 @@ public:
     // Renames the stage over the target (an existing target's permission bits are kept; a target
     // that is a symbolic link has the file it names replaced). Nothing staged makes an empty file.
     // False, with *error, when the target cannot be replaced; the old file is then untouched.
+    // Only a regular file (or nothing) is replaced: a device, a pipe or a folder is refused.
     bool Commit(std::string* error = nullptr);
+
+    // text, a failure's reason, with the stage named as the target: to the user, a stage that
+    // cannot be written is the file that cannot be saved.
+    std::string AsTarget(std::string text) const;
 
 private:
     std::string m_target;

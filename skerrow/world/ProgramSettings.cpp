@@ -111,7 +111,7 @@ int CProgramSettings::WriteProgramSettings()
     ok = ok && platform::SaveProfileChanges(stage, m_form, {}, &error);
     if (!ok)
         Report(2, 3, 0, "The program configuration file could not be saved; the previous file is kept: ",
-               m_strProgramFile + "\n" + error);
+               m_strProgramFile + "\n" + stage.AsTarget(error));
     return ok ? 1 : 0;
 }
 

@@ -337,6 +337,10 @@ TEST_F(GlobalSettings, FailedSaveKeepsTheOldFileAndIsReported)
     EXPECT_EQ(dir.EntryCount(), 1u);  // no stage left behind
     EXPECT_EQ(Count("The settings file could not be saved; the previous file is kept: "), 1);
     ASSERT_FALSE(port.Boxes().empty());
+    // The reason names the settings file, never the stage it was being written to.
+    const std::string box = port.Boxes().back().text;
+    EXPECT_NE(box.find("\"" + path + "\": File too large"), std::string::npos) << box;
+    EXPECT_EQ(box.find(".saving-"), std::string::npos) << box;
 }
 
 TEST_F(GlobalSettings, KeysNoLongerWrittenDisappear)

@@ -1,7 +1,9 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ProfileFile.h"
 #include "platform/StagedFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
@@ -81,6 +84,66 @@ TEST(AtomicFile, FailureLeavesTheOldFileAndNoLeftovers)
     error.clear();
     EXPECT_FALSE(WriteFileAtomically(dir.File("no/folder/a.txt"), "x", &error));
     EXPECT_NE(error.find("no/folder"), std::string::npos) << error;
+}
+
+TEST(AtomicFile, OnlyARegularFileOrNothingIsReplaced)
+{
+    ScratchDir dir;
+    const std::string pipe = dir.File("pipe.ini"), folder = dir.File("folder.ini"), link = dir.File("link.ini");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(pipe.c_str(), link.c_str()), 0);
+    struct Saver {
+        const char* what;
+        std::function<bool(const std::string& path, std::string* error)> save;
+    } savers[] = {
+        {"WriteFileAtomically", [](const std::string& path, std::string* error) {
+             return WriteFileAtomically(path, "[S]\nk=v\n", error);
+         }},
+        {"StagedFile", [](const std::string& path, std::string* error) {
+             StagedFile stage(path);
+             return platform::ProfileWriteString("S", "k", "v", stage.StagePath()) && stage.Commit(error);
+         }},
+    };
+    struct Target {
+        std::string path, refused;   // refused: the file named in the reason
+    } targets[] = {{pipe, pipe}, {folder, folder}, {link, pipe}};
+    for (const Saver& saver : savers)
+        for (const Target& target : targets) {
+            SCOPED_TRACE(std::string(saver.what) + " to " + target.path);
+            std::string error;
+            EXPECT_FALSE(saver.save(target.path, &error));
+            EXPECT_EQ(error, "\"" + target.refused + "\" is not a regular file");
+            EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+            EXPECT_TRUE(std::filesystem::is_directory(folder));
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            EXPECT_EQ(dir.EntryCount(), 3u) << "something was left beside it";
+        }
+    // Nothing there yet, or a regular file: saved.
+    for (const Saver& saver : savers) {
+        EXPECT_TRUE(saver.save(dir.File("new.ini"), nullptr)) << saver.what;
+        EXPECT_EQ(ScratchDir::Read(dir.File("new.ini")), "[S]\nk=v\n") << saver.what;
+    }
+}
+
+TEST(AtomicFile, CreatingNeverReplacesAnything)
+{
+    ScratchDir dir;
+    const std::string path = dir.File("rescued.txt");
+    ASSERT_TRUE(CreateFileAtomically(path, "first"));
+    EXPECT_EQ(ScratchDir::Read(path), "first");
+    const std::string dangling = dir.File("dangling.txt");
+    ASSERT_EQ(::symlink(dir.File("nowhere.txt").c_str(), dangling.c_str()), 0);
+    for (const std::string& taken : {path, dangling}) {
+        std::string error;
+        errno = 0;
+        EXPECT_FALSE(CreateFileAtomically(taken, "second", &error)) << taken;
+        EXPECT_EQ(errno, EEXIST) << taken;
+        EXPECT_NE(error.find(taken), std::string::npos) << error;
+    }
+    EXPECT_EQ(ScratchDir::Read(path), "first");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.txt")));
+    EXPECT_EQ(dir.EntryCount(), 2u);
 }
 
 TEST(AtomicFile, ReadsWholeFiles)
