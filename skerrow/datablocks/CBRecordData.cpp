@@ -1,6 +1,5 @@
 #include "datablocks/CBRecordData.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -12,12 +11,14 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "datablocks/PlaybackDataFile.h"
 #include "engine/UiPort.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
+#include "platform/TypedNumber.h"
 #include "platform/WorldUnits.h"
 #include "world/Craft.h"
 #include "world/GlobalState.h"
@@ -42,24 +43,6 @@ std::string LayoutKey(const std::string& path)
     std::error_code ec;
     std::filesystem::path p = std::filesystem::weakly_canonical(platform::ToNativePath(path), ec);
     return ec ? platform::ToNativePath(path) : p.string();
-}
-
-// Writes data to a file that must not exist yet; 0, or the errno of what failed (EEXIST when the
-// name is taken). A file that could not be written whole is removed.
-int WriteNewFile(const std::string& path, const std::string& data)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    int error = 0;
-    for (size_t done = 0; done < data.size() && !error;) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n > 0) done += static_cast<size_t>(n);
-        else if (n < 0 && errno != EINTR) error = errno;
-    }
-    if (!error && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (error) ::unlink(path.c_str());
-    return error;
 }
 
 std::string HomeFolder()
@@ -126,7 +109,9 @@ int CBRecordData::Initialize()
         m_bUnsaved = false;
         // The previous recording stays on disk until the write at run stop replaces it whole.
     } else {
-        m_bPending = (!m_bActive && !m_samples.empty()) ? 1 : 0;
+        // Samples whose write failed are not written again at every run stop: they wait for the
+        // user's choice (a new recording or Exit offers them).
+        m_bPending = (!m_bActive && !m_samples.empty() && !m_bUnsaved) ? 1 : 0;
     }
     return 1;
 }
@@ -248,15 +233,21 @@ bool CBRecordData::WriteFileTo(const std::string& file)
     const std::string path = platform::ToNativePath(file);
     // Messages name the file by its whole path; the settings keep the name as it was given.
     const std::string fullPath = platform::ShownPath(path);
+    if (std::none_of(m_samples.begin(), m_samples.end(), [](const Sample& s) { return s.valid != 0; })) {
+        // Headers alone would replace the last recording with one of nothing.
+        Report(2, 3, 0, "Nothing was recorded before the run stopped; the file is left as it was: ", fullPath);
+        return false;
+    }
     ShowProgressText("Saving ... ", fullPath.c_str());
     // Written beside the old file and renamed over it: a kill or a full disk leaves the previous
     // recording or this one, whole, never a cut file.
     std::string error;
-    const bool ok = platform::WriteFileAtomically(path, RecordingText(layout), &error);
+    bool opened = false;
+    const bool ok = platform::WriteFileAtomically(path, RecordingText(layout), &error, nullptr, &opened);
     HideProgressText();
     if (!ok) {
         m_bUnsaved = true;
-        Report(2, 3, 0, "Could not open file for Recording: ",
+        Report(2, 3, 0, std::string(opened ? "Could not write" : "Could not open") + " file for Recording: ",
                fullPath + "\n" + error + "\nThe " + std::to_string(m_samples.size()) +
                    " samples are kept: switching recording on offers to write them to another file.");
         return false;
@@ -327,10 +318,10 @@ std::string CBRecordData::RescueUnsavedSamples()
         for (int n = 1; n <= 20; ++n) {
             const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
             const std::string path = (fs::path(folder) / (stem + ".unsaved-" + stamp + suffix + extension)).string();
-            const int error = WriteNewFile(path, text);
-            if (error == EEXIST) continue;
-            if (error) {
-                failures += "\n" + path + ": " + std::strerror(error);
+            std::string error;
+            if (!platform::CreateFileAtomically(path, text, &error)) {
+                if (errno == EEXIST) continue;
+                failures += "\n" + error;
                 break;
             }
             LogLine("The " + std::to_string(m_samples.size()) +
@@ -357,8 +348,18 @@ bool CBRecordData::FindRecordingLayout(const std::string& path, CRecordingLayout
 
 int CBRecordData::ReadConfiguration(const std::string& section, const std::string& file, int)
 {
-    std::string value = platform::ProfileGetString(section, "Record Rate", "KEY NOT FOUND", platform::ToNativePath(file));
-    if (value != "KEY NOT FOUND") SetRate(std::atoi(value.c_str()));
+    const std::string value =
+        platform::ProfileGetString(section, "Record Rate", "KEY NOT FOUND", platform::ToNativePath(file));
+    if (value == "KEY NOT FOUND") return 1;
+    // A rate below 1 would never sample: the run would write a recording of nothing.
+    const std::optional<int> rate = platform::ParseTypedWholeNumber(value);
+    if (rate) SetRate(std::clamp(*rate, kMinRate, kMaxRate));
+    if (!rate || GetRate() != *rate) {
+        const std::string shown = value.size() > 40 ? value.substr(0, 40) + "..." : value;
+        LogLine(GetLabel() + ": \"Record Rate\" is \"" + shown + "\", not a whole number of hertz from " +
+                std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) + "; the rate is " +
+                std::to_string(GetRate()));
+    }
     return 1;
 }
 

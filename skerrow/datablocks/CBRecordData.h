@@ -18,6 +18,8 @@ struct CRecordingLayout {
 class CBRecordData : public CCodeBlock {
 public:
     static constexpr int kInputCount = 52;
+    // The rates it samples at, in hertz.
+    static constexpr int kMinRate = 1, kMaxRate = 200;
     enum Input : int { kElapsedTime = 0, kRelPosN = 1, kRelPosE = 2, kAlt = 3, kCraftMask = 7, kCraftType = 8,
                        kEngine = 9, kELon = 30, kNLat = 31, kFirstUserInput = 32 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/MessageReporter.h"
 #include "support/FakeUiPort.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
@@ -119,6 +122,44 @@ TEST_F(RecordDataTest, ThePreviousRecordingStaysUntilTheNewOneIsWritten)
     EXPECT_EQ(dir.EntryCount(), 1u);   // no temporary file left beside it
 }
 
+TEST_F(RecordDataTest, ARunStoppedBeforeItsFirstSampleLeavesThePreviousRecording)
+{
+    const std::string file = dir.Write("RecordData.save.txt", kOldRecording);
+    recorder.SetActive(1);
+    ui.boxes.clear();
+    recorder.Terminate();
+    EXPECT_EQ(ReadText(file), kOldRecording);
+    EXPECT_EQ(recorder.TakeRecordedFlag(), 0);
+    EXPECT_FALSE(recorder.HasUnsavedSamples());
+    const std::vector<std::string> texts = ui.BoxTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Nothing was recorded before the run stopped; the file is left as it was: " + file);
+}
+
+TEST_F(RecordDataTest, ARecordRateItCannotSampleAtIsCorrectedWithOneLogLine)
+{
+    struct Case {
+        const char* value;
+        int rate;
+        bool logged;
+    } cases[] = {
+        {"50", 50, false}, {"1", 1, false}, {"200", 200, false}, {"0", 1, true},
+        {"-5", 1, true},   {"1000", 200, true}, {"fast", 25, true}, {"", 25, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("Record Rate=") + c.value);
+        recorder.SetRate(25);
+        CMessageWindowHistory::Instance().Clear();
+        const std::string file =
+            dir.Write("rate" + std::to_string(++n) + ".sim.ini", std::string("[Block 5 ]\nRecord Rate=") + c.value + "\n");
+        EXPECT_EQ(recorder.ReadConfiguration("Block 5 ", file, 0), 1);
+        EXPECT_EQ(recorder.GetRate(), c.rate);
+        const std::string log = CMessageWindowHistory::Instance().Text();
+        EXPECT_EQ(log.find("\"Record Rate\" is \"" + std::string(c.value) + "\"") != std::string::npos, c.logged) << log;
+    }
+}
+
 TEST_F(RecordDataTest, AKillDuringTheRunOrTheWriteLeavesTheOldOrTheNewRecordingWhole)
 {
     const std::string file = dir.File("RecordData.save.txt");
@@ -180,20 +221,33 @@ TEST_F(RecordDataTest, AKillDuringTheRunOrTheWriteLeavesTheOldOrTheNewRecordingW
 
 TEST_F(RecordDataTest, AFailedWriteLeavesNoPartialFileSaysWhyAndOffersAnotherFile)
 {
+    const std::string pipe = dir.File("pipe.save.txt"), folder = dir.File("folder.save.txt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string cwd = std::filesystem::current_path().string();
     struct Case {
         const char* what;
-        std::string file;
-        rlim_t sizeLimit;   // 0: none
-        int error;
+        std::string dataFile;   // as the configuration names it
+        std::string file;       // its whole path
+        rlim_t sizeLimit;       // 0: none
+        const char* headline;
+        std::string reason;
     } cases[] = {
-        {"a full disk", dir.File("RecordData.save.txt"), 4096, EFBIG},
-        {"a folder that is not there", dir.File("gone/RecordData.save.txt"), 0, ENOENT},
+        {"a full disk", dir.File("RecordData.save.txt"), dir.File("RecordData.save.txt"), 4096, "Could not write",
+         std::strerror(EFBIG)},
+        {"a full disk, the file named from the current folder", ".\\RecordData.save.txt",
+         dir.File("RecordData.save.txt"), 4096, "Could not write", std::strerror(EFBIG)},
+        {"a folder that is not there", dir.File("gone/RecordData.save.txt"), dir.File("gone/RecordData.save.txt"), 0,
+         "Could not open", std::strerror(ENOENT)},
+        {"a named pipe", pipe, pipe, 0, "Could not open", "is not a regular file"},
+        {"a folder", folder, folder, 0, "Could not open", "is not a regular file"},
     };
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string old = dir.Write("RecordData.save.txt", kOldRecording);
         const size_t entries = dir.EntryCount();
-        recorder.SetDataFile(c.file);
+        recorder.SetDataFile(c.dataFile);
         Record(500);
         ui.boxes.clear();
         {
@@ -204,10 +258,13 @@ TEST_F(RecordDataTest, AFailedWriteLeavesNoPartialFileSaysWhyAndOffersAnotherFil
         EXPECT_EQ(recorder.TakeRecordedFlag(), 0);
         EXPECT_EQ(ReadText(old), kOldRecording);
         EXPECT_EQ(dir.EntryCount(), entries) << "a temporary file was left behind";
+        EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
         ASSERT_EQ(ui.boxes.size(), 1u);
         const std::string& box = ui.boxes[0].text;
-        EXPECT_EQ(box.rfind("Could not open file for Recording: " + c.file + "\n", 0), 0u) << box;
-        EXPECT_NE(box.find(std::strerror(c.error)), std::string::npos) << box;
+        EXPECT_EQ(box.rfind(c.headline + std::string(" file for Recording: ") + c.file + "\n", 0), 0u) << box;
+        EXPECT_NE(box.find(c.reason), std::string::npos) << box;
+        EXPECT_NE(box.find("\"" + c.file + "\""), std::string::npos) << "the reason names the whole path: " << box;
         EXPECT_EQ(recorder.m_samples.size(), 500u);
         EXPECT_TRUE(recorder.HasUnsavedSamples());
 
@@ -227,6 +284,7 @@ TEST_F(RecordDataTest, AFailedWriteLeavesNoPartialFileSaysWhyAndOffersAnotherFil
         recorder.SetActive(0);
         recorder.Terminate();
     }
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
 }
 
 TEST_F(RecordDataTest, DecliningTheOfferDropsTheSamplesOnce)
@@ -242,6 +300,13 @@ TEST_F(RecordDataTest, DecliningTheOfferDropsTheSamplesOnce)
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].style & 0xF, kMbYesNoCancel);
     EXPECT_FALSE(recorder.IsActive());
+    EXPECT_TRUE(recorder.HasUnsavedSamples());
+    // Runs that record nothing stop without a box: the failure was that run's alone.
+    for (int run = 0; run < 2; ++run) {
+        recorder.Reset();
+        recorder.Terminate();
+    }
+    EXPECT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(recorder.HasUnsavedSamples());
     ui.boxes.clear();
     ui.answers = {kIdNo};
@@ -309,6 +374,53 @@ TEST_F(RecordDataTest, ARescueAtTheNewRecordingStaysTheLastRecordingUntilTheNext
     recorder.SetActive(0);
     EXPECT_EQ(recorder.TakeRecordedFlag(), 1);
     EXPECT_EQ(recorder.LastRecordedFile(), elsewhere);
+}
+
+TEST_F(RecordDataTest, AKillDuringARescueLeavesNoCutFile)
+{
+    const int samples = 2000;   // some 80 kB of text
+    auto rescueFiles = [&](const std::string& prefix) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path().string());
+        return found;
+    };
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed in the middle of the write" : "written");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Record(samples);
+            {
+                testsupport::FileSizeLimit full(16);   // the recording's own write fails
+                recorder.Terminate();
+            }
+            if (killed) {
+                // The kernel kills the writer once a file of it reaches 20,000 bytes.
+                rlimit limit{};
+                ::getrlimit(RLIMIT_CORE, &limit);
+                limit.rlim_cur = 0;
+                ::setrlimit(RLIMIT_CORE, &limit);
+                ::signal(SIGXFSZ, SIG_DFL);
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = 20000;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ::_exit(recorder.RescueUnsavedSamples().empty() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (killed)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::vector<std::string> rescued = rescueFiles("RecordData.unsaved-");
+        ASSERT_EQ(rescued.size(), killed ? 0u : 1u) << "a rescue file under its own name is whole or not there";
+        for (const std::string& path : rescued) EXPECT_EQ(RowLengths(ReadText(path)), std::vector<int>(samples, 10));
+        // What the killed writer left beside is a temporary file, which the next start sweeps.
+        for (const std::string& path : rescueFiles(".RecordData.unsaved-")) std::filesystem::remove(path);
+        for (const std::string& path : rescued) std::filesystem::remove(path);
+    }
 }
 
 TEST_F(RecordDataTest, UnattendedTheSamplesGoToANewFileNeverOverAnother)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "datablocks/CBRecordData.h"
+
 class CCodeBlock;
 class CCodeBlocks;
 
@@ -56,8 +58,8 @@ public:
     using FileSelectionAsk = std::function<int()>;
 
     static constexpr size_t kUserBlockTextLength = 49;
-    static constexpr int kMinRecordRate = 1;
-    static constexpr int kMaxRecordRate = 200;
+    static constexpr int kMinRecordRate = CBRecordData::kMinRate;
+    static constexpr int kMaxRecordRate = CBRecordData::kMaxRate;
 
     explicit CSimulationConfigModel(CCodeBlocks* blocks);
 
