@@ -38,6 +38,8 @@ constexpr int kMinUpdatePeriod = 1, kMaxUpdatePeriod = 1000;
 constexpr int kMaxResolution = 10;
 constexpr int kMaxCameraType = 4;
 constexpr int kMaxUserDataEntries = 400 - 45;
+// The program's modes, 0 distributed simulation to 5 playback.
+constexpr int kFirstMode = 0, kLastMode = 5;
 
 // One key of the file. write gives the text written; read gets the value, or null when the key is
 // absent (most rows then leave their target alone).
@@ -201,7 +203,19 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
     t.push_back(PathText(s, "Playback Initializtion File", files[5], texts, file));
     t.push_back(PathText(s, "Playback Initializtion Directory", folders[5], texts, file));
     t.push_back(Byte(s, "Feet to Longitiude Correction", G.feet_to_longitude));
-    t.push_back(Int(s, "Start-Up Mode", G.mode));
+    // Another number would show no mode and be saved back: it is refused, the mode kept.
+    t.push_back({s, "Start-Up Mode", [] { return FormatInt(G.mode); },
+                 [](const std::string* v) {
+                     if (!v) return;
+                     const int mode = ReadInt(*v);
+                     if (mode >= kFirstMode && mode <= kLastMode) {
+                         G.mode = mode;
+                         return;
+                     }
+                     LogLine("Global setting \"Start-Up Mode\" = " + std::to_string(mode) + " is not a mode " +
+                             std::to_string(kFirstMode) + ".." + std::to_string(kLastMode) + "; " +
+                             std::to_string(G.mode) + " is kept.");
+                 }});
     t.push_back(Byte(s, "Playback Loop", G.playback_loop));
     t.push_back({s, "Render: Vehicle Smoothing", [&view] { return FormatInt(view.GetVehicleSmoothing()); },
                  [&view](const std::string* v) {

@@ -291,7 +291,8 @@ TEST_F(GlobalSettings, ValuesAreConvertedAndCutAsStored)
 
 TEST_F(GlobalSettings, UnusableValuesAreClampedWithALogLine)
 {
-    LoadText("[General Section]\nMinimum Update Period MSec=0\n"
+    ASSERT_EQ(G.mode, 2);
+    LoadText("[General Section]\nMinimum Update Period MSec=0\nStart-Up Mode=9\n"
              "[Camera Section]\nType=9\n"
              "[Environment Section]\nResolution=-4\n"
              "[HUD Section]\nNumber User Data Entries=-5\n");
@@ -300,13 +301,23 @@ TEST_F(GlobalSettings, UnusableValuesAreClampedWithALogLine)
     EXPECT_EQ(G.terrain_lod, 0);
     EXPECT_EQ(G.terrain_lod_extra, 0);
     EXPECT_EQ(G.n_user_data, 0);
-    for (const char* key : {"Minimum Update Period MSec", "Type", "Resolution", "Number User Data Entries"})
+    EXPECT_EQ(G.mode, 2);   // no such mode: the one in use is kept
+    for (const char* key : {"Minimum Update Period MSec", "Start-Up Mode", "Type", "Resolution", "Number User Data Entries"})
         EXPECT_EQ(Count(std::string("Global setting \"") + key + "\""), 1) << key;
 
-    LoadText("[Environment Section]\nResolution=99\n[HUD Section]\nNumber User Data Entries=100000\n");
+    LoadText("[General Section]\nStart-Up Mode=5\n[Environment Section]\nResolution=99\n"
+             "[HUD Section]\nNumber User Data Entries=100000\n");
     EXPECT_EQ(G.terrain_lod, 5);
     EXPECT_EQ(G.terrain_lod_extra, 5);
     EXPECT_EQ(G.n_user_data, 355);
+    EXPECT_EQ(G.mode, 5);
+    LoadText("[General Section]\nStart-Up Mode=-1\n");
+    EXPECT_EQ(G.mode, 5);
+    LoadText("[General Section]\nStart-Up Mode=6\n");
+    EXPECT_EQ(G.mode, 5);
+    EXPECT_EQ(Count("Global setting \"Start-Up Mode\""), 3);
+    ASSERT_EQ(manager.SaveSettings(dir.File("saved.ini")), 1);
+    EXPECT_EQ(platform::ProfileGetString("General Section", "Start-Up Mode", "", dir.File("saved.ini")), "5");
 }
 
 TEST_F(GlobalSettings, EmptyOrMissingFileChangesNothing)
