@@ -4,43 +4,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
-#include <string>
 
-#include "scene/Ports.h"
-#include "scene/Terrain.h"
 #include "support/CircuitPilot.h"
+#include "support/DemoAirport.h"
 #include "support/FlightRun.h"
-#include "support/ScratchDir.h"
 #include "world/Collisions.h"
 #include "world/CraftSystems.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void SetDir(char* field, size_t size, const std::string& path) { std::snprintf(field, size, "%s/", path.c_str()); }
 
 class RunwayFlightTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         FlightRun::PrepareGlobals();
-        // The airport compiler and the geometry cache write beside their sources: a copy of them.
-        for (const char* folder : {"ports", "craft", "textures"})
-            fs::copy(fs::path(TOVREK_DATA_DIR) / folder, fs::path(scratch.Path()) / folder, fs::copy_options::recursive);
-        SetDir(G.ports_dir, sizeof G.ports_dir, scratch.File("ports"));
-        SetDir(G.craft_dir, sizeof G.craft_dir, scratch.File("craft"));
-        SetDir(G.texture_dir, sizeof G.texture_dir, scratch.File("textures"));
-        SetDir(G.terrain_dir, sizeof G.terrain_dir, std::string(TOVREK_DATA_DIR) + "/terrain");
-        ports_compile();
-        ports_menu_read();
-        ASSERT_GE(G.n_ports, 1);
-        G.port_index = 0;
-        zephro_terrain_init();
+        airport.emplace();
+        ASSERT_TRUE(airport->HasAirports());
         NewRun();
         ASSERT_GE(G.n_craft_types, 1);
         G.craft_type_index = 0;
@@ -48,9 +30,7 @@ protected:
     void TearDown() override
     {
         run.reset();
-        zephro_terrain_free();
-        ports_reset_tiles();
-        ports_free_parse();
+        airport.reset();
     }
 
     // A run of the program's own assembly with the demo geometry loaded.
@@ -89,7 +69,7 @@ protected:
 
     bool Exploded() const { return G.own_craft && (G.own_craft->status & kStatusExploding); }
 
-    testsupport::ScratchDir scratch;
+    std::optional<testsupport::DemoAirport> airport;
     std::unique_ptr<FlightRun> run;
 };
 
