@@ -87,20 +87,26 @@ TEST_F(RunwayFlightTest, FullThrottleFromRestTakesOffAlongTheRunway)
     EXPECT_EQ(kGearBits, own->system_bits & kGearBits);
 
     G.throttle = 1.0f;
-    double rolled = 0.0;
+    double rolled = 0.0, liftOffKnots = 0.0;
     for (int s = 0; s < 40; ++s) {
         ASSERT_TRUE(run->Fly(0.5));
         ASSERT_FALSE(Exploded()) << "at " << (s + 1) * 0.5 << " s";
         if (run->Output("AltAGL") < 10.0) {
             EXPECT_EQ(3, own->surface) << "left the runway at " << (s + 1) * 0.5 << " s";
             rolled = run->Output("Rel_Pos_E");
+        } else if (liftOffKnots == 0.0) {
+            liftOffKnots = run->Output("Velocity");
         }
-        // Rotate at 140 knots; gear up once climbing.
+        // Rotate at 140 knots, the pointer three quarters of the way down from the centre; gear
+        // up once climbing.
         if (run->Output("Velocity") > 140.0) G.stick_pitch = 0.6f;
         if (run->Output("AltAGL") > 50.0 && own->gear_command == 1) zephro_gear_toggle(own);
     }
-    EXPECT_GT(rolled, 1000.0);
-    EXPECT_LT(rolled, 4000.0);
+    // The figures the README gives: off the runway at about 230 knots, some 2,800 feet on.
+    EXPECT_GT(rolled, 2500.0);
+    EXPECT_LT(rolled, 3100.0);
+    EXPECT_GT(liftOffKnots, 215.0);
+    EXPECT_LT(liftOffKnots, 245.0);
     EXPECT_GT(run->Output("AltAGL"), 200.0);
     EXPECT_NEAR(0.0, run->Output("Rel_Pos_N"), 5.0);
 }
