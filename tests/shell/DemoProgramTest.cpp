@@ -293,7 +293,7 @@ TEST(DemoProgramTest, ARecordingOfTheDemoFlightHoldsMovingPositions)
     const std::string path = (demo.Data() / "userfiles" / "RecordData.save.txt").string();
     const auto rows = Rows(testsupport::ReadText(path));
     ASSERT_GE(rows.size(), 10u) << path;
-    // Time, north, east, altitude, then the attitude: at 500 ft/s the craft moves along the runway.
+    // Time, north, east, altitude, then the attitude: at 675 ft/s the craft moves along the runway.
     ASSERT_GE(rows.front().size(), 7u);
     ASSERT_EQ(rows.back().size(), rows.front().size());
     EXPECT_GT(rows.back()[0], rows.front()[0]);
@@ -587,8 +587,8 @@ TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
             const craft* flown = G.own_craft;
             ASSERT_NE(flown, nullptr);
             EXPECT_EQ(flown->status & kStatusExploding, 0) << "see " << shot;
-            // Eastward along the runway, which lies over the water of the missing tile: the craft
-            // stands on the runway's surface (3) or the water (2), never on the missing ground.
+            // Eastward along the runway, which lies over the water of the missing tile: the surface
+            // under the craft is the runway's (3) or the water (2), never the missing ground.
             EXPECT_GT(flown->Ipos_X - startX, 10000);
             EXPECT_TRUE(flown->surface == 2 || flown->surface == 3) << int(flown->surface);
         }

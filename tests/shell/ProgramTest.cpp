@@ -25,6 +25,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
+#include "support/DemoColours.h"
 #include "support/DemoProgram.h"
 #include "world/Craft.h"
 #include "world/GlobalState.h"
@@ -33,6 +34,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::Count;
+using testsupport::IsCraftMetal;
+using testsupport::IsHill;
+using testsupport::IsSky;
 using testsupport::Pump;
 using testsupport::PumpFrames;
 using testsupport::PumpUntil;
@@ -40,42 +45,17 @@ using testsupport::RunUnderXvfb;
 
 std::string ReadFile(const std::string& path) { return testsupport::ReadText(path); }
 
-// What the demo flight shows, told apart by the demo data's own colours: the sky of its terrain
-// palette, the runway's asphalt and paint, the green and brown hills, and the lit grey metal of the
-// craft. Wide tolerances: lighting and interpolation vary a little between renderers.
-struct Rgb {
-    int r, g, b;
+// Craft-grey pixels of the view's upper half, in its middle and elsewhere: the orbit camera level
+// behind the craft sees it against the sky there. Seen from the demo's 3,000 ft, the hazy ground
+// toward the horizon is as grey as the craft, so the lower half is left out.
+struct CraftGrey {
+    int middle, elsewhere;
 };
-
-Rgb At(const QImage& image, int x, int y)
+CraftGrey CraftAgainstTheSky(const QImage& image)
 {
-    const QRgb p = image.pixel(x, y);
-    return {qRed(p), qGreen(p), qBlue(p)};
-}
-
-bool Near(Rgb p, Rgb q, int tolerance)
-{
-    return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;
-}
-
-bool IsSky(Rgb p) { return Near(p, {158, 166, 236}, 12); }
-bool IsAsphalt(Rgb p) { return Near(p, {64, 64, 69}, 10); }
-bool IsPaint(Rgb p) { return Near(p, {242, 242, 242}, 12); }
-bool IsHill(Rgb p) { return p.b + 25 < std::min(p.r, p.g); }
-bool IsCraftMetal(Rgb p)
-{
-    const int lo = std::min({p.r, p.g, p.b}), hi = std::max({p.r, p.g, p.b});
-    return lo >= 125 && hi <= 200 && hi - lo <= 16;
-}
-
-// Pixels of a kind inside [x0, x1) x [y0, y1).
-template <class Kind>
-int Count(const QImage& image, Kind kind, int x0, int y0, int x1, int y1)
-{
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += kind(At(image, x, y)) ? 1 : 0;
-    return n;
+    const int w = image.width(), h = image.height();
+    const int middle = Count(image, IsCraftMetal, w / 2 - w / 5, h / 2 - h / 5, w / 2 + w / 5, h / 2);
+    return {middle, Count(image, IsCraftMetal, 0, 0, w, h / 2) - middle};
 }
 
 TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
@@ -121,20 +101,16 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
             for (int x = 0; x < flight.width(); x += 4) colours.insert(flight.pixel(x, y) & 0xFFFFFF);
         EXPECT_GT(colours.size(), 20u) << "a frame of sky alone; see " << shot;
 
-        // The craft starts over the runway heading along it with the orbit camera behind: sky above
-        // the horizon, hills toward it, the runway below and the craft in the middle.
+        // The craft starts 3,000 ft up heading along the runway with the orbit camera level behind it:
+        // sky above the horizon, hills below, and the craft in the middle. (The runway lies below,
+        // out of this view: the runway program test finds it.)
         const int w = flight.width(), h = flight.height();
         const int sky = Count(flight, IsSky, 0, 0, w, h / 10);
         EXPECT_GT(sky, w * (h / 10) * 9 / 10) << "the top of the frame is not the demo sky; see " << shot;
-        const int asphalt = Count(flight, IsAsphalt, 0, h / 2, w, h);
-        EXPECT_GT(asphalt, w * (h / 2) / 50) << "no runway below the horizon; see " << shot;
-        EXPECT_GT(Count(flight, IsPaint, 0, h / 2, w, h), 20) << "no runway markings; see " << shot;
         EXPECT_GT(Count(flight, IsHill, 0, 0, w, h), w * h / 50) << "no hills; see " << shot;
-        const int x0 = w / 2 - w / 5, x1 = w / 2 + w / 5, y0 = h / 2 - h / 5, y1 = h / 2 + h / 5;
-        const int craftInside = Count(flight, IsCraftMetal, x0, y0, x1, y1);
-        const int craftAll = Count(flight, IsCraftMetal, 0, 0, w, h);
-        EXPECT_GT(craftInside, 150) << "no craft near the middle of the view; see " << shot;
-        EXPECT_GT(craftInside, 2 * (craftAll - craftInside)) << "craft-grey all over the frame; see " << shot;
+        const CraftGrey craft = CraftAgainstTheSky(flight);
+        EXPECT_GT(craft.middle, 150) << "no craft near the middle of the view; see " << shot;
+        EXPECT_GT(craft.middle, 2 * craft.elsewhere) << "craft-grey all over the sky; see " << shot;
         // The loop kept drawing all along; how fast is the benchmarks' business (a sanitizer build on a
         // busy two-core machine draws only a few frames a second).
         EXPECT_GT(view->Loop().FramesDrawn(), 10);
@@ -255,12 +231,10 @@ TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
         model = view->grabFramebuffer();
     }
     model.save(QString::fromStdString(shot));
-    const int w = model.width(), h = model.height();
     EXPECT_TRUE(skyInTop()) << "no sky; see " << shot;
-    const int x0 = w / 2 - w / 5, x1 = w / 2 + w / 5, y0 = h / 2 - h / 5, y1 = h / 2 + h / 5;
-    const int craftInside = Count(model, IsCraftMetal, x0, y0, x1, y1);
-    EXPECT_GT(craftInside, 150) << "no craft near the middle of the view; see " << shot;
-    EXPECT_GT(craftInside, 2 * (Count(model, IsCraftMetal, 0, 0, w, h) - craftInside)) << "see " << shot;
+    const CraftGrey craft = CraftAgainstTheSky(model);
+    EXPECT_GT(craft.middle, 150) << "no craft near the middle of the view; see " << shot;
+    EXPECT_GT(craft.middle, 2 * craft.elsewhere) << "see " << shot;
     frame->RunCommand(ID_STOP);
     Pump(200);
     ASSERT_FALSE(view->IsRunning());

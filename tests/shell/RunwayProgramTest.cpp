@@ -1,5 +1,5 @@
 // The real program under a virtual X server, started on the demo runway with the pointer as the
-// stick: the take-off roll at full throttle keeps the nose wheel on the runway, idle and full
+// stick: the take-off roll at full throttle keeps the nose wheel on the drawn runway, idle and full
 // brakes bring the craft to rest on it, it stands still and the ground service counts the time it
 // stands; pushed into the ground it crashes, says so, and the view never stays black or white.
 // The keys and the pointer go through the view's own event handling; every wait is on simulated time.
@@ -25,6 +25,7 @@
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "support/CircuitPilot.h"
+#include "support/DemoColours.h"
 #include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 #include "world/Craft.h"
@@ -159,7 +160,14 @@ TEST(RunwayProgramTest, TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOn
         worstPitch = std::max(worstPitch, std::fabs(s.pitch));
         offRunway = offRunway || s.surface != 3;
     }));
-    view->grabFramebuffer().save(QString::fromStdString(shots + "roll.png"));
+    const QImage roll = view->grabFramebuffer();
+    roll.save(QString::fromStdString(shots + "roll.png"));
+    // The airport is drawn: the runway's asphalt and its markings below the horizon.
+    const int w = roll.width(), h = roll.height();
+    EXPECT_GT(testsupport::Count(roll, testsupport::IsAsphalt, 0, h / 2, w, h), w * (h / 2) / 50)
+        << "no runway below the horizon; see " << shots << "roll.png";
+    EXPECT_GT(testsupport::Count(roll, testsupport::IsPaint, 0, h / 2, w, h), 20)
+        << "no runway markings; see " << shots << "roll.png";
     EXPECT_FALSE(Own().exploding);
     EXPECT_FALSE(offRunway);
     EXPECT_LT(worstPitch, 3.0);
@@ -230,7 +238,7 @@ TEST(RunwayProgramTest, ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite)
     CSkerrowView* view = run.view;
     ASSERT_TRUE(FlySimulated(500, [](const OwnState&) {}));
     // The pointer above the centre pushes the nose down: held 60 degrees down, wings level, the
-    // craft flies from 250 feet into the ground.
+    // craft flies from the demo's start, 3,000 feet up, into the ground.
     FlySimulated(30000, [&](const OwnState& s) { Steer(view, s, -60.0, 0.0); });
     ASSERT_TRUE(Own().exploding);
     HoldThePointer(view, 0.5, 0.5);

@@ -2,13 +2,14 @@
 // in stepped time from an initial state in flight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "engine/MessageReporter.h"
-#include "platform/ProfileFile.h"
 
+#include "support/DemoAirport.h"
 #include "support/FlightRun.h"
 #include "world/BasicAircraft.h"
 #include "world/Collisions.h"
@@ -123,28 +124,38 @@ TEST_F(ClosedLoopTest, AnUnsoundBlockOutputCrashesTheCraftAndIsNamedOnce)
     G.throttle = 0.5f;
 }
 
-// The demo jet from the demo's own initial state, the stick left neutral for five minutes: it
-// neither rolls off nor runs away in speed, and it stays clear of the ground it starts above.
+// The demo jet from the demo's own start, its settings file read as the program reads it, over the
+// demo airport and terrain with the stick left neutral for five minutes: it holds its altitude
+// within 100 ft and its speed within 5 %, keeps its wings level, and stays at least 1,000 ft above
+// the ground under it, which rises into the hills on its way.
 TEST_F(ClosedLoopTest, TheDemoJetFliesHandsOffFromTheDemoStart)
 {
-    const std::string file = std::string(TOVREK_DATA_DIR) + "/userfiles/Tovrek_Global.ini";
-    auto value = [&](const char* key) {
-        return std::stof(platform::ProfileGetString("Aircraft State Initialization Section", key, "nan", file));
-    };
-    G.init_state.altitude = value("Initial Aircraft Altitude");
-    G.init_state.engine = value("Initial Aircraft Eng");
-    G.init_state.u = value("Initial Aircraft U");
-    G.init_state.theta = value("Initial Aircraft Theta");
-    G.init_state.psi = value("Initial Aircraft Psi");
+    testsupport::DemoAirport airport;
+    ASSERT_TRUE(airport.HasAirports());
     FlightRun run;
+    run.manager.LoadSettings(std::string(TOVREK_DATA_DIR) + "/userfiles/Tovrek_Global.ini", 0);
+    ASSERT_EQ(1, G.init_state.use);
+    G.input_device = 2;  // the settings fly the mouse; here the stick fields stay neutral
+    run.program.geometry->Load("craftcap.txt", 0);
+    G.craft_type_index = 0;
     ASSERT_TRUE(run.Start());
-    for (int s = 0; s < 300; ++s) {
+    const double startAlt = G.init_state.altitude, startKnots = G.init_state.u / 1.68;
+    double highestGround = 0.0;
+    for (int s = 1; s <= 300; ++s) {
         ASSERT_TRUE(run.Fly(1.0));
-        ASSERT_GT(run.Output("Alt"), 150.0) << "at " << s + 1 << " s";
-        ASSERT_LT(run.Output("Mach"), 0.9) << "at " << s + 1 << " s";
-        ASSERT_LT(std::fabs(run.Output("Theta")), 10.0) << "at " << s + 1 << " s";
-        ASSERT_LT(std::fabs(run.Output("Phi")), 5.0) << "at " << s + 1 << " s";
+        const craft* own = G.own_craft;
+        ASSERT_NE(own, nullptr);
+        ASSERT_FALSE(own->status & kStatusExploding) << "crashed at " << s << " s";
+        ASSERT_EQ(0u, own->damage) << "at " << s << " s";
+        const double alt = run.Output("Alt"), agl = run.Output("AltAGL"), knots = run.Output("Velocity");
+        ASSERT_NEAR(startAlt, alt, 100.0) << "at " << s << " s";
+        ASSERT_NEAR(startKnots, knots, 0.05 * startKnots) << "at " << s << " s";
+        ASSERT_GT(agl, 1000.0) << "at " << s << " s";
+        ASSERT_LT(std::fabs(run.Output("Phi")), 5.0) << "at " << s << " s";
+        highestGround = std::max(highestGround, alt - agl);
     }
+    // The heights above the ground were taken over the hills, not over a missing sea-level world.
+    EXPECT_GT(highestGround, 300.0);
 }
 
 }  // namespace

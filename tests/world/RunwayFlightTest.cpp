@@ -4,43 +4,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
-#include <string>
 
-#include "scene/Ports.h"
-#include "scene/Terrain.h"
 #include "support/CircuitPilot.h"
+#include "support/DemoAirport.h"
 #include "support/FlightRun.h"
-#include "support/ScratchDir.h"
 #include "world/Collisions.h"
 #include "world/CraftSystems.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-void SetDir(char* field, size_t size, const std::string& path) { std::snprintf(field, size, "%s/", path.c_str()); }
 
 class RunwayFlightTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         FlightRun::PrepareGlobals();
-        // The airport compiler and the geometry cache write beside their sources: a copy of them.
-        for (const char* folder : {"ports", "craft", "textures"})
-            fs::copy(fs::path(TOVREK_DATA_DIR) / folder, fs::path(scratch.Path()) / folder, fs::copy_options::recursive);
-        SetDir(G.ports_dir, sizeof G.ports_dir, scratch.File("ports"));
-        SetDir(G.craft_dir, sizeof G.craft_dir, scratch.File("craft"));
-        SetDir(G.texture_dir, sizeof G.texture_dir, scratch.File("textures"));
-        SetDir(G.terrain_dir, sizeof G.terrain_dir, std::string(TOVREK_DATA_DIR) + "/terrain");
-        ports_compile();
-        ports_menu_read();
-        ASSERT_GE(G.n_ports, 1);
-        G.port_index = 0;
-        zephro_terrain_init();
+        airport.emplace();
+        ASSERT_TRUE(airport->HasAirports());
         NewRun();
         ASSERT_GE(G.n_craft_types, 1);
         G.craft_type_index = 0;
@@ -48,9 +30,7 @@ protected:
     void TearDown() override
     {
         run.reset();
-        zephro_terrain_free();
-        ports_reset_tiles();
-        ports_free_parse();
+        airport.reset();
     }
 
     // A run of the program's own assembly with the demo geometry loaded.
@@ -89,7 +69,7 @@ protected:
 
     bool Exploded() const { return G.own_craft && (G.own_craft->status & kStatusExploding); }
 
-    testsupport::ScratchDir scratch;
+    std::optional<testsupport::DemoAirport> airport;
     std::unique_ptr<FlightRun> run;
 };
 
@@ -107,20 +87,26 @@ TEST_F(RunwayFlightTest, FullThrottleFromRestTakesOffAlongTheRunway)
     EXPECT_EQ(kGearBits, own->system_bits & kGearBits);
 
     G.throttle = 1.0f;
-    double rolled = 0.0;
+    double rolled = 0.0, liftOffKnots = 0.0;
     for (int s = 0; s < 40; ++s) {
         ASSERT_TRUE(run->Fly(0.5));
         ASSERT_FALSE(Exploded()) << "at " << (s + 1) * 0.5 << " s";
         if (run->Output("AltAGL") < 10.0) {
             EXPECT_EQ(3, own->surface) << "left the runway at " << (s + 1) * 0.5 << " s";
             rolled = run->Output("Rel_Pos_E");
+        } else if (liftOffKnots == 0.0) {
+            liftOffKnots = run->Output("Velocity");
         }
-        // Rotate at 140 knots; gear up once climbing.
+        // Rotate at 140 knots, the pointer three quarters of the way down from the centre; gear
+        // up once climbing.
         if (run->Output("Velocity") > 140.0) G.stick_pitch = 0.6f;
         if (run->Output("AltAGL") > 50.0 && own->gear_command == 1) zephro_gear_toggle(own);
     }
-    EXPECT_GT(rolled, 1000.0);
-    EXPECT_LT(rolled, 4000.0);
+    // The figures the README gives: off the runway at about 230 knots, some 2,800 feet on.
+    EXPECT_GT(rolled, 2500.0);
+    EXPECT_LT(rolled, 3100.0);
+    EXPECT_GT(liftOffKnots, 215.0);
+    EXPECT_LT(liftOffKnots, 245.0);
     EXPECT_GT(run->Output("AltAGL"), 200.0);
     EXPECT_NEAR(0.0, run->Output("Rel_Pos_N"), 5.0);
 }
