@@ -103,9 +103,10 @@ void CloseIfOpen(int& fd)
 }
 
 // Takes a flock (LOCK_EX or LOCK_SH), trying again for at most waitMs (0: one try); errno is
-// ETIMEDOUT when the time ran out. The pauses between tries start short, so a partner's copy of a
-// few microseconds costs about as long; a conversion that loses the lock on the way (another
-// process took it in between) is tried again like any other wait.
+// ETIMEDOUT when the time ran out. The pauses between tries stay short: a partner's copy takes a
+// few microseconds, and a partner that copies all the time leaves the lock free only in short
+// gaps. A conversion that loses the lock on the way (another process took it in between) is tried
+// again like any other wait.
 bool LockFileWithin(int fd, int operation, int waitMs)
 {
     using Clock = std::chrono::steady_clock;
@@ -125,7 +126,7 @@ bool LockFileWithin(int fd, int operation, int waitMs)
         const long sleepUs = static_cast<long>(std::min(pause, left).count());
         const timespec sleep = {sleepUs / 1000000, (sleepUs % 1000000) * 1000};
         ::nanosleep(&sleep, nullptr);
-        pause = std::min(pause * 2, std::chrono::microseconds(1000));
+        pause = std::min(pause * 2, std::chrono::microseconds(100));
     }
 }
 
