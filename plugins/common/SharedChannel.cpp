@@ -9,8 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -77,25 +78,6 @@ bool Guarded(const Access& access)
     return true;
 }
 
-// The kind word a lock made as the channel contract says (process-shared, robust, normal) holds,
-// in the bits that say how glibc treats the lock.
-int ExpectedLockKind()
-{
-    static const int kind = [] {
-        pthread_mutex_t mutex;
-        pthread_mutexattr_t attributes;
-        pthread_mutexattr_init(&attributes);
-        pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
-        pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-        pthread_mutex_init(&mutex, &attributes);
-        pthread_mutexattr_destroy(&attributes);
-        const int value = mutex.__data.__kind & 0xff;
-        pthread_mutex_destroy(&mutex);
-        return value;
-    }();
-    return kind;
-}
-
 // The library (or program) this copy of the module is built into, for the reports.
 std::string OwnerName()
 {
@@ -120,21 +102,31 @@ void CloseIfOpen(int& fd)
     fd = -1;
 }
 
-// Takes a flock (LOCK_EX or LOCK_SH), waiting at most waitMs. A conversion that loses the lock on
-// the way (another process took it in between) is retried like any other wait.
+// Takes a flock (LOCK_EX or LOCK_SH), trying again for at most waitMs (0: one try); errno is
+// ETIMEDOUT when the time ran out. The pauses between tries stay short: a partner's copy takes a
+// few microseconds, and a partner that copies all the time leaves the lock free only in short
+// gaps. A conversion that loses the lock on the way (another process took it in between) is tried
+// again like any other wait.
 bool LockFileWithin(int fd, int operation, int waitMs)
 {
-    for (int waited = 0;; ++waited) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    std::chrono::microseconds pause(20);
+    for (;;) {
         if (::flock(fd, operation | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
-        if (waited >= waitMs) {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
             errno = ETIMEDOUT;
             return false;
         }
-        const timespec millisecond = {0, 1000000};
-        ::nanosleep(&millisecond, nullptr);
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+        const long sleepUs = static_cast<long>(std::min(pause, left).count());
+        const timespec sleep = {sleepUs / 1000000, (sleepUs % 1000000) * 1000};
+        ::nanosleep(&sleep, nullptr);
+        pause = std::min(pause * 2, std::chrono::microseconds(100));
     }
 }
 
@@ -198,7 +190,7 @@ CSharedChannel::CSharedChannel(int count, int channelNumber)
     else if (claim == Claim::PartnerOwns)
         mapped = OpenMapping() && MapView(false);
     std::string why;
-    if (mapped && !OpenMutex(kSharedOpenWaitMs, why)) {
+    if (mapped && !OpenLockObject(why)) {
         ReportError(m_strMutexName, "CreateMutex", why);
         ::munmap(m_pView, m_nMappingSize);
         m_pView = nullptr;
@@ -214,9 +206,7 @@ CSharedChannel::~CSharedChannel()
         if (::munmap(m_pView, m_nMappingSize) != 0)
             ReportError(m_strMapName, "Could not unmap view of file.");
     }
-    if (m_pMutex)
-        ::munmap(m_pMutex, sizeof(SharedMutexObject));
-    CloseIfOpen(m_hMutexFile);
+    CloseIfOpen(m_hMutexFile);  // lets go of the lock, were it held
     CloseIfOpen(m_hMapping);  // with the view unmapped, this lets go of the liveness lock
     CloseIfOpen(m_hFile);
 }
@@ -333,67 +323,20 @@ bool CSharedChannel::MapView(bool created)
     return true;
 }
 
-// Opens "SharedMutex%d", making and initialising it under its flock when nobody has; waits at
-// most waitMs for a partner doing the same. On success the channel uses this mapping (a former
-// one is let go); on failure why says what failed and the channel keeps what it had.
-bool CSharedChannel::OpenMutex(int waitMs, std::string& why)
+// Opens "SharedMutex%d", made empty when missing. Only its flock is used: nothing of its contents
+// or size is read, written or mapped, so nothing a partner does to them can reach this process.
+bool CSharedChannel::OpenLockObject(std::string& why)
 {
-    int fd = ::shm_open(("/" + m_strMutexName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && IsOwnRegularFile(fd, why);
-    if (fd < 0)
+    m_hMutexFile = ::shm_open(("/" + m_strMutexName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_hMutexFile < 0) {
         why = std::strerror(errno);
-    if (ok && !LockFileWithin(fd, LOCK_EX, waitMs)) {
-        why = std::strerror(errno);
-        ok = false;
+        return false;
     }
-    const off_t size = ok ? FileSize(fd) : 0;
-    if (ok && size < static_cast<off_t>(sizeof(SharedMutexObject)) && ::ftruncate(fd, sizeof(SharedMutexObject)) != 0) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    void* mapped = ok ? ::mmap(nullptr, sizeof(SharedMutexObject), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    if (ok && mapped == MAP_FAILED) {
-        why = std::strerror(errno);
-        ok = false;
-    }
-    if (ok) {
-        auto* object = static_cast<SharedMutexObject*>(mapped);
-        int rc = 0;
-        // Under the flock nobody shrinks it by the rules; a partner that breaks them costs a bus
-        // error caught here.
-        const bool whole = Guarded([&] {
-            std::atomic_ref<uint32_t> ready(object->ready);
-            if (ready.load(std::memory_order_acquire) == kSharedMutexReady)
-                return;
-            pthread_mutexattr_t attributes;
-            pthread_mutexattr_init(&attributes);
-            pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
-            pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-            rc = pthread_mutex_init(&object->mutex, &attributes);
-            pthread_mutexattr_destroy(&attributes);
-            if (rc == 0)
-                ready.store(kSharedMutexReady, std::memory_order_release);
-        });
-        if (!whole || rc != 0) {
-            why = whole ? std::strerror(rc) : "the object was cut short while it was opened";
-            ok = false;
-            ::munmap(mapped, sizeof(SharedMutexObject));
-        } else {
-            if (m_pMutex)
-                ::munmap(m_pMutex, sizeof(SharedMutexObject));
-            m_pMutex = object;
-        }
-    }
-    if (fd >= 0)
-        ::flock(fd, LOCK_UN);
-    if (ok) {
-        // Kept open to check the object's size before each copy.
+    if (!IsOwnRegularFile(m_hMutexFile, why)) {
         CloseIfOpen(m_hMutexFile);
-        m_hMutexFile = fd;
-    } else {
-        CloseIfOpen(fd);
+        return false;
     }
-    return ok;
+    return true;
 }
 
 // The creator's file on disk receives the channel as it is left.
@@ -403,64 +346,25 @@ void CSharedChannel::SaveFile()
         ReportError(m_strFileName, "WriteFile");
 }
 
-// Whether the lock object still holds a lock made as the contract says. Reads only; a bus error
-// on the way (the object shrunk since the size was checked) counts as not valid.
-bool CSharedChannel::LockObjectValid(std::string& why) const
-{
-    const off_t size = FileSize(m_hMutexFile);
-    if (size < static_cast<off_t>(sizeof(SharedMutexObject))) {
-        why = "the lock object was cut to " + std::to_string(size) + " bytes";
-        return false;
-    }
-    uint32_t ready = 0;
-    int kind = 0;
-    if (!Guarded([&] {
-            ready = std::atomic_ref<uint32_t>(m_pMutex->ready).load(std::memory_order_acquire);
-            kind = std::atomic_ref<int>(m_pMutex->mutex.__data.__kind).load(std::memory_order_relaxed);
-        })) {
-        why = "the lock object was cut short";
-        return false;
-    }
-    if (ready != kSharedMutexReady || (kind & 0xff) != ExpectedLockKind()) {
-        why = "the lock object holds no valid lock (written over)";
-        return false;
-    }
-    return true;
-}
-
 bool CSharedChannel::Usable()
 {
-    std::string why;
-    int trouble = 0;
     const off_t size = FileSize(m_hMapping);
     if (size < static_cast<off_t>(m_nByteCount)) {
-        why = "the partner cut the channel's object to " + std::to_string(size) + " bytes, the channel needs " +
-              std::to_string(m_nByteCount);
-        trouble = kObjectShort;
-    } else if (!LockObjectValid(why)) {
-        // Re-open it as a partner coming now would: a lock object without the ready word is made
-        // anew; one that claims to be ready but is not is left to its partner to mend.
-        std::string reopenWhy;
-        if (!OpenMutex(0, reopenWhy) || !LockObjectValid(reopenWhy)) {
-            trouble = kLockInvalid;
-        } else if (!(m_nRecoveriesReported & kLockInvalid)) {
-            ReportError(m_strMutexName, "Lock", why + "; the lock was made anew", 7);
-            m_nRecoveriesReported |= kLockInvalid;
-        }
-    }
-    if (trouble) {
-        if (!(m_nTroublesReported & trouble))
+        if (!m_bShortReported)
             ReportError(m_strMapName, "Copy",
-                        why + "; copies are left out and the values last taken are kept until it is whole again", 7);
-        m_nTroublesReported |= trouble;
-        m_nTrouble = trouble;
+                        "the partner cut the channel's object to " + std::to_string(size) + " bytes, the channel needs " +
+                            std::to_string(m_nByteCount) +
+                            "; copies are left out and the values last taken are kept until it is whole again",
+                        7);
+        m_bShortReported = true;
+        m_bShort = true;
         return false;
     }
-    if (m_nTrouble) {
-        if (!(m_nRecoveriesReported & m_nTrouble))
+    if (m_bShort) {
+        if (!m_bRecoveryReported)
             ReportError(m_strMapName, "Copy", "the channel is whole again; copies resume", 7);
-        m_nRecoveriesReported |= m_nTrouble;
-        m_nTrouble = 0;
+        m_bRecoveryReported = true;
+        m_bShort = false;
     }
     return true;
 }
@@ -469,38 +373,11 @@ bool CSharedChannel::Lock()
 {
     if (!m_pView || !Usable())
         return false;
-    pthread_mutex_t* mutex = &m_pMutex->mutex;
-    int rc = EINVAL;
-    const bool stalled = m_bStalled;
-    const bool whole = Guarded([&] {
-        rc = pthread_mutex_trylock(mutex);
-        if (rc == EBUSY && !stalled) {
-            timespec deadline{};
-            clock_gettime(CLOCK_MONOTONIC, &deadline);
-            deadline.tv_nsec += kSharedCopyWaitMs * 1000000L;
-            deadline.tv_sec += deadline.tv_nsec / 1000000000L;
-            deadline.tv_nsec %= 1000000000L;
-            rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
-        }
-        if (rc == EOWNERDEAD)
-            pthread_mutex_consistent(mutex);
-    });
-    if (!whole) {
-        // Shrunk between the check and the lock: the next copy finds it out and reports it.
-        return false;
-    }
-    if (rc == EOWNERDEAD) {
-        if (!m_bOwnerDeathReported)
-            ReportError(m_strMutexName, "Lock",
-                        "a process ended while holding the lock; the channel may hold a half-made copy", 7);
-        m_bOwnerDeathReported = true;
-        rc = 0;
-    }
-    if (rc == 0) {
+    if (LockFileWithin(m_hMutexFile, LOCK_EX, m_bStalled ? 0 : kSharedCopyWaitMs)) {
         m_bStalled = false;
         return true;
     }
-    if (rc == EBUSY || rc == ETIMEDOUT) {
+    if (errno == ETIMEDOUT) {
         if (!m_bStallReported)
             ReportError(m_strMutexName, "Lock",
                         "the lock has been held for more than " + std::to_string(kSharedCopyWaitMs) +
@@ -508,19 +385,17 @@ bool CSharedChannel::Lock()
                         7);
         m_bStallReported = true;
         m_bStalled = true;
-    } else if (!m_bLockBrokenReported) {
-        ReportError(m_strMutexName, "Lock", std::strerror(rc), 7);
-        m_bLockBrokenReported = true;
+    } else if (!m_bLockFailureReported) {
+        ReportError(m_strMutexName, "Lock", 7);
+        m_bLockFailureReported = true;
     }
     return false;
 }
 
 void CSharedChannel::Unlock()
 {
-    if (m_pMutex) {
-        pthread_mutex_t* mutex = &m_pMutex->mutex;
-        Guarded([&] { pthread_mutex_unlock(mutex); });
-    }
+    if (m_hMutexFile >= 0)
+        ::flock(m_hMutexFile, LOCK_UN);
 }
 
 void CSharedChannel::CopyOut(bool toView)

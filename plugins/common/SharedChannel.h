@@ -2,8 +2,10 @@
 // program. The names are those a partner looks for, whatever side comes first:
 //  - "SharedMap%d": the POSIX shared-memory object (/dev/shm/SharedMap%d) holding the doubles,
 //    element k at byte 8k, native (little-endian) IEEE 754, no header;
-//  - "SharedMutex%d": the object holding the lock every copy of the channel is made under
-//    (a SharedMutexObject);
+//  - "SharedMutex%d": the lock object; the channel's lock is its flock (LOCK_EX), held by each
+//    side for one copy at a time. The lock lives in the kernel, not in the object: the object's
+//    bytes and size play no part, so a partner writing into it or cutting it breaks nothing, and
+//    the kernel lets the lock go when its holder ends;
 //  - "SharedFile%d": a file in the current directory, made by the side that creates the channel,
 //    holding the channel as that side left it when it closed the channel.
 // Whoever finds nobody holding the mapping's liveness lock creates the channel and empties it; a
@@ -12,30 +14,21 @@
 #ifndef TOVREK_PLUGINS_SHAREDCHANNEL_H
 #define TOVREK_PLUGINS_SHAREDCHANNEL_H
 
-#include <pthread.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The object behind "SharedMutex%d": a ready word, then a process-shared robust mutex. Whoever
-// holds the object's flock (LOCK_EX) may initialise it; it is initialised once ready holds
-// kSharedMutexReady.
-struct SharedMutexObject {
-    uint32_t ready;
-    uint32_t reserved;
-    pthread_mutex_t mutex;
-};
-
-constexpr uint32_t kSharedMutexReady = 0x5854554Du;  // "MUTX" in memory
 constexpr uint32_t kSharedPageBytes = 4096;
 // The largest channel: 8 MB of doubles.
 constexpr int kSharedMaxDoubles = 1 << 20;
 // How long a copy waits for a partner holding the lock, and how long opening waits for a partner
-// that is creating the channel or its lock.
+// that is creating the channel.
 constexpr int kSharedCopyWaitMs = 10;
 constexpr int kSharedOpenWaitMs = 1000;
 
+// One object is used by one thread at a time. Each object opens the lock object on its own (its
+// own open file description), so two objects of one channel number, in one process or two, keep
+// each other's copies apart as a partner's lock does.
 class CSharedChannel {
 public:
     // Opens (creating or attaching to) channel number `channelNumber` of `count` doubles, count in
@@ -49,9 +42,9 @@ public:
     // Copies the channel from the view into the local buffer, or the local buffer into the view,
     // under the channel's lock. Nothing happens without a view, or when the lock is not had in
     // time (reported once for the channel; later copies then only try the lock until it frees).
-    // A partner can make the channel unusable (shrinking either object, writing over the lock):
-    // the copy is then left out and the local buffer keeps its values; this is reported once, and
-    // copying resumes when the objects are whole and the lock valid again.
+    // A partner that shrinks the channel's object makes it unusable: the copy is then left out
+    // and the local buffer keeps its values; this is reported once, and copying resumes when the
+    // object is whole again.
     void Read();
     void Write();
 
@@ -80,19 +73,16 @@ public:
 
 private:
     enum class Claim { Created, PartnerOwns, Failed };
-    enum Trouble { kObjectShort = 1, kLockInvalid = 2 };
 
     Claim OpenFile();
     bool CreateMapping();
     bool OpenMapping();
     bool MapView(bool created);
-    bool OpenMutex(int waitMs, std::string& why);
+    bool OpenLockObject(std::string& why);
     void SaveFile();
-    // Whether both objects still hold what the channel needs and the lock is valid; re-opens the
-    // lock object when it is not. Reports (once) when the channel becomes unusable and again
-    // usable.
+    // Whether the channel's object still holds the whole channel. Reports (once) when the channel
+    // becomes unusable and again usable.
     bool Usable();
-    bool LockObjectValid(std::string& why) const;
     void CopyOut(bool toView);
 
     std::string m_strMutexName;
@@ -104,21 +94,20 @@ private:
     uint32_t m_nMappingSize = 0;
     uint32_t m_nByteCount = 0;
     std::vector<double> m_buffer;
-    SharedMutexObject* m_pMutex = nullptr;
+    // The lock object, whose flock is the channel's lock.
     int m_hMutexFile = -1;
     // What a read copies into before the local buffer takes it: a copy cut short by a shrunk
     // object leaves the local buffer as it was.
     std::vector<double> m_staging;
-    // Why the channel is unusable (a Trouble), 0 while it is usable; the troubles reported, and
-    // the recoveries from them, each once for the channel.
-    int m_nTrouble = 0;
-    int m_nTroublesReported = 0;
-    int m_nRecoveriesReported = 0;
+    // The channel's object is too short for the channel; that and the recovery from it are each
+    // reported once for the channel.
+    bool m_bShort = false;
+    bool m_bShortReported = false;
+    bool m_bRecoveryReported = false;
     // The partner held the lock past the wait: copies only try the lock until it frees.
     bool m_bStalled = false;
     bool m_bStallReported = false;
-    bool m_bOwnerDeathReported = false;
-    bool m_bLockBrokenReported = false;
+    bool m_bLockFailureReported = false;
 };
 
 #endif

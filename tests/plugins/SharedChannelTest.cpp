@@ -281,8 +281,8 @@ TEST_F(SharedChannels, AnotherUsersObjectIsRefused)
 }
 
 // A partner that keeps the lock costs a copy one short wait and one report; later copies only try
-// the lock, and copying resumes once it is free. A partner killed while holding it leaves a usable
-// lock and one report.
+// the lock, and copying resumes once it is free. A partner killed while holding it leaves the lock
+// free at once, with nothing to report.
 TEST_F(SharedChannels, APartnerHoldingTheLockNeverHangsACopy)
 {
     TOVREK_WITH_PRIVATE_SHARED_MEMORY();
@@ -310,22 +310,40 @@ TEST_F(SharedChannels, APartnerHoldingTheLockNeverHangsACopy)
     ASSERT_EQ(partner.Ask("hold 1"), "held");
     partner.Kill();
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 3; ++i)
-        SharedRead(0);
-    log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - a process ended while holding the lock"), 1) << log;
+    SharedRead(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(SharedGet(0, 1), 2.0);
     ShmPartner next;
     EXPECT_EQ(next.Ask("open 1 3"), "attached");
     EXPECT_EQ(next.Ask("hold 1"), "held");
 }
 
-// A partner that breaks the rules never ends the program. Shrinking the channel's object leaves the
-// copies out (the values last taken stay) with one report, until the object is whole again;
-// shrinking the lock object or writing over it gets the lock made anew as a newcomer would make
-// it, and copies go on; a lock written over but still marked ready stops the copies (one report)
-// until a partner makes it valid again.
-TEST_F(SharedChannels, APartnerSpoilingTheObjectsNeverEndsTheProgram)
+// Two channels of one number in one process (two libraries on one channel) keep each other's
+// copies apart as a partner's do.
+TEST_F(SharedChannels, TwoChannelsOfOneNumberInOneProcessShareTheLock)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    CSharedChannel first(3, 1), second(3, 1);
+    ASSERT_TRUE(first.HasView());
+    ASSERT_TRUE(second.HasView());
+    ASSERT_TRUE(first.Lock());
+    testing::internal::CaptureStderr();
+    second.Set(0, 5.0);
+    second.Write();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - the lock has been held for more than 10 ms"), 1) << log;
+    first.Unlock();
+    first.Read();
+    EXPECT_EQ(first.Get(0), 0.0) << "the write made while the other held the lock was left out";
+    second.Write();
+    first.Read();
+    EXPECT_EQ(first.Get(0), 5.0);
+}
+
+// A partner that shrinks the channel's object never ends the program: the copies are left out
+// (the values last taken stay) with one report, until the object is whole again.
+TEST_F(SharedChannels, APartnerShrinkingTheChannelCostsCopiesOnly)
 {
     TOVREK_WITH_PRIVATE_SHARED_MEMORY();
     ScopedTempCwd dir;
@@ -335,9 +353,7 @@ TEST_F(SharedChannels, APartnerSpoilingTheObjectsNeverEndsTheProgram)
     ASSERT_EQ(partner.Ask("write 1 0 1 2 3"), "ok");
     SharedRead(0);
     const int map = ::open(ObjectPath("SharedMap1").c_str(), O_RDWR);
-    const int lock = ::open(ObjectPath("SharedMutex1").c_str(), O_RDWR);
     ASSERT_GE(map, 0);
-    ASSERT_GE(lock, 0);
     const auto values = [] { return std::vector<double>{SharedGet(0, 0), SharedGet(0, 1), SharedGet(0, 2)}; };
 
     ASSERT_EQ(::ftruncate(map, 0), 0);
@@ -357,49 +373,87 @@ TEST_F(SharedChannels, APartnerSpoilingTheObjectsNeverEndsTheProgram)
     log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(LinesWith(log, "SharedMap1: Copy - the channel is whole again"), 1) << log;
     EXPECT_EQ(values(), (std::vector<double>{4, 5, 6}));
-
-    // The lock object cut to nothing, then filled with garbage: made anew each time.
-    for (const bool shrink : {true, false}) {
-        SCOPED_TRACE(shrink ? "lock object cut" : "lock object written over");
-        if (shrink) {
-            ASSERT_EQ(::ftruncate(lock, 0), 0);
-        } else {
-            const std::string garbage(sizeof(SharedMutexObject), '\xab');
-            ASSERT_EQ(::pwrite(lock, garbage.data(), garbage.size(), 0), static_cast<ssize_t>(garbage.size()));
-        }
-        testing::internal::CaptureStderr();
-        SharedSet(0, 0, 7.0);
-        SharedWrite(0);
-        log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(ShmPartner::Values(partner.Ask("read 1")), (std::vector<double>{7, 5, 6}));
-        EXPECT_EQ(partner.Ask("hold 1"), "held") << "one lock for both sides";
-        EXPECT_EQ(partner.Ask("release 1"), "released");
-        SharedSet(0, 0, 4.0);
-        SharedWrite(0);
-    }
-
-    // Garbage that keeps the ready word: the lock is not touched; copies wait for the partner.
-    SharedMutexObject spoilt;
-    std::memset(&spoilt, 0x5a, sizeof spoilt);
-    spoilt.ready = kSharedMutexReady;
-    ASSERT_EQ(::pwrite(lock, &spoilt, sizeof spoilt, 0), static_cast<ssize_t>(sizeof spoilt));
-    ASSERT_EQ(partner.Ask("write 1 0 8 8 8"), "ok") << "the partner's copies are left out too";
-    testing::internal::CaptureStderr();
-    for (int i = 0; i < 5; ++i)
-        SharedRead(0);
-    log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LinesWith(log, "SharedMap1: Copy - the lock object holds no valid lock"), 1) << log;
-    EXPECT_EQ(values(), (std::vector<double>{4, 5, 6}));
-
-    // The partner mends it: it marks the lock not ready and opens the channel again.
-    ASSERT_EQ(partner.Ask("close 1"), "closed");
-    const uint32_t notReady = 0;
-    ASSERT_EQ(::pwrite(lock, &notReady, sizeof notReady, 0), static_cast<ssize_t>(sizeof notReady));
-    ASSERT_EQ(partner.Ask("open 1 3"), "attached");
-    ASSERT_EQ(partner.Ask("write 1 0 9 9 9"), "ok");
-    SharedRead(0);
-    EXPECT_EQ(values(), (std::vector<double>{9, 9, 9}));
     ::close(map);
+}
+
+// The lock lives in the kernel, not in the lock object: a partner writing where a lock in the
+// object would keep its state (bytes 32 to 47), or cutting the object to nothing and growing it
+// again, over and over while both sides copy, costs nothing. Copies go on unreported and the lock
+// still keeps the block's copies and a partner's apart.
+TEST_F(SharedChannels, APartnerSpoilingTheLockObjectCostsNothing)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    ShmPartner partner;
+    ASSERT_EQ(SharedCreate(1, 3), 0);
+    ASSERT_EQ(partner.Ask("open 1 3"), "attached");
+    const int lock = ::open(ObjectPath("SharedMutex1").c_str(), O_RDWR);
+    ASSERT_GE(lock, 0);
+
+    struct Spoiler {
+        const char* what;
+        void (*spoil)(int lock);
+    };
+    // The hostile partner: spoils the lock object until told to stop, counting what it did.
+    struct Hostile {
+        Hostile(const Spoiler& spoiler, int lock)
+            : thread([this, &spoiler, lock] {
+                  for (; !done.load(); ++spoils)
+                      spoiler.spoil(lock);
+              })
+        {
+        }
+        ~Hostile()
+        {
+            done = true;
+            thread.join();
+        }
+        std::atomic<int> spoils{0};
+        std::atomic<bool> done{false};
+        std::thread thread;
+    };
+    const Spoiler spoilers[] = {
+        {"writes over bytes 32 to 47",
+         [](int fd) {
+             const uint64_t pointers[2] = {0x10, 0xdead0000beef};
+             (void)!::pwrite(fd, pointers, sizeof pointers, 32);
+         }},
+        {"cuts the object to nothing and grows it to 48 bytes",
+         [](int fd) {
+             (void)!::ftruncate(fd, 0);
+             (void)!::ftruncate(fd, 48);
+         }},
+    };
+    constexpr int kSpoils = 20000;
+    constexpr int kCopies = 20000;
+    testing::internal::CaptureStderr();
+    for (const Spoiler& spoiler : spoilers) {
+        SCOPED_TRACE(spoiler.what);
+        Hostile hostile(spoiler, lock);
+        int copies = 0;
+        for (; copies < kCopies || hostile.spoils.load() < kSpoils; ++copies) {
+            SharedSet(0, 0, copies);
+            SharedWrite(0);
+            SharedRead(0);
+            if (copies % 1000 == 999) {
+                ASSERT_EQ(ShmPartner::Values(partner.Ask("read 1")).at(0), copies);
+                ASSERT_EQ(partner.Ask("write 1 1 " + std::to_string(copies)), "ok");
+                SharedRead(0);
+                ASSERT_EQ(SharedGet(0, 1), copies);
+            }
+        }
+        // Still one lock for both sides: a copy made while the partner holds it is left out.
+        ASSERT_EQ(partner.Ask("hold 1"), "held");
+        SharedSet(0, 0, -1.0);
+        SharedWrite(0);
+        EXPECT_EQ(ShmPartner::Values(partner.Ask("read 1")).at(0), copies - 1);
+        ASSERT_EQ(partner.Ask("release 1"), "released");
+        SharedWrite(0);
+        EXPECT_EQ(ShmPartner::Values(partner.Ask("read 1")).at(0), -1.0);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - the lock has been held for more than 10 ms"), 1) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     ::close(lock);
 }
 

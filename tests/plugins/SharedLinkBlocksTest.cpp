@@ -213,7 +213,7 @@ TEST_F(LinkBlocks, MirrorCraftSendsInputsAndParameters)
 }
 
 // A partner's NaN or infinity is refused: the output keeps its last good value, told once a run;
-// a partner killed while holding the channel's lock costs one report and the run goes on.
+// a partner killed while holding the channel's lock leaves it free: the run goes on, unreported.
 TEST_F(LinkBlocks, BadValuesAndADeadPartnerLeaveTheRunGoing)
 {
     TOVREK_WITH_PRIVATE_SHARED_MEMORY();
@@ -240,12 +240,8 @@ TEST_F(LinkBlocks, BadValuesAndADeadPartnerLeaveTheRunGoing)
     ASSERT_EQ(partner.Ask("hold 1"), "held");
     partner.Kill();
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 5; ++i)
-        Tick();
-    log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    EXPECT_NE(log.find("bridgefcs: SharedMutex1: Lock - a process ended while holding the lock"), std::string::npos)
-        << log;
+    Tick();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(block->GetOutputs()[2], 3.0);
     EXPECT_DOUBLE_EQ(block->GetOutputs()[3], 25.0);
 }

@@ -8,7 +8,8 @@
 //                                 one, "failed" (the reason is on stderr)
 //   write <number> <first> <v>... set elements first, first+1, ... and write the channel: "ok"
 //   read <number>                 read the channel: its elements, %.17g, blank-separated
-//   hold <number>                 take the channel's lock and keep it: "held" or "busy"
+//   hold <number>                 take the channel's lock (the flock of its lock object) and
+//                                 keep it: "held" or "busy"
 //   release <number>              let the lock go: "released"
 //   close <number>                close the channel: "closed"
 //   quit                          end (also at the end of the input)
