@@ -185,7 +185,11 @@ bool EyeInFire(const craft& c, const Origin& o, const Eye& eye, int kind)
     if (kind == 0) rise = f >= 0 && f < 32 ? size * kFireRise[f] / 256 : 0.0;
     else rise = f >= 0 && f < 40 ? size * kFireRise2[f] / 48 : 0.0;
     const double outer = kind == 0 ? 4.5 * size : 3.0 * size;
-    return Encloses(o, eye, outer, static_cast<double>(o.z), static_cast<double>(o.z) + 4.0 * rise);
+    double top = static_cast<double>(o.z) + 4.0 * rise;
+    // The first kind is a solid cone that settles into a flat disc on the ground, hundreds of feet
+    // across: an eye over it, less than its width above it, sees nothing else below the horizon.
+    if (kind == 0) top += 2.0 * outer;
+    return Encloses(o, eye, outer, static_cast<double>(o.z), top);
 }
 
 bool EyeInSmoke(const craft& c, const Origin& o, const Eye& eye)

@@ -47,6 +47,10 @@ constexpr double kPi = 3.141592654;
 // (radians) past ten times the earth's circumference.
 constexpr double kAccelerationBound = 32174.0;
 constexpr double kPositionBound = 1.3e9;
+// Nor is an integrated state beyond these: speeds past four times orbital speed (ft/s), and body
+// rates past eight turns a second (rad/s), where a wing tip 15 feet out would pull 1,000 g.
+constexpr double kSpeedBound = 100000.0;
+constexpr double kBodyRateBound = 50.0;
 const char kKeyNotFound[] = "KEY NOT FOUND";
 
 void NoAction() {}
@@ -230,6 +234,7 @@ int CBEnvironment::Initialize()
 {
     G.sim_clock = 0;
     m_bBadInputLogged = false;
+    m_bBadStateLogged = false;
     m_bResetFuel = 1;
     m_bFrozen = 0;
     m_bAccelerations = G.sim_input_accelerations;
@@ -252,6 +257,8 @@ int CBEnvironment::Compute()
     if (unsound >= 0) CrashOnUnsoundInput(unsound);
     else InputsToCraft();
     Integrate();
+    const std::string state = UnsoundState();
+    if (!state.empty()) CrashOnUnsoundState(state);
     // The own craft's frame work (its systems, its contact with the ground) runs at least every
     // kLatestFrame of simulated time: held for half a second between the frames of a loaded
     // machine, the ground's push over-corrects and a craft on the runway tumbles.
@@ -291,6 +298,56 @@ void CBEnvironment::CrashOnUnsoundInput(int input)
                 (std::isfinite(v) ? "beyond any physical bound (" + std::to_string(v) + ")" : std::string("not finite")) +
                 ": the craft is treated as crashed.");
     }
+    CrashWhereItIs();
+}
+
+std::string CBEnvironment::UnsoundState() const
+{
+    const craft* rec = m_pCraft;
+    if (!rec) return {};
+    const env_dynamics_rec& s = rec->dynamics.env;
+    auto finite = [](const auto& values) {
+        for (const auto& v : values)
+            if (!std::isfinite(v)) return false;
+        return true;
+    };
+    const bool dcmFinite = finite(s.dcm[0]) && finite(s.dcm[1]) && finite(s.dcm[2]);
+    if (!finite(s.pos_frac)) return "position is not finite";
+    if (!finite(s.vel_work) || !finite(s.acc_work) || !finite(s.vel_body) || !finite(s.acc_body))
+        return "velocity is not finite";
+    if (!finite(s.ang_cont_work) || !finite(s.ang_frac) || !dcmFinite) return "attitude is not finite";
+    if (!finite(s.ang_rate_work) || !finite(s.rate_body) || !finite(s.rate_in)) return "rate is not finite";
+    auto length = [](const float* v) {
+        return std::sqrt(static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2]);
+    };
+    const double speed = length(s.vel_body), rate = length(s.rate_body);
+    if (speed > kSpeedBound) return "speed is beyond any physical bound (" + std::to_string(speed) + " ft/s)";
+    if (rate > kBodyRateBound) return "body rate is beyond any physical bound (" + std::to_string(rate) + " rad/s)";
+    for (double a : s.ang_cont_work)
+        if (std::fabs(a) * kRadiansPerAngleUnit > kPositionBound)
+            return "attitude is beyond any physical bound (" + std::to_string(a * kDegreesPerAngleUnit) + " degrees)";
+    return {};
+}
+
+void CBEnvironment::CrashOnUnsoundState(const std::string& what)
+{
+    craft* rec = m_pCraft;
+    if (!rec) return;
+    if (!m_bBadStateLogged) {
+        m_bBadStateLogged = true;
+        LogLine("Environment state " + what + ": the craft is treated as crashed.");
+    }
+    // The published state is the last sound one: the craft goes on from there, and stops.
+    ResumeFromPublished(rec);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) rec->dynamics.env.dcm[r][c] = rec->axes[r][c];
+    CrashWhereItIs();
+}
+
+void CBEnvironment::CrashWhereItIs()
+{
+    craft* rec = m_pCraft;
+    if (!rec) return;
     if (m_bFrozen || (rec->status & kStatusExploding)) {
         m_bFrozen = 1;
         return;

@@ -102,6 +102,14 @@ protected:
     int FirstUnsoundInput() const;
     // An unsound input never reaches the craft: the craft crashes and the log names the input.
     void CrashOnUnsoundInput(int input);
+    // What of the integration state is not finite or beyond any physical bound, for the log;
+    // empty when all of it is sound.
+    std::string UnsoundState() const;
+    // An unsound state is never published: the craft crashes where it last was, and the log
+    // says what went wrong.
+    void CrashOnUnsoundState(const std::string& what);
+    // Freezes the craft and starts its explosion where its published state puts it, once.
+    void CrashWhereItIs();
     // The integration state taken from the published one.
     void ResumeFromPublished(craft* rec);
 
@@ -109,6 +117,7 @@ protected:
     int m_bResetFuel = 1;
     int m_bFrozen = 0;
     bool m_bBadInputLogged = false;  // a non-finite or runaway input was logged this run
+    bool m_bBadStateLogged = false;  // a non-finite or runaway integration state was logged this run
     int32_t m_nRefX = 0, m_nRefY = 0;
     // Simulated time since the own craft's frame work last ran (seconds), and the most it may be.
     double m_dSinceFrame = 0.0;

@@ -104,8 +104,9 @@ TEST_F(ExplosionDrawTest, LandExplosionDrawsFireSmokeDebrisAndFlash)
     EXPECT_EQ(DrawAndCount(gl, 1.0f), 0);
 }
 
-// A camera inside the fire or the smoke column would see nothing but black for as long as the
-// fire burns (hours for a fuelled craft): around the eye they are left out, from outside drawn.
+// A camera inside the fire or the smoke column, or over the fire once it has settled flat on the
+// ground, would see nothing but black for as long as they last (hours for a fuelled craft): around
+// the eye they are left out, from outside drawn.
 TEST_F(ExplosionDrawTest, FireAndSmokeAroundTheEyeAreLeftOut)
 {
     OffscreenGL gl(32, 32);
@@ -115,13 +116,17 @@ TEST_F(ExplosionDrawTest, FireAndSmokeAroundTheEyeAreLeftOut)
     zephro_explosion_start(c);
     for (int frame : {20, 100, 600}) {
         while (c->explosion.frame < frame) zephro_explosions_step();
-        // The eye 50 feet above the crash: debris (12), perhaps the flash (128) and, once it has
-        // settled flat on the ground below the eye, the fire (64); no rising fire, no smoke.
+        // The eye 50 feet above the crash: debris (12) and perhaps the flash (128); no fire, no smoke.
+        viewed_->Ipos_X = c->explosion.x;
         viewed_->Ipos_Z = c->explosion.z + static_cast<int32_t>(50 * kUnitsPerFoot);
-        EXPECT_EQ((DrawAndCount(gl, 1.0f) - (frame >= 32 ? 64 : 0)) % 128, 12) << "frame " << frame;
-        // Two miles up the fire (64, while it rises) and the smoke rings (4 each) are drawn.
+        EXPECT_EQ(DrawAndCount(gl, 1.0f) % 128, 12) << "frame " << frame;
+        // As high but a mile away, outside them: debris, flash, fire (64) and smoke rings (4 each).
+        viewed_->Ipos_X = c->explosion.x + static_cast<int32_t>(5280 * kUnitsPerFoot);
+        EXPECT_GE(DrawAndCount(gl, 1.0f) - 12 - 128, 68) << "frame " << frame;
+        // Two miles up over it, the fire and the smoke rings are drawn too.
+        viewed_->Ipos_X = c->explosion.x;
         viewed_->Ipos_Z = c->explosion.z + static_cast<int32_t>(10560 * kUnitsPerFoot);
-        EXPECT_GE(DrawAndCount(gl, 1.0f) - 12 - 128, frame < 32 ? 68 : 4) << "frame " << frame;
+        EXPECT_GE(DrawAndCount(gl, 1.0f) - 12 - 128, 68) << "frame " << frame;
     }
 }
 

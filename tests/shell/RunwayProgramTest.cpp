@@ -1,7 +1,8 @@
 // The real program under a virtual X server, started on the demo runway with the pointer as the
 // stick: the take-off roll at full throttle keeps the nose wheel on the drawn runway, idle and full
 // brakes bring the craft to rest on it, it stands still and the ground service counts the time it
-// stands; pushed into the ground it crashes, says so, and the view never stays black or white.
+// stands; crashed into the hills nose first, inverted or tumbling, it says so, and every camera
+// shows the ground, never black or white.
 // The keys and the pointer go through the view's own event handling; every wait is on simulated time.
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ struct OwnState {
     double roll = 0.0;   // degrees
     double east = 0.0;   // feet
     double north = 0.0;  // feet
+    double agl = 0.0;    // feet above the ground
     bool still = false;
     int32_t serviceLast = 0, standing = 0;
     uint32_t damage = 0;
@@ -74,6 +76,7 @@ OwnState Own()
     s.roll = std::remainder(c->ang_cont[1] * 0.005493164, 360.0);
     s.east = c->Ipos_X * c->coslat * 0.037153706;
     s.north = c->Ipos_Y * 0.037153706;
+    s.agl = (c->Ipos_Z - c->ground_height) * 0.037153706;
     const float* v = c->dynamics.env.state_pub;
     s.still = v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
     s.serviceLast = c->service_last;
@@ -204,60 +207,158 @@ namespace {
 
 using testsupport::HoldThePointer;
 
-// A simple pilot: the pointer's offset from the centre in proportion to the pitch and roll errors
-// (above the centre pushes the nose down, right of it rolls right).
-void Steer(CSkerrowView* view, const OwnState& s, double pitch, double roll)
-{
-    const double dx = std::clamp(0.02 * (roll - s.roll), -0.4, 0.4);
-    const double dy = std::clamp(0.03 * (s.pitch - pitch), -0.4, 0.4);
-    HoldThePointer(view, 0.5 + dx, 0.5 - dy);
-}
+// What a view shows, as shares of its pixels: nearly black, nearly white, the sky (the clear
+// colour) and the ground (everything else: terrain, with the few lines of the HUD).
+struct ViewShares {
+    double dark = 0.0, light = 0.0, sky = 0.0, ground = 0.0;
+};
 
-// Share of the view's pixels that are nearly black and nearly white.
-std::pair<double, double> DarkAndLight(const QImage& image)
+ViewShares Shares(const QImage& image)
 {
+    QColor sky;
+    {
+        std::lock_guard<std::recursive_mutex> lock(WorldLock());
+        const float* c = G.color_table[221];
+        sky = QColor::fromRgbF(c[0], c[1], c[2]);
+    }
     const QImage small = image.scaled(160, 120).convertToFormat(QImage::Format_RGB32);
-    int dark = 0, light = 0;
+    ViewShares shares;
+    const double pixel = 1.0 / (small.width() * small.height());
     for (int y = 0; y < small.height(); ++y)
         for (int x = 0; x < small.width(); ++x) {
             const QColor c = small.pixelColor(x, y);
-            if (c.red() < 16 && c.green() < 16 && c.blue() < 16) ++dark;
-            if (c.red() > 240 && c.green() > 240 && c.blue() > 240) ++light;
+            if (c.red() < 16 && c.green() < 16 && c.blue() < 16) shares.dark += pixel;
+            else if (c.red() > 240 && c.green() > 240 && c.blue() > 240) shares.light += pixel;
+            else if (std::abs(c.red() - sky.red()) + std::abs(c.green() - sky.green()) + std::abs(c.blue() - sky.blue()) < 12)
+                shares.sky += pixel;
+            else shares.ground += pixel;
         }
-    const double all = small.width() * small.height();
-    return {dark / all, light / all};
+    return shares;
 }
 
-TEST(RunwayProgramTest, ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite)
+// How the craft meets the ground: the initial aircraft state the test writes (altitude in feet,
+// forward and downward speed in ft/s, pitch and roll in degrees), flown hands off.
+struct CrashKind {
+    const char* name;
+    double altitude, u, w, theta, phi;
+    bool tumbles;  // a wing touches first and the craft tumbles before it crashes
+};
+
+const CrashKind kCrashKinds[] = {
+    {"NoseFirstAtMachHalf", 1200.0, 558.0, 0.0, -45.0, 0.0, false},
+    {"Inverted", 800.0, 558.0, 0.0, -20.0, 180.0, false},
+    {"TumblingAfterAWingTouches", 270.0, 300.0, 5.0, 0.0, 80.0, true},
+};
+
+// Writes the initial aircraft state of a crash into the demo's settings: 9,000 feet north of the
+// runway's middle, over ground some 170 feet high and rising, heading north, the engine at half.
+void CrashStart(const testsupport::DemoCopy& demo, const CrashKind& kind)
 {
-    TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.ACrashIntoTheGroundNeverLeavesTheViewBlackOrWhite");
+    const std::filesystem::path global = demo.Data() / "userfiles" / "Tovrek_Global.ini";
+    std::string text = testsupport::ReadText(global.string());
+    auto set = [&text](const std::string& key, double value) {
+        const size_t at = text.find("\n" + key + "=");
+        ASSERT_NE(at, std::string::npos) << key;
+        const size_t end = text.find('\n', at + 1);
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", value);
+        text.replace(at + 1, end - at - 1, key + "=" + number);
+    };
+    const std::pair<const char*, double> keys[] = {
+        {"Use Intial Aircraft State Flag", 1},    {"Initial Aircraft Altitude", kind.altitude},
+        {"Initial Aircraft Eng", 0.5},            {"Initial Aircraft U", kind.u},
+        {"Initial Aircraft V", 0.0},              {"Initial Aircraft W", kind.w},
+        {"Initial Aircraft Psi", 0.0},            {"Initial Aircraft Theta", kind.theta},
+        {"Initial Aircraft Phi", kind.phi},       {"Initial Aircraft X Offset", 0.0},
+        {"Initial Aircraft Y Offset", 9000.0}};
+    for (const auto& [key, value] : keys) set(key, value);
+    std::ofstream(global) << text;
+}
+
+// The four cameras as the keys choose them, and the camera type each leaves in G.
+struct CameraKey {
+    const char* name;
+    Qt::Key key;
+    const char* text;
+    int type;
+};
+const CameraKey kCameras[] = {
+    {"pilot", Qt::Key_Space, " ", 0}, {"orbit", Qt::Key_C, "c", 3}, {"trail", Qt::Key_W, "w", 1}, {"tower", Qt::Key_T, "t", 4}};
+
+int CameraType()
+{
+    std::lock_guard<std::recursive_mutex> lock(WorldLock());
+    return G.camera_type;
+}
+
+void PrintTo(const CrashKind& kind, std::ostream* out) { *out << kind.name; }
+
+class RunwayCrashTest : public ::testing::TestWithParam<CrashKind> {};
+
+// After a crash into the hills every camera, chosen by its key, shows the ground as it is drawn,
+// never a view of black or white; the orbit camera, level with the wreck, the sky above it too.
+// (The others look down at the wreck by their placement, the pilot's view of a crashed craft
+// being the trailing camera's: they show ground only.)
+TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
+{
+    const CrashKind& kind = GetParam();
+    TOVREK_RERUN_UNDER_XVFB(std::string("Crashes/RunwayCrashTest.EveryCameraShowsTheGroundForHalfAMinute/") + kind.name);
     DemoFlightRun run(false);
-    const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-crash-";
+    CrashStart(run.demo, kind);
+    const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-crash-" + kind.name + "-";
     ASSERT_TRUE(run.Start());
     CMainFrame& frame = *run.frame;
     CSkerrowView* view = run.view;
-    ASSERT_TRUE(FlySimulated(500, [](const OwnState&) {}));
-    // The pointer above the centre pushes the nose down: held 60 degrees down, wings level, the
-    // craft flies from the demo's start, 3,000 feet up, into the ground.
-    FlySimulated(30000, [&](const OwnState& s) { Steer(view, s, -60.0, 0.0); });
-    ASSERT_TRUE(Own().exploding);
-    HoldThePointer(view, 0.5, 0.5);
-    // Over the next half minute the view never stays one colour: the camera near the crash is
-    // inside the fire and smoke, which are then left out; the status bar says what happened.
-    const int32_t at = Own().clock;
-    for (int32_t after : {1000, 3000, 30000}) {
+    // Hands off into the ground. The tumbling craft meets it banked, a wing first, and turns
+    // over and over before it crashes.
+    double rollAtTouch = 0.0, turned = 0.0, lastPitch = 0.0, lastRoll = 0.0;
+    bool touched = false;
+    FlySimulated(60000, [&](const OwnState& s) {
+        if (touched)
+            turned += std::fabs(std::remainder(s.pitch - lastPitch, 360.0)) + std::fabs(std::remainder(s.roll - lastRoll, 360.0));
+        else if (s.agl < 30.0) {
+            touched = true;
+            rollAtTouch = s.roll;
+        }
+        lastPitch = s.pitch;
+        lastRoll = s.roll;
+    });
+    const OwnState crash = Own();
+    ASSERT_TRUE(crash.exploding);
+    EXPECT_EQ(1, crash.surface) << "not on land";
+    if (kind.tumbles) {
+        EXPECT_GT(std::fabs(rollAtTouch), 45.0);
+        EXPECT_GT(turned, 360.0);
+    }
+
+    // Each camera at 1, 10 and 30 seconds after the crash; the status bar says what happened.
+    const int32_t at = crash.clock;
+    for (int32_t after : {1000, 10000, 30000}) {
         const int32_t until = at + after;
         ASSERT_TRUE(PumpUntil([&] { return !Own().present || Own().clock >= until; }, 60000));
-        const QImage image = view->grabFramebuffer();
-        image.save(QString::fromStdString(shots + std::to_string(after / 1000) + "s.png"));
-        const auto [dark, light] = DarkAndLight(image);
-        EXPECT_LT(dark, 0.75) << after << " ms after the crash";
-        EXPECT_LT(light, 0.75) << after << " ms after the crash";
+        for (const CameraKey& camera : kCameras) {
+            SCOPED_TRACE(std::string(camera.name) + " camera " + std::to_string(after) + " ms after the crash");
+            Type(view, camera.key, camera.text);
+            ASSERT_TRUE(PumpUntil([&] { return CameraType() == camera.type; }, 10000));
+            ASSERT_TRUE(testsupport::PumpFrames(view, 3));
+            const QImage image = view->grabFramebuffer();
+            image.save(QString::fromStdString(shots + std::to_string(after / 1000) + "s-" + camera.name + ".png"));
+            const ViewShares shown = Shares(image);
+            EXPECT_LT(shown.dark, 0.25);
+            EXPECT_LT(shown.light, 0.25);
+            EXPECT_GT(shown.ground, 0.25);
+            if (camera.type == 3) {
+                EXPECT_GT(shown.sky, 0.1);
+            }
+        }
     }
     EXPECT_EQ(frame.PaneText(0).toStdString(), "Crashed");
     frame.RunCommand(ID_STOP);
     Pump(300);
 }
+
+INSTANTIATE_TEST_SUITE_P(Crashes, RunwayCrashTest, ::testing::ValuesIn(kCrashKinds),
+                         [](const ::testing::TestParamInfo<CrashKind>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

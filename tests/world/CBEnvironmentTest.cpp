@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
+#include <string>
 
+#include "engine/MessageReporter.h"
 #include "platform/ProfileFile.h"
 #include "support/FlightRun.h"
 #include "support/ScratchDir.h"
@@ -261,6 +264,59 @@ TEST_F(EnvironmentTest, ExplodingCraftFreezes)
     const int32_t z = State().pos[2];
     for (int i = 0; i < 20; ++i) env.Compute();
     EXPECT_EQ(State().pos[2], z);
+}
+
+// The integrated state is guarded as the inputs are: a motion within the inputs' bounds held until
+// it runs away, or a state that is not finite, crashes the craft where its last sound state put
+// it. Nothing unsound is published or offered, and the log says what went wrong, once.
+TEST_F(EnvironmentTest, AStateThatRunsAwayCrashesTheCraftWhereItLastWasSound)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        int input;  // held at value from the start; -1: the roll rate turns infinite after a second
+        double value;
+        const char* logged;
+    } cases[] = {
+        {"roll acceleration of 1,000 rad/s2", 3, 1000.0, "Environment state body rate is beyond any physical bound"},
+        {"forward acceleration of 600 g", 0, 600.0 * 32.174, "Environment state speed is beyond any physical bound"},
+        {"roll rate not finite", -1, infinity, "Environment state attitude is not finite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessageWindowHistory::Instance().Clear();
+        G.run_state = 4;
+        zephro_dbm_delete_local();
+        for (int k = 0; k < env.GetInputCount(); ++k) In(k) = 0.0;
+        Started();
+        craft* own = G.own_craft;
+        ASSERT_NE(own, nullptr);
+        if (c.input >= 0) In(c.input) = c.value;
+        int steps = 0;
+        for (; steps < 4000 && !(own->status & kStatusExploding); ++steps) {
+            if (c.input < 0 && steps == 200) State().ang_rate_work[1] = static_cast<float>(c.value);
+            env.Compute();
+        }
+        ASSERT_TRUE(own->status & kStatusExploding) << "still flying after " << steps * 0.005 << " s";
+        // It stays where it crashed, and everything it shows is finite and within bounds.
+        const int32_t where[3] = {own->Ipos_X, own->Ipos_Y, own->Ipos_Z};
+        for (int i = 0; i < 200; ++i) env.Compute();
+        env.FrameUpdate();
+        EXPECT_EQ(where[0], own->Ipos_X);
+        EXPECT_EQ(where[1], own->Ipos_Y);
+        EXPECT_EQ(where[2], own->Ipos_Z);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(std::isfinite(own->ang_cont[i]) && std::isfinite(own->ang_rate[i]) && std::isfinite(own->vel[i]));
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(own->axes[i][k]));
+        }
+        for (float v : State().state_pub) EXPECT_TRUE(std::isfinite(v) && std::fabs(v) < 1e5f);
+        for (const char* name : {"Velocity", "Mach", "P", "Q", "R", "Theta", "Phi", "Psi", "Gs", "alpha"})
+            EXPECT_TRUE(std::isfinite(Out(name)) && std::fabs(Out(name)) < 1e5) << name << " = " << Out(name);
+        const std::string log = CMessageWindowHistory::Instance().Text();
+        ASSERT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.logged), log.rfind(c.logged));
+        EXPECT_NE(log.find("the craft is treated as crashed"), std::string::npos);
+    }
 }
 
 TEST_F(EnvironmentTest, ConfigurationKeysReadAndWrite)

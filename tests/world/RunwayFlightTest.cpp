@@ -208,6 +208,31 @@ TEST_F(RunwayFlightTest, TheSteeredGearTurnsTheCraft)
     EXPECT_GT(std::fabs(turned), 5.0) << "heading " << heading << " to " << run->Output("Psi");
 }
 
+// Rolled into the ground at full stick from 100 feet, the craft cartwheels; left alone its body
+// rates ran away on the ground until it stood on its tail spinning at 20 rad/s for good. Its
+// published rates stay physical and it ends in a crash.
+TEST_F(RunwayFlightTest, ACraftRolledIntoTheGroundCrashesRatherThanSpinningOn)
+{
+    init_state_rec& init = G.init_state;
+    init.use = 1;
+    init.altitude = 100.0f;
+    init.u = 300.0f;
+    init.psi = 0.0f;
+    init.engine = 0.5f;
+    ASSERT_TRUE(run->Start());
+    G.stick_roll = 1.0f;
+    double fastest = 0.0;
+    for (int s = 0; s < 1200 && !Exploded(); ++s) {
+        ASSERT_TRUE(run->Fly(0.05));
+        const float* rate = G.own_craft->dynamics.env.state_pub + 6;
+        fastest = std::max(fastest, std::sqrt(static_cast<double>(rate[0]) * rate[0] + rate[1] * rate[1] + rate[2] * rate[2]));
+    }
+    G.stick_roll = 0.0f;
+    EXPECT_TRUE(Exploded()) << "still going after a minute, at " << run->Output("AltAGL") << " ft, Theta "
+                            << run->Output("Theta");
+    EXPECT_LE(fastest, 50.0);
+}
+
 // Ten minutes of simulated time with random stick, rudder, throttle, flap, gear, brake, station
 // and fire inputs from a fixed seed, from the runway over the terrain: every craft state stays
 // finite, and a crash goes through the crash path (the craft explodes), after which a new run
