@@ -1,8 +1,16 @@
 #pragma once
-// The verdict of tests of this program run again in a child process (under a virtual X server, in
-// a private namespace). A child whose test skipped, or whose filter matched no test, exits 0 as
-// one that passed; its XML report tells them apart, so neither passes for the parent.
+// Tests of this program run again in a child process (under a virtual X server, in a private
+// namespace): their verdict and their output. A child whose test skipped, or whose filter matched
+// no test, exits 0 as one that passed; its XML report tells them apart, so neither passes for the
+// parent.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <string>
+#include <thread>
 
 #include "support/ScratchDir.h"
 
@@ -53,6 +61,75 @@ public:
 
 private:
     ScratchDir m_scratch;
+};
+
+// Copies a child's output (its standard output and error, written to WriteEnd) to this process's
+// standard output as it comes. gtest's mark of a skipped test is reworded on the way: ctest takes
+// any test whose output holds it for skipped, and the parent of a child that skipped has failed.
+class OutputRelay {
+public:
+    OutputRelay()
+    {
+        if (::pipe2(m_fds, O_CLOEXEC) == 0) m_thread = std::thread([this] { Copy(); });
+    }
+    ~OutputRelay() { Finish(); }
+    OutputRelay(const OutputRelay&) = delete;
+    OutputRelay& operator=(const OutputRelay&) = delete;
+
+    // For the child's descriptors 1 and 2; -1 when no pipe could be made (the child then writes
+    // where this process does).
+    int WriteEnd() const { return m_fds[1]; }
+
+    // Once the child has ended: copies what it left and stops, even should a process the child
+    // started still hold the pipe.
+    void Finish()
+    {
+        if (!m_thread.joinable()) return;
+        ::close(m_fds[1]);
+        m_fds[1] = -1;
+        m_childEnded = true;
+        m_thread.join();
+        ::close(m_fds[0]);
+    }
+
+private:
+    void Copy()
+    {
+        std::string pending;
+        for (;;) {
+            pollfd p{m_fds[0], POLLIN, 0};
+            const int ready = ::poll(&p, 1, m_childEnded ? 0 : 100);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0 && !m_childEnded) continue;
+            if (ready <= 0) break;
+            char buffer[4096];
+            const ssize_t got = ::read(m_fds[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            pending.append(buffer, static_cast<size_t>(got));
+            const size_t end = pending.rfind('\n');
+            if (end == std::string::npos) continue;
+            Write(pending.substr(0, end + 1));
+            pending.erase(0, end + 1);
+        }
+        Write(pending);
+    }
+    static void Write(std::string text)
+    {
+        static const std::string mark = "[  SKIPPED ]";
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+            text.replace(at, mark.size(), "[ child SKIPPED ]");
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t put = ::write(1, text.data() + done, text.size() - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;
+            done += static_cast<size_t>(put);
+        }
+    }
+
+    int m_fds[2] = {-1, -1};
+    std::atomic<bool> m_childEnded{false};
+    std::thread m_thread;
 };
 
 }  // namespace testsupport

@@ -84,8 +84,11 @@ inline XvfbVerdict RunTestUnderXvfb(const std::string& filter)
     const ChildReport report;
     const ScratchDir skip;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::fflush(stdout);
+    OutputRelay output;
     const int status = display.Run({self, "--gtest_filter=" + filter, report.Flag()},
-                                   {"TOVREK_PROGRAM_TEST_SKIP_FILE=" + skip.File("why")});
+                                   {"TOVREK_PROGRAM_TEST_SKIP_FILE=" + skip.File("why")}, output.WriteEnd());
+    output.Finish();
     const ChildVerdict child = report.Verdict(status);
     verdict.result = child.Passed() ? 0 : status != 0 ? status : 1;
     if (!child.skipped.empty()) {

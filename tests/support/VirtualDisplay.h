@@ -45,9 +45,11 @@ public:
 
     // Runs argv (argv[0] a path) on this display: DISPLAY and XAUTHORITY set, the X11 platform
     // (an offscreen one chosen by an earlier test of this process has no GL for a view), and the
-    // extra "NAME=value" entries. Returns its exit status, 128 + the signal that ended it, or -1
-    // when it could not be started. The child dies with its parent.
-    int Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {}) const
+    // extra "NAME=value" entries; its standard output and error go to output when that is a
+    // descriptor. Returns its exit status, 128 + the signal that ended it, or -1 when it could not
+    // be started. The child dies with its parent.
+    int Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
+            int output = -1) const
     {
         if (!Ok() || argv.empty()) return -1;
         std::vector<std::string> env;
@@ -70,6 +72,10 @@ public:
         if (child == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(127);
+            if (output >= 0) {
+                ::dup2(output, 1);
+                ::dup2(output, 2);
+            }
             std::vector<char*> args, envp;
             for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
