@@ -66,6 +66,12 @@ public:
         // Mesa and Xlib keep allocations until the process ends; they are not this program's.
         env.push_back("ASAN_OPTIONS=" + asan);
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        // Made before the fork: the child of a process with threads allocates nothing.
+        std::vector<char*> args, envp;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
         const pid_t parent = ::getpid();
         const pid_t child = ::fork();
         if (child < 0) return -1;
@@ -76,11 +82,6 @@ public:
                 ::dup2(output, 1);
                 ::dup2(output, 2);
             }
-            std::vector<char*> args, envp;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-            envp.push_back(nullptr);
             ::execve(args[0], args.data(), envp.data());
             ::_exit(127);
         }
