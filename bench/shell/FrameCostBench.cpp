@@ -6,7 +6,7 @@
 // Targets: flight CPU per frame at most 1.2x the minimal window's; about one main-thread wake-up
 // per frame; idle about 0 %.
 //
-// Without a display the benchmark runs itself again under xvfb-run.
+// Without a display the benchmark runs itself again on a virtual X server.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -158,16 +158,9 @@ void Run(int ms)
 
 int RunUnderXvfb()
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(),
-               "--benchmark_filter=BM_FlightFrameCost", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    const testsupport::VirtualDisplay display;
+    if (!display.Ok()) std::fprintf(stderr, "no virtual X server: %s\n", display.Why().c_str());
+    return display.Run({std::filesystem::read_symlink("/proc/self/exe").string(), "--benchmark_filter=BM_FlightFrameCost"});
 }
 
 void BM_FlightFrameCost(benchmark::State& state)
@@ -176,7 +169,7 @@ void BM_FlightFrameCost(benchmark::State& state)
         for (auto _ : state) {
         }
         const int result = RunUnderXvfb();
-        state.SkipWithError(result == 0 ? "ran under xvfb-run: figures above" : "the run under xvfb-run failed");
+        state.SkipWithError(result == 0 ? "ran under Xvfb: figures above" : "the run under Xvfb failed");
         return;
     }
     testsupport::DemoCopy demo;

@@ -5,7 +5,7 @@
 // growth of the heap in use and of the resident size per cycle after the first ten.
 // Target: under 50 kB a cycle.
 //
-// Without a display the benchmark runs itself again under xvfb-run.
+// Without a display the benchmark runs itself again on a virtual X server.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -72,16 +72,9 @@ bool RunUntil(Done done, int ms)
 
 int RunUnderXvfb(const std::string& benchmark)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(),
-               ("--benchmark_filter=" + benchmark).c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    const testsupport::VirtualDisplay display;
+    if (!display.Ok()) std::fprintf(stderr, "no virtual X server: %s\n", display.Why().c_str());
+    return display.Run({std::filesystem::read_symlink("/proc/self/exe").string(), "--benchmark_filter=" + benchmark});
 }
 
 // The demo's settings with the program starting in Playback mode on the demo playback.
@@ -108,7 +101,7 @@ void StartStopMemory(benchmark::State& state, const char* benchmark, int mode)
         for (auto _ : state) {
         }
         const int result = RunUnderXvfb(benchmark);
-        state.SkipWithError(result == 0 ? "ran under xvfb-run: figures above" : "the run under xvfb-run failed");
+        state.SkipWithError(result == 0 ? "ran under Xvfb: figures above" : "the run under Xvfb failed");
         return;
     }
     testsupport::DemoCopy demo;

@@ -125,7 +125,7 @@ TEST_F(SaveVideoTest, CaptureOffMakesNoFileAndKeepsRealTime)
 TEST_F(SaveVideoTest, OneSecondWritesTenFramesAndMovesTheClockOneSecond)
 {
     OffscreenGL gl(32, 24);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     block.SetCaptureEnabled(1);
     ASSERT_EQ(Start(), 1);
     EXPECT_EQ(clock.IsStepped(), 1);
@@ -162,7 +162,7 @@ TEST_F(SaveVideoTest, OneSecondWritesTenFramesAndMovesTheClockOneSecond)
 TEST_F(SaveVideoTest, AFrameWaitsForTheTickToTakeTheLastInterval)
 {
     OffscreenGL gl(32, 24);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     block.SetCaptureEnabled(1);
     ASSERT_EQ(Start(), 1);
     block.CapturePaused() = 0;
@@ -203,7 +203,7 @@ TEST_F(SaveVideoTest, AFileThatCannotBeOpenedStopsTheStart)
 TEST_F(SaveVideoTest, AFullDiskEndsTheRecordingAndThePlaybackGoesOn)
 {
     OffscreenGL gl(64, 48);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     block.CaptureRect() = {0, 0, 64, 48};
     block.SetCaptureEnabled(1);
     ASSERT_EQ(Start(), 1);

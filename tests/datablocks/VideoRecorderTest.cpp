@@ -140,7 +140,7 @@ TEST_F(VideoRecorderTest, ChoosesByShortNameAndFallsBackToTheFirstEntry)
 TEST_F(VideoRecorderTest, UncompressedFramesReadBackAsTheFramebufferShowedThem)
 {
     OffscreenGL gl(40, 30);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     recorder.SelectCompressor("None");
     recorder.PlaybackRate() = 12;
     // The rectangle's place on the screen does not matter, only its size.
@@ -170,7 +170,7 @@ TEST_F(VideoRecorderTest, UncompressedFramesReadBackAsTheFramebufferShowedThem)
 TEST_F(VideoRecorderTest, CompressedFramesCarryAKeyFrameEveryInterval)
 {
     OffscreenGL gl(48, 32);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     recorder.CaptureRect() = {0, 0, 48, 32};
     recorder.RefreshCompressors();
     recorder.SelectCompressor("mpeg4");
@@ -203,7 +203,7 @@ TEST_F(VideoRecorderTest, ACompressorThatRefusesTheViewSizeIsReportedAndLeavesNo
     // Windows Media Video 7 takes 10 x 10 but no odd side.
     recorder.CaptureRect() = {0, 0, 10, 10};
     recorder.RefreshCompressors();
-    if (!Listed("wmv1")) GTEST_SKIP() << "this FFmpeg has no wmv1 encoder";
+    ASSERT_TRUE(Listed("wmv1")) << "this FFmpeg has no wmv1 encoder";
     recorder.SelectCompressor("wmv1");
     EXPECT_EQ(recorder.Open({0, 0, 11, 11}), 2);
     EXPECT_FALSE(recorder.IsOpen());
@@ -222,7 +222,10 @@ TEST_F(VideoRecorderTest, AFolderThatIsNotThereIsReported)
 
 TEST_F(VideoRecorderTest, WithoutAnOpenGLContextNoFrameIsCaptured)
 {
-    if (glGetString(GL_VERSION)) GTEST_SKIP() << "a context is current";
+    // Whatever an earlier test left current is released.
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+        eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    ASSERT_EQ(glGetString(GL_VERSION), nullptr) << "a context is still current";
     recorder.SelectCompressor("None");
     ASSERT_EQ(recorder.Open({0, 0, 8, 8}), 0);
     EXPECT_EQ(recorder.RecordVideo(0), 2);
@@ -233,7 +236,7 @@ TEST_F(VideoRecorderTest, WithoutAnOpenGLContextNoFrameIsCaptured)
 TEST_F(VideoRecorderTest, AFullDiskIsReportedAtTheFrameThatDidNotFit)
 {
     OffscreenGL gl(64, 48);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     recorder.SelectCompressor("None");
     ASSERT_EQ(recorder.Open({0, 0, 64, 48}), 0);
     Draw(64, 48, 0);
@@ -254,7 +257,7 @@ TEST_F(VideoRecorderTest, AFullDiskIsReportedAtTheFrameThatDidNotFit)
 TEST_F(VideoRecorderTest, AFinishThatDoesNotFitIsReportedNotShownAsSuccess)
 {
     OffscreenGL gl(8, 8);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     recorder.SelectCompressor("None");
     ASSERT_EQ(recorder.Open({0, 0, 8, 8}), 0);
     Draw(8, 8, 0);

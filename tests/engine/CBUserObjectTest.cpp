@@ -180,7 +180,7 @@ class UserObjectDrawing : public UserObjectBlock {
 protected:
     void SetUp() override
     {
-        if (!gl.Ok()) GTEST_SKIP() << "no surfaceless GL context";
+        ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     }
     static GLint Get(GLenum what)
     {

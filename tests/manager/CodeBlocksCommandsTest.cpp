@@ -31,7 +31,7 @@ TEST_F(Commands, ViewportFractionsAcceptOnlyValuesInTheUnitInterval)
 TEST_F(Commands, ViewportIsTheViewsSizeTimesTheFractionsTruncated)
 {
     OffscreenGL gl{1, 1};
-    if (!gl.Ok()) GTEST_SKIP() << "no OpenGL context";
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     CCodeBlocksHooks hooks;
     hooks.viewWindowRect = [](int rect[4]) {
         rect[0] = 10;

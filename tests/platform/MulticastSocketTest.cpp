@@ -94,9 +94,14 @@ TEST(MulticastSocket, SharesThePortAndHearsOnlyItsOwnGroup)
         EXPECT_FALSE(datagram.truncated);
         EXPECT_EQ(std::memcmp(buffer, payload, sizeof payload), 0);
     }
-    // Same port, other group: nothing arrives there.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(other.Receive(buffer, sizeof buffer, 1, &datagram), 0);
+    // Same port, other group: nothing arrives there. The system hands a datagram to every socket
+    // of its port at once (b has it), so had other been given it, it would wait ahead of other's
+    // own datagram, heard back now.
+    const unsigned char own[5] = {'o', 't', 'h', 'e', 'r'};
+    ASSERT_TRUE(other.Send(own, sizeof own));
+    ASSERT_EQ(ReceiveWithin(other, buffer, sizeof buffer, datagram), 1) << "other hears nothing, not even itself";
+    EXPECT_EQ(datagram.length, sizeof own) << "other heard the datagram of another group";
+    EXPECT_EQ(std::memcmp(buffer, own, sizeof own), 0);
 
     // An overlong datagram is reported with its real length.
     unsigned char big[400] = {};

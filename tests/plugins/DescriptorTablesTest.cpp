@@ -158,8 +158,7 @@ class DescriptorTables : public ::testing::TestWithParam<ExpectedLibrary> {};
 TEST_P(DescriptorTables, LibraryPublishesItsTable)
 {
     const ExpectedLibrary& expected = GetParam();
-    if (!PluginBuilt(expected.name))
-        GTEST_SKIP() << expected.name << ".so is not built yet";
+    ASSERT_TRUE(PluginBuilt(expected.name)) << expected.name << ".so was not built";
     void* handle = OpenPlugin(expected.name);
     ASSERT_NE(handle, nullptr);
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -263,11 +264,10 @@ TEST_F(SharedChannels, AnotherUsersObjectIsRefused)
     for (const char* name : {"SharedMap6", "SharedMutex7"}) {
         const int fd = ::open(ObjectPath(name).c_str(), O_RDWR | O_CREAT, 0666);
         ASSERT_GE(fd, 0);
-        if (::fchown(fd, 65534, 65534) != 0) {
-            ::close(fd);
-            GTEST_SKIP() << "cannot give an object to another user here";
-        }
+        // Giving a file away takes root: run by another user the test fails here, saying why.
+        const int refused = ::fchown(fd, 65534, 65534) == 0 ? 0 : errno;
         ::close(fd);
+        ASSERT_EQ(refused, 0) << "cannot give an object to another user here: " << std::strerror(refused);
     }
     testing::internal::CaptureStderr();
     ASSERT_EQ(SharedCreate(6, 4), 0);

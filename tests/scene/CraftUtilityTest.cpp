@@ -393,7 +393,7 @@ bool Near(const std::array<uint8_t, 4>& p, int r, int g, int b)
 TEST(CraftUtilityDraw, TexturedCraftAndCaptionDrawnTogether)
 {
     OffscreenGL gl(128, 128);
-    if (!gl.Ok()) GTEST_SKIP() << "no offscreen OpenGL: " << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     TempDir dir;
     // Another geometry's texture takes set index 0, so this geometry's file number 0 is set
     // index 1: drawing must go through the geometry's own file entries.

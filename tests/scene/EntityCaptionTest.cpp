@@ -144,7 +144,7 @@ TEST(EntityCaption, ARendererIsMadeAgainOnlyWhenItsFaceSizeOrKindChanged)
 TEST(EntityCaption, ADrawnRendererIsFreedInTheContextItDrewIn)
 {
     OffscreenGL gl(64, 64);
-    if (!gl.Ok()) GTEST_SKIP() << "no offscreen OpenGL: " << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     auto liveTextures = [] {
         std::vector<GLuint> live;
         for (GLuint id = 1; id < 64; ++id)

@@ -74,7 +74,7 @@ protected:
 TEST_F(ExplosionDrawTest, WaterExplosionDrawsWhileAliveAndNothingAfter)
 {
     OffscreenGL gl(32, 32);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     Crashed(true);
     zephro_explosions_step();
     ASSERT_EQ(G.explosion_effects, kExplosionBlast | kExplosionFlash);
@@ -91,7 +91,7 @@ TEST_F(ExplosionDrawTest, WaterExplosionDrawsWhileAliveAndNothingAfter)
 TEST_F(ExplosionDrawTest, LandExplosionDrawsFireSmokeDebrisAndFlash)
 {
     OffscreenGL gl(32, 32);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     craft* c = Crashed(false);
     ASSERT_EQ(c->explosion.effects, 0x1d);
     zephro_explosions_step();
@@ -110,7 +110,7 @@ TEST_F(ExplosionDrawTest, LandExplosionDrawsFireSmokeDebrisAndFlash)
 TEST_F(ExplosionDrawTest, FireAndSmokeAroundTheEyeAreLeftOut)
 {
     OffscreenGL gl(32, 32);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     craft* c = Crashed(false);
     c->fuel_weight = 5000.0f;
     zephro_explosion_start(c);

@@ -15,7 +15,7 @@ class GlStateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!gl_.Ok()) GTEST_SKIP() << "no OpenGL context available";
+        ASSERT_TRUE(gl_.Ok()) << "no offscreen OpenGL: " << gl_.Why();
         zephro_global_clear();
         zephro_init_defaults();
         zephro_dbm_init();

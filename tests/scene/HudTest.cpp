@@ -339,7 +339,7 @@ Lit Render(OffscreenGL& gl, float zoom = 1.0f)
 TEST_F(HudTest, DrawsOnlyWhenSwitchedOnAndWhereTheSettingsPlaceIt)
 {
     OffscreenGL gl{200, 200};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     glViewport(0, 0, 200, 200);
     G.view_width = G.view_height = 200;
     for (float& c : G.hud_color) c = 1.0f;
@@ -429,7 +429,7 @@ TEST_F(HudTest, NothingOfAnOutsideHudIsDrawnPastTheViewEdges)
 {
     // The frame shows the view as its middle half: what lands around it lies outside the view.
     OffscreenGL gl{400, 400};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     glViewport(0, 0, 400, 400);
     for (float& c : G.hud_color) c = 1.0f;
     G.eye.external = 1;
@@ -464,7 +464,7 @@ TEST_F(HudTest, NothingOfAnOutsideHudIsDrawnPastTheViewEdges)
 TEST_F(HudTest, ModelingDropsLadderMarkerAndReadouts)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     zephro_hud_update();
     G.triangle_count = 0;
     Render(gl);
@@ -479,7 +479,7 @@ TEST_F(HudTest, ModelingDropsLadderMarkerAndReadouts)
 TEST(HudTextTest, CharactersWithoutAGlyphShareTheUnderline)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);

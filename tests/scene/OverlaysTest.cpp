@@ -161,7 +161,7 @@ protected:
 TEST_F(OverlaysTest, EarthAxesAreSixWedgesPerStationCraft)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     Feedback fb(gl);
     earth_axes_on = 1;
     auto prims = fb.Run(zephro_draw_earth_axes);
@@ -182,7 +182,7 @@ TEST_F(OverlaysTest, EarthAxesAreSixWedgesPerStationCraft)
 TEST_F(OverlaysTest, AxesOverlaysNeedTheirSwitchAndAnExternalCamera)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     Feedback fb(gl);
     auto all = [this] {
         zephro_draw_earth_axes();
@@ -199,7 +199,7 @@ TEST_F(OverlaysTest, AxesOverlaysNeedTheirSwitchAndAnExternalCamera)
 TEST_F(OverlaysTest, BodyAxesAreCrossedStripsAlongEachAxis)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     body_axes_on = 1;
     auto prims = Feedback(gl).Run(zephro_draw_body_axes);
     const auto quads = Quads(prims);
@@ -214,7 +214,7 @@ TEST_F(OverlaysTest, BodyAxesAreCrossedStripsAlongEachAxis)
 TEST_F(OverlaysTest, StabilityAxesAndVelocityVectorFollowAlphaAndBeta)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     Feedback fb(gl);
     stability_axes_on = velocity_vector_on = 1;
 
@@ -248,7 +248,7 @@ TEST_F(OverlaysTest, StabilityAxesAndVelocityVectorFollowAlphaAndBeta)
 TEST_F(OverlaysTest, FlightPathRunsFromTheNewestPointRelativeToTheViewedCraft)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     viewed_->Ipos_X = 1000000;
     viewed_->Ipos_Y = 2000000;
     viewed_->Ipos_Z = 30000;
@@ -277,7 +277,7 @@ TEST_F(OverlaysTest, FlightPathRunsFromTheNewestPointRelativeToTheViewedCraft)
 TEST_F(OverlaysTest, FlightPathColourWord)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     static const float kEdge[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     struct Case {
         uint32_t word;
@@ -307,7 +307,7 @@ TEST_F(OverlaysTest, FlightPathColourWord)
 TEST_F(OverlaysTest, WrappedPathIsDrawnInTwoStripsCoveringTheRing)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     craft* c = TrailCraft();
     viewed_->coslat = 1.0f;
     for (int i = 0; i < kTrailPoints; ++i) c->trails->path[0][i] = viewed_->Ipos_X + i / 4;
@@ -333,7 +333,7 @@ TEST_F(OverlaysTest, WrappedPathIsDrawnInTwoStripsCoveringTheRing)
 TEST_F(OverlaysTest, HiddenTrailsDrawNothing)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     craft* c = TrailCraft();
     c->trails->path_index = c->trails->ribbons_index = 2;
     c->trails->path_count = c->trails->ribbons_count = 2;
@@ -366,7 +366,7 @@ TEST_F(OverlaysTest, HiddenTrailsDrawNothing)
 TEST_F(OverlaysTest, RibbonsDrawEachTipInItsColour)
 {
     OffscreenGL gl{64, 64};
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     craft* c = TrailCraft();
     craft_trails* t = c->trails;
     t->ribbons[0][1] = viewed_->Ipos_X + 40;  // starboard tip, newest point

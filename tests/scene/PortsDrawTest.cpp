@@ -64,7 +64,7 @@ protected:
 TEST_F(PortsDrawTest, PilotViewCullsByTheCraftNotByAStaleEye)
 {
     OffscreenGL gl{1, 1};
-    if (!gl.Ok()) GTEST_SKIP() << "no OpenGL context";
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     ASSERT_EQ(ports_tile_records(G.port_tiles[149 % 4][67 % 4]), 2);
     // The pilot's camera: G.eye still holds a position far away from an earlier run.
     G.eye.external = 0;
@@ -104,7 +104,7 @@ TEST_F(PortsDrawTest, PilotViewCullsByTheCraftNotByAStaleEye)
 TEST_F(PortsDrawTest, ElevationComesFromTheTerrainUnderTheCornersAtTheFirstDraw)
 {
     OffscreenGL gl{1, 1};
-    if (!gl.Ok()) GTEST_SKIP() << "no OpenGL context";
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     G.terrain_lod = 0;
     G.height_exaggeration = 1;
     zephro_terrain_init();

@@ -174,7 +174,7 @@ TEST_F(TerrainDrawTest, ResolutionThreeBlendingFiveDrawsLevelsTwoAndThreeOnly)
 TEST_F(TerrainDrawTest, VisibilityLimitsTheBlocksAndZeroViewportDrawsNothing)
 {
     OffscreenGL gl(64, 64);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     G.terrain_lod = 0;
     zephro_terrain_init();
     zephro_terrain_lod_table();
@@ -243,7 +243,7 @@ PixelCounts CountPixels(const OffscreenGL& gl)
 TEST_F(TerrainDrawTest, DemoTerrainAndAirportFromTheStartPointShowGroundAndRunway)
 {
     OffscreenGL gl(200, 150);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     testsupport::ScratchDir ports;
     for (const char* name : {"portscap.txt", "067_149.ports", "PortsMenu.txt"})
         ports.Write(name, testsupport::ScratchDir::Read(std::string(TOVREK_DATA_DIR) + "/ports/" + name));
@@ -286,7 +286,7 @@ TEST_F(TerrainDrawTest, DemoTerrainAndAirportFromTheStartPointShowGroundAndRunwa
 TEST_F(TerrainDrawTest, MissingTilesDrawFlatInThePaletteBaseAndIndicesStayInTheTable)
 {
     OffscreenGL gl(64, 48);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     testsupport::ScratchDir empty;
     std::snprintf(G.terrain_dir, sizeof G.terrain_dir, "%s/", empty.Path().c_str());
     G.terrain_lod = 2;
@@ -362,7 +362,7 @@ TEST(TerrainDrawBlock, EachVertexTakesItsSampleFromTheRightNeighbour)
 TEST_F(TerrainDrawTest, NearestGroundStaysInViewInEveryCamera)
 {
     OffscreenGL gl(160, 120);
-    if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     G.terrain_lod = 1;
     zephro_terrain_init();
     zephro_terrain_lod_table();

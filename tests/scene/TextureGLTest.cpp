@@ -144,8 +144,8 @@ TEST(TextureGL, PicturesTooLargeOrLargerThanTheirFileAreRefusedBeforeDecoding)
 }
 
 // Every format Windows reads and every malformed file in tests/scene/bmp (made by make_bmps.py),
-// loaded as a texture: decoded pixels as the script expects them, or a refusal whose reason is
-// logged with the Part's message.
+// loaded as a texture: decoded pixels as the script expects them, or a refusal logged as "Could not
+// open texture file <path>." after a line that says why.
 TEST(TextureGL, ReadsEveryBmpFormatWindowsReadsAndRefusesMalformedOnes)
 {
     const std::string folder = std::string(TOVREK_SOURCE_DIR) + "/tests/scene/bmp/";

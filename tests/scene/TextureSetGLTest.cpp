@@ -30,7 +30,7 @@ TEST(TextureSetGL, FileNamesAreSharedExactly)
 TEST(TextureSetGL, BindEnablesTexturingOnlyForTexturesWithImages)
 {
     OffscreenGL gl(8, 8);
-    if (!gl.Ok()) GTEST_SKIP() << "no offscreen OpenGL: " << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     TempDir dir;
     WriteBmp24(dir.File("a.bmp"), 2, 2, Solid(2, 2, 255, 0, 0));
     CTextureSetGL set;

@@ -222,7 +222,7 @@ TEST_F(ManagerTest, DrawStateFromThrustAndSystemBits)
 TEST_F(ManagerTest, LevelOfDetailVisibilityAndMissingTypes)
 {
     OffscreenGL gl(32, 32);
-    if (!gl.Ok()) GTEST_SKIP() << "no offscreen OpenGL: " << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     WriteFile(dir.File("a.txt"),
               "A|d:SH#1:\n :d0:pt# 0 0 0:pt# 1 0 0:pt# 1 1 0:cl:\n :d1:pt# 0 0 0:pt# 1 0 0:pt# 1 1 0:cl:\n"
               " :d2:pt# 0 0 0:pt# 1 0 0:pt# 1 1 0:cl:\n :d3:pt# 0 0 0:pt# 1 0 0:pt# 1 1 0:cl:\n");
@@ -303,7 +303,7 @@ TEST_F(ManagerTest, ReloadReadsChangedGeometriesIntoTheSameRecords)
 TEST_F(ManagerTest, ViewedCraftWithTextureAndCaptionInTheScene)
 {
     OffscreenGL gl(128, 128);
-    if (!gl.Ok()) GTEST_SKIP() << "no offscreen OpenGL: " << gl.Why();
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
     std::vector<uint8_t> redBlue = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255};
     WriteBmp24(dir.File("redblue.bmp"), 4, 1, redBlue);
     WriteBmp24(dir.File("other.bmp"), 1, 1, {255, 255, 0});

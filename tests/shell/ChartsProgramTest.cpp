@@ -29,6 +29,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::Pump;
+using testsupport::PumpUntil;
 
 namespace {
 
@@ -101,13 +102,13 @@ public:
         return frame;
     }
 
-    // START, with the mouse stick at rest; false (with the reason passed on) when no run began.
+    // START, with the mouse stick at rest; false, and a failure saying so, when no run began.
     bool Run(CMainFrame& frame)
     {
         frame.RunCommand(ID_START);
         CSkerrowView* view = frame.View();
         if (!view->IsRunning()) {
-            testsupport::SkipUnderXvfb("START did not begin a run (G.run_state " + std::to_string(G.run_state) + ")");
+            ADD_FAILURE() << "START did not begin a run (G.run_state " << G.run_state << ")";
             return false;
         }
         testsupport::HoldThePointer(view);
@@ -152,13 +153,12 @@ TEST(ChartsProgramTest, SimulationRunDrawsTheChartedSignals)
     EXPECT_EQ(altitude.GetSettings().title, "Altitude (ft)");
     EXPECT_EQ(velocity.SeriesName(0), "Velocity");
 
-    if (!program.Run(frame)) GTEST_SKIP() << "no run";
+    ASSERT_TRUE(program.Run(frame));
     // Waits are counted in plotted points: a sanitizer build on a busy machine runs slowly.
     PumpUntilPoints(altitude, "Alt", 15);
     const QList<QPointF> early = Plotted(altitude, "Alt");
     const QList<QPointF> earlySpeed = Plotted(velocity, "Velocity");
     PumpUntilPoints(altitude, "Alt", early.size() + 10);
-    Pump(200);
     const QList<QPointF> later = Plotted(altitude, "Alt");
     const QList<QPointF> laterSpeed = Plotted(velocity, "Velocity");
     const std::string shot = program.Shot(frame, "tovrek-charts.png");
@@ -181,7 +181,7 @@ TEST(ChartsProgramTest, SimulationRunDrawsTheChartedSignals)
     EXPECT_GT(CountColour(velocity.grab().toImage(), QColor(100, 100, 100)), 40) << shot;
 
     frame.RunCommand(ID_STOP);
-    Pump(300);
+    ASSERT_TRUE(PumpUntil([&] { return !frame.View()->IsRunning(); }, 60000)) << "STOP did not end the run";
     frame.RunCommand(ID_CHARTS);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_FALSE(frame.CommandAction(ID_CHARTS)->isChecked());
@@ -208,29 +208,34 @@ TEST(ChartsProgramTest, PlaybackChartMarkerFollowsThePlaybackTime)
     EXPECT_GT(end, 100.0);
     EXPECT_GT(Plotted(east, "[1]y").size(), 1000);
 
-    if (!program.Run(frame)) GTEST_SKIP() << "no run";
+    ASSERT_TRUE(program.Run(frame));
     frame.RunCommand(ID_PB_FORWARD);
-    // The playback needs a moment to get going on a busy machine.
-    for (int waited = 0; waited < 10000 && G.play_time < 1.0; waited += 100) Pump(100);
-    Pump(500);
+    // Paused, the playback time stands still and the position line comes to stand at it, within
+    // the 50 ms between two points.
+    const auto lineAtPlaybackTime = [&] { return east.MarkerShown() && std::abs(east.MarkerX() - G.play_time) <= 0.06; };
+    ASSERT_TRUE(PumpUntil([] { return G.play_time >= 1.0; }, 60000)) << "the playback did not run";
+    frame.RunCommand(ID_PB_PAUSE);
+    EXPECT_TRUE(PumpUntil(lineAtPlaybackTime, 60000))
+        << "the position line stands at " << east.MarkerX() << ", the playback time is " << G.play_time;
     const double first = east.MarkerX();
-    const double time1 = G.play_time;
-    EXPECT_TRUE(east.MarkerShown());
-    EXPECT_GT(first, 0.5);
-    EXPECT_NEAR(first, time1, 0.5) << "the position line stands at the playback time";
+    EXPECT_GE(first, 0.95);
     EXPECT_LE(east.XMin(), first);
     EXPECT_GE(east.XMax(), first);
     EXPECT_LT(east.XMax() - east.XMin(), 3.0) << "a running window of 50 points 50 ms apart";
     EXPECT_EQ(Plotted(east, "[1]y").size(), 50);
-    Pump(1500);
+    // On for another second of playback, paused again: the line has moved on with the time.
+    frame.RunCommand(ID_PB_PAUSE);
+    ASSERT_TRUE(PumpUntil([&] { return G.play_time >= first + 1.0; }, 60000)) << "the playback did not go on";
+    frame.RunCommand(ID_PB_PAUSE);
+    EXPECT_TRUE(PumpUntil(lineAtPlaybackTime, 60000))
+        << "the position line stands at " << east.MarkerX() << ", the playback time is " << G.play_time;
     const double second = east.MarkerX();
-    EXPECT_GT(second, first + 0.8) << "the position line moves on with the time";
-    EXPECT_NEAR(second, G.play_time, 0.5);
+    EXPECT_GT(second, first + 0.9) << "the position line moves on with the time";
     EXPECT_NEAR(bar->Chart(1)->MarkerX(), second, 1e-9) << "every chart follows";
     const std::string shot = program.Shot(frame, "tovrek-playback-charts.png");
 
     frame.RunCommand(ID_STOP);
-    Pump(300);
+    PumpUntil([&] { return !frame.View()->IsRunning() && east.XMax() == end; }, 60000);
     EXPECT_NEAR(east.XMax(), end, 1e-9) << "after the run the whole recording again; see " << shot;
 }
 

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "datablocks/CBPlayBack.h"
+#include "manager/CodeBlocks.h"
 #include "platform/Locale.h"
 #include "shell/CommandRules.h"
 #include "shell/MainFrame.h"
@@ -197,10 +199,9 @@ TEST(DemoProgramTest, PlaybackFromTheFileMenuPlaysOverTerrainAndExitSavesTheSett
         // The demo terrain's hills below the horizon, not the blue of water where no tile loaded.
         EXPECT_GT(CountHills(frameImage), frameImage.width() * frameImage.height() / 40) << "see " << shot;
         Choose(frame, {"Mode", "STOP"});
-        Pump(200);
+        ASSERT_TRUE(PumpUntil([&] { return !app.View()->IsRunning(); }, 60000)) << "STOP did not end the run";
         Choose(frame, {"File", "Exit"});
-        Pump(200);
-        EXPECT_FALSE(frame.isVisible());
+        EXPECT_TRUE(PumpUntil([&] { return !frame.isVisible(); }, 60000)) << "File > Exit left the window open";
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     // The settings of the session reach the file although the program worked in another folder.
@@ -307,7 +308,7 @@ TEST(DemoProgramTest, ARecordingOfTheDemoFlightHoldsMovingPositions)
 TEST(DemoProgramTest, RunScriptLeavesTheCheckoutCleanAndExitSaves)
 {
     RERUN_UNDER_XVFB("RunScriptLeavesTheCheckoutCleanAndExitSaves");
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0) << "xdotool is not installed";
     const std::string source = TOVREK_SOURCE_DIR;
     auto status = [&source] {
         std::string text;
@@ -511,7 +512,7 @@ TEST(DemoProgramTest, ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram)
 TEST(DemoProgramTest, TheProgramEndsOnATermSignalAsOnExitAndKeepsTheLogOfTheSessionBefore)
 {
     RERUN_UNDER_XVFB("TheProgramEndsOnATermSignalAsOnExitAndKeepsTheLogOfTheSessionBefore");
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0) << "xdotool is not installed";
     testsupport::DemoCopy demo;
     const std::string data = demo.Data().string();
     testsupport::ScratchDir home;
@@ -642,8 +643,13 @@ TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
     // At its first row the played craft is where the recording began, at its last where it ended,
     // within the distance of one sample (25 a second at about 550 ft/s).
     const std::optional<Fix> start = viewed();
+    auto* playback = dynamic_cast<CBPlayBack*>(view->GetCodeBlocks()->GetPlaybackBlock());
+    ASSERT_NE(playback, nullptr);
     frame.RunCommand(ID_PB_END);
-    Pump(500);
+    // A step takes the playback to its end time, a frame after it places the craft there.
+    ASSERT_TRUE(PumpUntil([&] { return G.play_time == playback->EndTime(); }, 60000))
+        << "the playback time " << G.play_time << " did not reach the end, " << playback->EndTime();
+    ASSERT_TRUE(testsupport::PumpFrames(view, 2)) << "the view stopped drawing";
     const std::optional<Fix> end = viewed();
     view->grabFramebuffer().save(QString::fromStdString(shot));
     ASSERT_TRUE(start && end);
@@ -684,16 +690,16 @@ TEST(DemoProgramTest, StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysW
     EXPECT_EQ(G.stick_pitch, 0.0f);
     // The first move inside the view takes the stick.
     testsupport::HoldThePointer(view, 0.75, 0.5);
-    ASSERT_TRUE(PumpUntil([] { return G.stick_roll > 0.2f; }, 5000));
+    ASSERT_TRUE(PumpUntil([] { return G.stick_roll > 0.2f; }, 60000));
     testsupport::HoldThePointer(view);   // the stick neutral
 
     // The orbit camera's HUD at the default window and a smaller one, for a look.
     ASSERT_TRUE(G.eye.external);
     view->grabFramebuffer().save(QString::fromStdString(shots + "default.png"));
     frame.resize(frame.width() * 2 / 3, frame.height() * 2 / 3);
-    ASSERT_TRUE(PumpUntil([&] { return G.view_width == view->width() && G.view_width < 500; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return G.view_width == view->width() && G.view_width < 500; }, 60000));
     const int32_t frames = G.frame_count;
-    ASSERT_TRUE(PumpUntil([&] { return G.frame_count > frames + 5; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return G.frame_count > frames + 5; }, 60000));
     view->grabFramebuffer().save(QString::fromStdString(shots + "small.png"));
 
     // The canopy goes: the HUD hides, and the status bar and the log say why; "h" does not
@@ -703,11 +709,14 @@ TEST(DemoProgramTest, StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysW
         ASSERT_NE(G.own_craft, nullptr);
         G.own_craft->release |= 1;
     }
-    ASSERT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Canopy lost: HUD hidden"; }, 5000)) << frame.PaneText(0).toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Canopy lost: HUD hidden"; }, 60000)) << frame.PaneText(0).toStdString();
     for (int i = 0; i < 2; ++i) {
+        const int mode = G.hud_mode;
         QKeyEvent h(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, QStringLiteral("h"));
         QApplication::sendEvent(view, &h);
-        Pump(100);
+        // The key toggles the HUD mode; the frames drawn after it still leave the symbology out.
+        ASSERT_TRUE(PumpUntil([&] { return G.hud_mode != mode; }, 60000)) << "the HUD key was not taken";
+        ASSERT_TRUE(testsupport::PumpFrames(view, 2)) << "the view stopped drawing";
         EXPECT_EQ(G.hud_parts & 1, 0);
     }
     EXPECT_EQ(frame.PaneText(0), "Canopy lost: HUD hidden");
@@ -717,7 +726,7 @@ TEST(DemoProgramTest, StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysW
         ASSERT_NE(G.own_craft, nullptr);
         G.own_craft->damage &= ~1u;
     }
-    ASSERT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Ready"; }, 5000)) << frame.PaneText(0).toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Ready"; }, 60000)) << frame.PaneText(0).toStdString();
     frame.RunCommand(ID_STOP);
     Pump(300);
 

@@ -167,11 +167,12 @@ TEST_F(JoystickTest, DialogRules)
 
 TEST_F(JoystickTest, SdlVirtualJoystickThroughTheRealReader)
 {
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) GTEST_SKIP() << "SDL cannot start: " << SDL_GetError();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << "SDL cannot start: " << SDL_GetError();
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 4, 2, 1);
     if (index < 0) {
+        const std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
+        FAIL() << "no virtual joystick: " << why;
     }
     SDL_Joystick* device = SDL_JoystickOpen(index);
     ASSERT_NE(device, nullptr);

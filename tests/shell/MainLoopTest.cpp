@@ -404,8 +404,8 @@ TEST_F(MainLoopTest, NoTickReachesTheManagerAfterStopWithTheWorkerRunning)
         if (loop.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(loop.IsRunning());
-    EXPECT_FALSE(loop.WorkerRunning());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A worker that is not running has been joined: no tick of it can come later.
+    ASSERT_FALSE(loop.WorkerRunning());
     EXPECT_EQ(manager.ticksAfterStop.load(), 0);
     EXPECT_EQ(manager.stops, 1);
 }

@@ -1,7 +1,7 @@
 // The real program on a copy of the demo data under a virtual X server: START, ten seconds of
 // flight, a screenshot, STOP to white, and the run in "LogFile.txt"; the modeling mode holding the
 // craft in view, and the gauges window following a flight. Without a display each test runs
-// itself again under xvfb-run.
+// itself again under Xvfb.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -85,12 +85,8 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         CSkerrowView* view = app.View();
         EXPECT_EQ(view->UserStructure().GetFieldCount(), 9) << "the view describes its user structure";
         frame->RunCommand(ID_START);
-        if (!view->IsRunning()) {
-            const std::string why = "START did not begin a run: no block placed the own craft (G.run_state " +
-                                    std::to_string(G.run_state) + ")";
-            testsupport::SkipUnderXvfb(why);
-            GTEST_SKIP() << why;
-        }
+        ASSERT_TRUE(view->IsRunning()) << "START did not begin a run: no block placed the own craft (G.run_state "
+                                       << G.run_state << ")";
         // The mouse flies the craft: rest it at the centre of the view, the stick's neutral point.
         testsupport::HoldThePointer(view);
         ASSERT_TRUE(PumpFrames(view, 100)) << "the view stopped drawing";
@@ -116,8 +112,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         EXPECT_GT(view->Loop().FramesDrawn(), 10);
 
         frame->RunCommand(ID_STOP);
-        Pump(300);
-        EXPECT_FALSE(view->IsRunning());
+        EXPECT_TRUE(PumpUntil([&] { return !view->IsRunning(); }, 60000)) << "STOP did not end the run";
         const QImage stopped = view->grabFramebuffer();
         bool white = true;
         for (int y = 0; y < stopped.height() && white; y += 8)
@@ -134,15 +129,15 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
 // ends cleanly instead of crashing inside the toolkit.
 TEST(ProgramTest, WithoutOpenGLSaysSoAndEnds)
 {
-    if (!std::getenv("DISPLAY")) {
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    // The window system's OpenGL is switched off for the whole process: the test runs again in
+    // one of its own, on a virtual X server, whether or not this one has a display.
+    if (!std::getenv("QT_XCB_GL_INTEGRATION")) {
         setenv("QT_XCB_GL_INTEGRATION", "none", 1);
         const int result = RunUnderXvfb("ProgramTest.WithoutOpenGLSaysSoAndEnds");
         unsetenv("QT_XCB_GL_INTEGRATION");
         EXPECT_EQ(result, 0) << "the run under Xvfb failed (see its output above)";
         return;
     }
-    if (!std::getenv("QT_XCB_GL_INTEGRATION")) GTEST_SKIP() << "runs only without OpenGL";
     testsupport::DemoCopy demo;
     int argc = 1;
     char name[] = "tovrek";
@@ -185,12 +180,7 @@ std::string GaugeNumber(int id)
 
 TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
 {
-    if (!std::getenv("DISPLAY")) {
-        if (!testsupport::HaveDisplayOrXvfb()) GTEST_SKIP() << "no xvfb-run";
-        EXPECT_EQ(RunUnderXvfb("ProgramTest.ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight"), 0)
-            << "the run under Xvfb failed (see its output above)";
-        return;
-    }
+    TOVREK_RERUN_UNDER_XVFB("ProgramTest.ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight");
 
     testsupport::DemoCopy demo;
     int argc = 1;
@@ -236,8 +226,7 @@ TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
     EXPECT_GT(craft.middle, 150) << "no craft near the middle of the view; see " << shot;
     EXPECT_GT(craft.middle, 2 * craft.elsewhere) << "see " << shot;
     frame->RunCommand(ID_STOP);
-    Pump(200);
-    ASSERT_FALSE(view->IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsRunning(); }, 60000)) << "STOP did not end the run";
 
     // A flight with the gauges open: the stick commands move with the mouse.
     frame->RunCommand(ID_MODE_SIMULATION);
@@ -261,7 +250,12 @@ TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
             top->grab().save(QString::fromStdString(std::string(TOVREK_BINARY_DIR) + "/tovrek-gauges.png"));
 
     frame->RunCommand(ID_STOP);
-    Pump(200);
+    const auto allZero = [] {
+        for (int id = 1145; id <= 1151; ++id)
+            if (GaugeNumber(id) != "0") return false;
+        return true;
+    };
+    EXPECT_TRUE(PumpUntil(allZero, 60000));
     for (int id = 1145; id <= 1151; ++id) EXPECT_EQ(GaugeNumber(id), "0") << id;
     frame->RunCommand(ID_GAUGES);
     EXPECT_EQ(GaugeNumber(1147), "?") << "the command closes the window";

@@ -131,13 +131,16 @@ void ExpectOnly(const std::map<std::string, std::string>& before, const std::map
     }
 }
 
-// One step: what the user does, and the keys it may change in which file.
+// One step: what the user does, and the keys it may change in which file. The dialogs are modal:
+// a step's writes are done when its action returns, as the steps that save show by finding their
+// change at once. Work it left queued runs before the files are read, so a step that should
+// change nothing has had every chance to.
 void Step(const fs::path& data, const std::string& name, const std::function<void()>& action,
           const std::map<std::string, std::set<std::string>>& changed)
 {
     const auto before = IniFiles(data);
     action();
-    testsupport::Pump(50);
+    QCoreApplication::sendPostedEvents();
     platform::ProfileClearCache();
     ExpectOnly(before, IniFiles(data), changed, name);
 }

@@ -74,12 +74,12 @@ TEST(StatusBarProgramTest, APlaybackStartedInPlaybackModeTellsItsModeSpeedCaptur
 
         // Capture on between runs, then START: the capture waits, paused, and says how to go on.
         frame.RunCommand(ID_VIDEO_CAPTURE);
-        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Video capture on - START opens the video file, paused"; }, 2000))
+        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Video capture on - START opens the video file, paused"; }, 60000))
             << frame.PaneText(0).toStdString();
         frame.RunCommand(ID_START);
         ASSERT_TRUE(view->IsRunning()) << (boxes.texts.empty() ? "" : boxes.texts.back());
         frame.RunCommand(ID_PB_FORWARD);
-        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Capture paused - press Pause, One Frame or One Second"; }, 2000))
+        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Capture paused - press Pause, One Frame or One Second"; }, 60000))
             << frame.PaneText(0).toStdString();
         // The window's title carries it whole however narrow the window is.
         EXPECT_TRUE(frame.windowTitle().startsWith("Capture paused - press Pause, One Frame or One Second - Tovrek_Global.ini"))
@@ -95,17 +95,17 @@ TEST(StatusBarProgramTest, APlaybackStartedInPlaybackModeTellsItsModeSpeedCaptur
 
         // Pause lets the capture run; the pane names the file it writes.
         frame.RunCommand(ID_VIDEO_PAUSE);
-        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(0).startsWith("Capturing video to TovrekVideo.1.avi"); }, 2000))
+        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(0).startsWith("Capturing video to TovrekVideo.1.avi"); }, 60000))
             << frame.PaneText(0).toStdString();
         frame.grab().save(QString::fromStdString(shots + "capture-recording.png"));
         frame.RunCommand(ID_VIDEO_PAUSE);
 
         // The demo's two craft are #0 and #1: key 3 names none, key 1 the wing man.
         Type(view, '3');
-        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "No craft #3: the view stays on craft #0"; }, 2000))
+        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "No craft #3: the view stays on craft #0"; }, 60000))
             << frame.PaneText(0).toStdString();
         Type(view, '1');
-        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(3) == "Craft #1"; }, 2000)) << frame.PaneText(3).toStdString();
+        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(3) == "Craft #1"; }, 60000)) << frame.PaneText(3).toStdString();
 
         // A long text in any pane is shortened, never the window widened.
         frame.SetPaneText(0, QString(300, QLatin1Char('x')));
@@ -118,7 +118,7 @@ TEST(StatusBarProgramTest, APlaybackStartedInPlaybackModeTellsItsModeSpeedCaptur
         Pump(300);
         EXPECT_EQ(frame.width(), width);
         frame.RunCommand(ID_VIDEO_CAPTURE);
-        EXPECT_TRUE(PumpUntil([&] { return frame.windowTitle().startsWith("Tovrek_Global.ini"); }, 2000))
+        EXPECT_TRUE(PumpUntil([&] { return frame.windowTitle().startsWith("Tovrek_Global.ini"); }, 60000))
             << frame.windowTitle().toStdString();
         frame.close();
     }

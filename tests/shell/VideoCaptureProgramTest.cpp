@@ -165,7 +165,6 @@ void ExpectThreeSecondsOfTheView(const std::string& file, const char* codec, con
 TEST(VideoCaptureProgramTest, CapturesThePlaybackAndSurvivesAFullDisk)
 {
     if (!std::getenv("DISPLAY")) {
-        if (!testsupport::HaveDisplayOrXvfb()) GTEST_SKIP() << "no xvfb-run";
         EXPECT_EQ(testsupport::RunUnderXvfb("VideoCaptureProgramTest.*"), 0)
             << "the run under Xvfb failed (see its output above)";
         return;
@@ -206,10 +205,8 @@ TEST(VideoCaptureProgramTest, CapturesThePlaybackAndSurvivesAFullDisk)
         {
             testsupport::FileSizeLimit limit(frame * 3 / 2);
             ASSERT_TRUE(program.Capture(1, shown));
-            const int drawn = app.View()->Loop().FramesDrawn();
-            testsupport::Pump(1000);
+            EXPECT_TRUE(testsupport::PumpFrames(app.View(), 10)) << "the view stopped drawing";
             EXPECT_TRUE(app.View()->IsRunning()) << "the playback goes on";
-            EXPECT_GT(app.View()->Loop().FramesDrawn(), drawn);
             program.Stop();
         }
         ASSERT_EQ(program.boxes.size(), startUpBoxes + 1);

@@ -1,6 +1,6 @@
 #pragma once
 // The real program on a private copy of the demo data under a virtual X server. A test that needs
-// a display runs itself again in a child under xvfb-run (RunUnderXvfb), then works in its own copy
+// a display runs itself again in a child on a virtual X server (RunUnderXvfb), then works in its own copy
 // of data/ (DemoCopy), with the window placement kept in the scratch folder.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildTestRun.h"
 #include "support/ScratchDir.h"
+#include "support/VirtualDisplay.h"
 
 namespace testsupport {
 
@@ -60,54 +62,64 @@ inline void HoldThePointer(QWidget* view, double fx = 0.5, double fy = 0.5)
     QApplication::sendEvent(view, &move);
 }
 
-// Runs the tests matching filter again in a child under xvfb-run; its exit status is the verdict.
-inline int RunUnderXvfb(const std::string& filter)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        // Mesa and Xlib keep allocations until the process ends; they are not this program's.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        // An offscreen platform chosen by earlier tests of this process has no GL for the view.
-        unsetenv("QT_QPA_PLATFORM");
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const std::string filterArg = "--gtest_filter=" + filter;
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.c_str(), filterArg.c_str(),
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-// How a run under Xvfb ended: its exit status, and why it skipped (empty when it did not).
+// How a run under Xvfb ended: its exit status (not 0 too when the test skipped there or no test
+// matched the filter), and why the test skipped (empty when it did not).
 struct XvfbVerdict {
     int result = 0;
     std::string skipped;
 };
 
-inline std::string ReadText(const std::string& path);
-
-// For a test body without a display: runs the test under Xvfb, where a skip is passed back
-// through a file (SkipUnderXvfb).
+// For a test body without a display: runs the tests matching filter again in a child on a
+// virtual X server of their own. A child's skip fails its parent: a program test that cannot
+// reach what it checks must not pass.
 inline XvfbVerdict RunTestUnderXvfb(const std::string& filter)
 {
-    const std::string skipFile = std::string(TOVREK_BINARY_DIR) + "/tovrek-xvfb-skipped.txt";
-    std::remove(skipFile.c_str());
-    setenv("TOVREK_PROGRAM_TEST_SKIP_FILE", skipFile.c_str(), 1);
     XvfbVerdict verdict;
-    verdict.result = RunUnderXvfb(filter);
-    verdict.skipped = ReadText(skipFile);
+    VirtualDisplay display;
+    if (!display.Ok()) {
+        std::fprintf(stderr, "no virtual X server for %s: %s\n", filter.c_str(), display.Why().c_str());
+        verdict.result = 127;
+        return verdict;
+    }
+    const ChildReport report;
+    const ScratchDir skip;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::fflush(stdout);
+    OutputRelay output;
+    const int status = display.Run({self, "--gtest_filter=" + filter, report.Flag()},
+                                   {"TOVREK_PROGRAM_TEST_SKIP_FILE=" + skip.File("why")}, output.WriteEnd());
+    output.Finish();
+    const ChildVerdict child = report.Verdict(status);
+    verdict.result = child.Passed() ? 0 : status != 0 ? status : 1;
+    if (!child.skipped.empty()) {
+        const std::string why = ScratchDir::Read(skip.File("why"));
+        verdict.skipped = why.empty() ? child.skipped : why;
+    }
+    if (!child.Passed()) std::fprintf(stderr, "%s under Xvfb: %s\n", filter.c_str(), child.Why().c_str());
     return verdict;
 }
 
-// Under Xvfb: tells the parent why the test skipped.
+// What the parent says when the run under Xvfb did not pass.
+inline std::string XvfbFailure(const XvfbVerdict& verdict)
+{
+    return verdict.skipped.empty() ? "the run under Xvfb failed (see its output above)"
+                                   : "the test could not run under Xvfb: " + verdict.skipped;
+}
+
+// Runs the tests matching filter again in a child on a virtual X server; 0 when they ran and passed.
+inline int RunUnderXvfb(const std::string& filter) { return RunTestUnderXvfb(filter).result; }
+
+// Under Xvfb: says why the test is about to skip, for the parent's failure message.
 inline void SkipUnderXvfb(const std::string& why)
 {
     if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
 }
 
-inline bool HaveDisplayOrXvfb() { return std::getenv("DISPLAY") || std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+// Whether a test can have a display: its own, or Xvfb's.
+inline bool HaveDisplayOrXvfb()
+{
+    return std::getenv("DISPLAY") || std::system("command -v Xvfb >/dev/null 2>&1") == 0;
+}
 
 inline std::string ReadText(const std::string& path)
 {
@@ -177,12 +189,10 @@ private:
 }  // namespace testsupport
 
 // The start of a test body that needs a display: without one the test runs again under Xvfb and
-// takes that run's verdict (a skip there is a skip here).
-#define TOVREK_RERUN_UNDER_XVFB(filter)                                                              \
-    if (!std::getenv("DISPLAY")) {                                                                   \
-        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run"; \
-        const testsupport::XvfbVerdict verdict = testsupport::RunTestUnderXvfb(filter);             \
-        EXPECT_EQ(verdict.result, 0) << "the run under Xvfb failed (see its output above)";          \
-        if (verdict.result == 0 && !verdict.skipped.empty()) GTEST_SKIP() << verdict.skipped;         \
-        return;                                                                                      \
+// takes that run's verdict (a skip there is a failure here).
+#define TOVREK_RERUN_UNDER_XVFB(filter)                                                  \
+    if (!std::getenv("DISPLAY")) {                                                       \
+        const testsupport::XvfbVerdict verdict = testsupport::RunTestUnderXvfb(filter); \
+        EXPECT_EQ(verdict.result, 0) << testsupport::XvfbFailure(verdict);              \
+        return;                                                                          \
     }

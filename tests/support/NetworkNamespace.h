@@ -2,7 +2,7 @@
 // Runs a test inside a private network namespace, so multicast tests never touch the host's
 // interfaces. The test re-executes its own program (only that test) under `unshare -n` (as root)
 // or `unshare -rn` (otherwise); inside, it brings `lo` up and routes 224.0.0.0/4 over it. When
-// no namespace can be made the test is skipped with a clear message.
+// no namespace can be made the test fails, saying so: it never reaches the host's network.
 //
 //   TEST(Suite, Name) {
 //       TOVREK_IN_NETWORK_NAMESPACE();   // the outer process returns here; the body runs inside
@@ -12,6 +12,8 @@
 // Inside the namespace, SpawnSelf starts further processes of the test program (each its own
 // process, same namespace) to run one named test, with extra environment variables.
 #include <gtest/gtest.h>
+
+#include "support/ChildTestRun.h"
 
 #include <cerrno>
 #include <chrono>
@@ -42,10 +44,11 @@ inline std::string SelfExecutable()
     return path;
 }
 
-// Starts argv[0] (searched on PATH) with the current environment plus extra "NAME=value" entries.
-// Returns the child's pid, or -1.
+// Starts argv[0] (searched on PATH) with the current environment plus extra "NAME=value" entries;
+// quiet, its output goes nowhere, else to output when that is a descriptor. Returns the child's
+// pid, or -1.
 inline pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
-                          bool quiet = false)
+                          bool quiet = false, int output = -1)
 {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
@@ -63,6 +66,9 @@ inline pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vecto
     if (quiet) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    } else if (output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output, 1);
+        posix_spawn_file_actions_adddup2(&actions, output, 2);
     }
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
@@ -114,7 +120,7 @@ inline bool InNetworkNamespaceChild()
     return value && std::strcmp(value, "1") == 0;
 }
 
-enum class NamespaceOutcome { RunHere, Done, Skip };
+enum class NamespaceOutcome { RunHere, Done };
 
 inline std::vector<std::string> UnshareCommand()
 {
@@ -123,33 +129,40 @@ inline std::vector<std::string> UnshareCommand()
 }
 
 // In the outer process: runs the current test again under `unshare` (ending in "--"), with
-// childVariable=1 in its environment, and reports its outcome (Done); Skip with *why filled when
-// unshare cannot make the namespaces here (what names them in the message).
+// childVariable=1 in its environment, and takes its verdict (what names the namespaces in the
+// messages). A test inside that skipped, or did not run, fails here.
 inline NamespaceOutcome RunCurrentTestUnder(std::vector<std::string> unshare, const char* childVariable,
-                                            const std::string& what, std::string* why)
+                                            const std::string& what)
 {
     std::vector<std::string> probe = unshare;
     probe.push_back("true");
     if (RunProcess(probe, true) != 0) {
-        *why = "no " + what + " can be made here (`" + probe[0] + " " + probe[1] + "` failed); the test runs only inside one";
-        return NamespaceOutcome::Skip;
+        ADD_FAILURE() << "no " << what << " can be made here (`" << probe[0] << " " << probe[1]
+                      << "` failed); the test runs only inside one";
+        return NamespaceOutcome::Done;
     }
+    const testsupport::ChildReport report;
     unshare.push_back(SelfExecutable());
     unshare.push_back("--gtest_filter=" + CurrentTestFilter());
     unshare.push_back("--gtest_also_run_disabled_tests");
-    pid_t pid = SpawnProcess(unshare, {std::string(childVariable) + "=1"});
+    unshare.push_back(report.Flag());
+    std::fflush(stdout);
+    testsupport::OutputRelay output;
+    pid_t pid = SpawnProcess(unshare, {std::string(childVariable) + "=1"}, false, output.WriteEnd());
     if (pid < 0) {
         ADD_FAILURE() << "could not start the test inside a " << what;
         return NamespaceOutcome::Done;
     }
-    int status = WaitProcess(pid, std::chrono::seconds(120));
-    EXPECT_EQ(status, 0) << "the test failed inside its " << what << " (its output is above)";
+    const int status = WaitProcess(pid, std::chrono::seconds(120));
+    output.Finish();
+    const testsupport::ChildVerdict verdict = report.Verdict(status);
+    EXPECT_TRUE(verdict.Passed()) << "inside its " << what << ", " << verdict.Why();
     return NamespaceOutcome::Done;
 }
 
-// In the outer process: runs the current test in a new namespace and reports its outcome
-// (Done), or Skip with *why filled. Inside: sets up lo and returns RunHere.
-inline NamespaceOutcome EnterNetworkNamespace(std::string* why)
+// In the outer process: runs the current test in a new namespace and takes its verdict (Done).
+// Inside: sets up lo and returns RunHere.
+inline NamespaceOutcome EnterNetworkNamespace()
 {
     if (InNetworkNamespaceChild()) {
         if (RunProcess({"ip", "link", "set", "lo", "up"}) != 0 ||
@@ -159,17 +172,12 @@ inline NamespaceOutcome EnterNetworkNamespace(std::string* why)
         }
         return NamespaceOutcome::RunHere;
     }
-    return RunCurrentTestUnder(UnshareCommand(), kNetnsChildVariable, "private network namespace", why);
+    return RunCurrentTestUnder(UnshareCommand(), kNetnsChildVariable, "private network namespace");
 }
 
 }  // namespace support
 
-#define TOVREK_IN_NETWORK_NAMESPACE()                                                  \
-    do {                                                                               \
-        std::string tovrek_netns_why;                                                  \
-        switch (::support::EnterNetworkNamespace(&tovrek_netns_why)) {                 \
-        case ::support::NamespaceOutcome::RunHere: break;                              \
-        case ::support::NamespaceOutcome::Done: return;                                \
-        case ::support::NamespaceOutcome::Skip: GTEST_SKIP() << tovrek_netns_why;      \
-        }                                                                              \
+#define TOVREK_IN_NETWORK_NAMESPACE()                                                          \
+    do {                                                                                       \
+        if (::support::EnterNetworkNamespace() == ::support::NamespaceOutcome::Done) return;  \
     } while (0)

@@ -1,10 +1,11 @@
 #pragma once
 // An offscreen desktop-OpenGL (compatibility profile) context for tests, made with EGL on Mesa's
 // surfaceless platform: a pbuffer when the driver offers one, else a surfaceless context drawing
-// into a framebuffer object. Tests that get no context skip; they never fail for want of a GPU.
+// into a framebuffer object. Mesa draws in software, so no GPU is needed: a test that gets no
+// context fails, saying why.
 //
 //   OffscreenGL gl(64, 64);
-//   if (!gl.Ok()) GTEST_SKIP() << gl.Why();
+//   ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
 //   ... draw ...; auto px = gl.Pixel(x, y);
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

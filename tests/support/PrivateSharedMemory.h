@@ -3,7 +3,7 @@
 // those of another test, another build or a real partner on this machine. The test re-executes its
 // own program (only that test) under `unshare -m` (as root) or `unshare -rm` (otherwise) and mounts
 // a fresh tmpfs on /dev/shm inside. Processes it starts from there share that /dev/shm. When no
-// namespace can be made the test is skipped with a clear message.
+// namespace can be made the test fails, saying so.
 //
 //   TEST(Suite, Name) {
 //       TOVREK_WITH_PRIVATE_SHARED_MEMORY();   // the outer process returns here; the body runs inside
@@ -17,7 +17,7 @@ namespace support {
 
 constexpr const char* kShmChildVariable = "TOVREK_SHM_CHILD";
 
-inline NamespaceOutcome EnterSharedMemoryNamespace(std::string* why)
+inline NamespaceOutcome EnterSharedMemoryNamespace()
 {
     const char* child = std::getenv(kShmChildVariable);
     if (child && std::strcmp(child, "1") == 0) {
@@ -29,17 +29,12 @@ inline NamespaceOutcome EnterSharedMemoryNamespace(std::string* why)
     }
     std::vector<std::string> unshare =
         ::geteuid() == 0 ? std::vector<std::string>{"unshare", "-m", "--"} : std::vector<std::string>{"unshare", "-rm", "--"};
-    return RunCurrentTestUnder(unshare, kShmChildVariable, "private mount namespace", why);
+    return RunCurrentTestUnder(unshare, kShmChildVariable, "private mount namespace");
 }
 
 }  // namespace support
 
-#define TOVREK_WITH_PRIVATE_SHARED_MEMORY()                                           \
-    do {                                                                               \
-        std::string tovrek_shm_why;                                                    \
-        switch (::support::EnterSharedMemoryNamespace(&tovrek_shm_why)) {              \
-        case ::support::NamespaceOutcome::RunHere: break;                              \
-        case ::support::NamespaceOutcome::Done: return;                                \
-        case ::support::NamespaceOutcome::Skip: GTEST_SKIP() << tovrek_shm_why;        \
-        }                                                                              \
+#define TOVREK_WITH_PRIVATE_SHARED_MEMORY()                                                        \
+    do {                                                                                           \
+        if (::support::EnterSharedMemoryNamespace() == ::support::NamespaceOutcome::Done) return; \
     } while (0)

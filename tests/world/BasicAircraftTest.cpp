@@ -46,11 +46,13 @@ TEST(BasicAircraft, BelowTenSquaredFeetPerSecondOnlyThrustAndGroundLoadsAct)
     a.in[P] = 0.1;
     a.in[R] = 0.2;
     a.Step();
-    const double thrust = 200.0;  // throttle 0: the spool stays at 0, the engine idles
-    // The ground loads are accelerations: added as they come.
-    EXPECT_NEAR(a.out[Udot], thrust / kMass + 1000.0, 1e-9);
+    // Throttle 0: the spool stays at 0 and the engine idles at 200 lbf, which on 31,690 lb
+    // (984.957 slug) is 0.2030546 ft/s^2. The ground loads are accelerations, added as they come:
+    // 1000 ft/s^2 along the body, and 500 rad/s^2 in pitch beside the rates' coupling,
+    // (-114800 x 0.2 x 0.1 + 5600 x 0.2^2) / 122200 = -2072 / 122200 = -0.0169558 rad/s^2.
+    EXPECT_NEAR(a.out[Udot], 1000.2030546, 1e-6);
     EXPECT_NEAR(a.out[Wdot], 0.0, 1e-12);
-    EXPECT_NEAR(a.out[Qdot], (-114800.0 * 0.2 * 0.1 + 5600.0 * 0.04) / 122200.0 + 500.0, 1e-12);
+    EXPECT_NEAR(a.out[Qdot], 499.9830442, 1e-6);
 }
 
 TEST(BasicAircraft, StallAndReversedFlowFactors)

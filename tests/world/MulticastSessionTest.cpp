@@ -105,13 +105,23 @@ TEST(MulticastSession, SendsAndReceivesImagesAndReopensOnNewGroups)
     PollFor(a, echo, 1);
     EXPECT_EQ(echo.images.size(), 1u);
 
-    // A second open moves to the new group; the old one is no longer heard.
+    // A second open moves to the new group; the old one is no longer heard. The system hands a
+    // datagram to every socket of its port at once: once a hears its own, one for b would wait in
+    // b's queue ahead of the image sent to the new group after it.
     ASSERT_EQ(b.Open({"239.2.0.2:47110"}), kNetOk);
     ASSERT_EQ(a.Send(image.data()), kNetOk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Collected none;
-    b.Poll([&](const unsigned char* i, CEntityCaption* c) { none.Add(i, c); });
-    EXPECT_TRUE(none.images.empty());
+    Collected echoed;
+    PollFor(a, echoed, 1);
+    ASSERT_EQ(echoed.images.size(), 1u) << "the image to the old group went nowhere";
+    CMulticastSession c;
+    ASSERT_EQ(c.Open({"239.2.0.2:47110"}), kNetOk);
+    ASSERT_EQ(c.Send(MakeImage(0x5678, 8, "NEW").data()), kNetOk);
+    Collected heard;
+    PollFor(b, heard, 1);
+    ASSERT_FALSE(heard.images.empty()) << "nothing heard on the new group";
+    b.Poll([&](const unsigned char* i, CEntityCaption* caption) { heard.Add(i, caption); });
+    EXPECT_EQ(heard.images.size(), 1u) << "the old group was still heard";
+    EXPECT_EQ(TdGetInt32(heard.images[0].data(), kTdCraftId), 8) << "the old group was still heard";
 }
 
 TEST(MulticastSession, HostileDatagramsAreDroppedOrCleaned)

@@ -127,7 +127,7 @@ TEST(NetworkStation, DISABLED_Station)
     const char* role = std::getenv("TOVREK_STATION");
     const char* group = std::getenv("TOVREK_STATION_GROUP");
     const char* folder = std::getenv("TOVREK_STATION_DIR");
-    if (!role || !group || !folder) GTEST_SKIP() << "runs only as a station of TwoStationsSeeEachOtherAndExpire";
+    ASSERT_TRUE(role && group && folder) << "runs only as a station of TwoStationsSeeEachOtherAndExpire";
     const bool stopsEarly = std::string(role) == "B";
     constexpr int32_t kMoved = 1000;    // units the other craft must be seen to move
     constexpr double kGoneFor = 0.5;    // seconds it must stay away once expired

@@ -7,7 +7,10 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
+#include <string>
 
+#include "engine/MessageReporter.h"
 #include "support/CircuitPilot.h"
 #include "support/DemoAirport.h"
 #include "support/FlightRun.h"
@@ -233,18 +236,68 @@ TEST_F(RunwayFlightTest, ACraftRolledIntoTheGroundCrashesRatherThanSpinningOn)
     EXPECT_LE(fastest, 50.0);
 }
 
+// What the crash path leaves on a craft at the step that crashed it: alive no more but exploding,
+// the engine off, still where it met the ground, an explosion started there, and the HUD told.
+void ExpectTheCrashPath(const craft& c)
+{
+    EXPECT_EQ(c.status & kStatusAlive, 0);
+    EXPECT_NE(c.status & kStatusExploding, 0);
+    EXPECT_EQ(c.thrust, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(c.vel[i], 0.0f) << i;
+        EXPECT_EQ(c.acc[i], 0.0f) << i;
+    }
+    EXPECT_EQ(c.ground_height, c.Ipos_Z);
+    EXPECT_EQ(G.crash_event, 3);
+    const explosion_rec& e = c.explosion;
+    EXPECT_EQ(e.x, c.Ipos_X);
+    EXPECT_EQ(e.y, c.Ipos_Y);
+    EXPECT_EQ(e.z, c.Ipos_Z);
+    EXPECT_EQ(e.growth, 32) << "the explosion has not started";
+    EXPECT_NE(e.effects & kExplosionBlast, 0);
+}
+
+// Whether the Environment was handed a motion it must not fly: an acceleration (or angular one)
+// that is not finite or beyond a thousand g.
+bool HasUnsoundInput(CBEnvironment& environment)
+{
+    const double* in = environment.GetSignals().GetInputs();
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(in[i]) || std::fabs(in[i]) > 32174.0) return true;
+    return false;
+}
+
+// The lines of text that say a craft is treated as crashed: the Environment's word for an input
+// that is not finite or beyond any physical bound, naming the input and the block it came from.
+int UnsoundInputLines(const std::string& log)
+{
+    static const std::regex line(
+        R"(Environment input \w+ from [^\n]+ output \w+ is (not finite|beyond any physical bound \([^)\n]+\)): the craft is treated as crashed\.)");
+    return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator()));
+}
+
+// The same for a state the Environment integrated that ran away: its name and what is wrong with it.
+int UnsoundStateLines(const std::string& log)
+{
+    static const std::regex line(
+        R"(Environment state [a-z ]+ is (not finite|beyond any physical bound \([^)\n]+\)): the craft is treated as crashed\.)");
+    return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator()));
+}
+
 // Ten minutes of simulated time with random stick, rudder, throttle, flap, gear, brake, station
 // and fire inputs from a fixed seed, from the runway over the terrain: every craft state stays
-// finite, and a crash goes through the crash path (the craft explodes), after which a new run
-// starts from the runway.
+// finite, and a crash goes through the crash path, after which a new run starts from the runway.
+// A crash that an unsound input caused is logged, naming the input and its source; no other crash
+// is, and nothing holds the craft still without a crash.
 TEST_F(RunwayFlightTest, TenMinutesOfRandomInputsKeepEveryStateFinite)
 {
     std::mt19937 random(32);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     G.init_state.use = 0;
     ASSERT_TRUE(run->Start());
+    constexpr int kTicksPerInput = static_cast<int>(0.5 / FlightRun::kTick + 0.5);
     double flown = 0.0;
-    int crashes = 0;
+    int crashes = 0, unsound = 0, runaway = 0;
     auto finite = [](const craft* c) {
         const env_dynamics_rec& s = c->dynamics.env;
         bool ok = true;
@@ -268,7 +321,24 @@ TEST_F(RunwayFlightTest, TenMinutesOfRandomInputsKeepEveryStateFinite)
         if (pick > 0.9f) zephro_gear_toggle(G.own_craft);
         else if (pick < -0.9f) G.fire_count = 1;
         else if (pick < -0.8f) G.select_count = 1;
-        ASSERT_TRUE(run->Fly(0.5));
+        // Tick by tick, so that a crash is seen at the step that made it.
+        for (int tick = 0; tick < kTicksPerInput; ++tick) {
+            const bool alive = !Exploded();
+            CMessageWindowHistory::Instance().Clear();
+            ASSERT_TRUE(run->Fly(FlightRun::kTick));
+            const std::string log = CMessageWindowHistory::Instance().Text();
+            const int lines = UnsoundInputLines(log), stateLines = UnsoundStateLines(log);
+            ASSERT_EQ(log.find("treated as crashed") != std::string::npos, lines + stateLines == 1) << log;
+            ASSERT_TRUE(Exploded() || (!lines && !stateLines && !run->Environment()->IsFrozen()))
+                << "at " << flown << " s the craft was held still without a crash: " << log;
+            if (alive && Exploded()) {
+                SCOPED_TRACE("the crash at " + std::to_string(flown + tick * FlightRun::kTick) + " s");
+                ExpectTheCrashPath(*G.own_craft);
+                EXPECT_EQ(lines == 1, HasUnsoundInput(*run->Environment())) << "the log says: " << log;
+                unsound += lines;
+                runaway += stateLines;
+            }
+        }
         flown += 0.5;
         G.fire_count = G.select_count = 0;
         const craft* own = G.own_craft;
@@ -286,6 +356,8 @@ TEST_F(RunwayFlightTest, TenMinutesOfRandomInputsKeepEveryStateFinite)
         }
     }
     EXPECT_GT(crashes, 0);
+    std::printf("ten minutes of random inputs: %d crashes, %d of them from an unsound input, %d from a runaway state\n",
+                crashes, unsound, runaway);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(TdPacket, GoldenFixtureIsTheScriptsOutput)
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     const int status = pclose(pipe);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "python3 is not installed";
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 127) << "python3 is not installed";
     ASSERT_EQ(status, 0) << output;
     std::ifstream in(dir + "td_golden.txt");
     std::stringstream fixture;
