@@ -342,6 +342,17 @@ void CBEnvironment::CrashOnUnsoundState(const std::string& what)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) rec->dynamics.env.dcm[r][c] = rec->axes[r][c];
     CrashWhereItIs();
+    // The frame work later in this step publishes the working motion: the wreck must not move on.
+    StopMotion(rec->dynamics.env);
+}
+
+void CBEnvironment::StopMotion(env_dynamics_rec& s)
+{
+    for (int i = 0; i < 3; ++i) {
+        s.vel_body[i] = s.acc_body[i] = s.vel_work[i] = s.acc_work[i] = 0.0f;
+        s.rate_body[i] = s.rate_in[i] = s.ang_rate_work[i] = 0.0f;
+        s.ang_frac[i] = 0.0;
+    }
 }
 
 void CBEnvironment::CrashWhereItIs()
@@ -714,13 +725,7 @@ void CBEnvironment::Integrate()
     env_dynamics_rec& s = rec->dynamics.env;
     const double dt = StepSeconds();
 
-    if (m_bFrozen) {
-        for (int i = 0; i < 3; ++i) {
-            s.vel_body[i] = s.acc_body[i] = s.vel_work[i] = s.acc_work[i] = 0.0f;
-            s.rate_body[i] = s.rate_in[i] = s.ang_rate_work[i] = 0.0f;
-            s.ang_frac[i] = 0.0;
-        }
-    }
+    if (m_bFrozen) StopMotion(s);
 
     if (m_bAccelerations) {
         for (int c = 0; c < 3; ++c)

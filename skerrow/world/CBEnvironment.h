@@ -110,6 +110,8 @@ protected:
     void CrashOnUnsoundState(const std::string& what);
     // Freezes the craft and starts its explosion where its published state puts it, once.
     void CrashWhereItIs();
+    // Zeroes the working motion of a craft that no longer flies.
+    static void StopMotion(env_dynamics_rec& s);
     // The integration state taken from the published one.
     void ResumeFromPublished(craft* rec);
 
