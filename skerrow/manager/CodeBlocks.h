@@ -138,7 +138,9 @@ public:
     // The view's client rectangle: left, top, right, bottom.
     void ResizeCharts(const int view[4]);
     void ReadNetworkSettings(const std::string& file);
-    void WriteNetworkSettings(const std::string& file);
+    // Writes the Network Block's settings into path, a stage file standing for the program
+    // configuration file `file` (or that file itself).
+    void WriteNetworkSettings(const std::string& path, const std::string& file);
     void ConfigureVideo();
     void ConfigurePlayback();
     void ConfigureCharts();
