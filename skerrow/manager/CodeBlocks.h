@@ -227,7 +227,7 @@ public:
 
 private:
     void AdoptChosenFile(int mode, const std::string& chosen);
-    bool ChooseModeFile(int mode, bool save);
+    std::string ChooseModeFile(int mode, bool save);
     // The Save Video block captures the view's window rectangle as it is now.
     void PassViewRectToVideo();
     bool ValidIndex(int i) const { return i >= 0 && i < static_cast<int>(m_blocks.size()); }

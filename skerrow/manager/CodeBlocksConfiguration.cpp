@@ -103,35 +103,49 @@ void CCodeBlocks::AdoptChosenFile(int mode, const std::string& chosen)
     m_modeFiles[m] = chosen;
 }
 
-// The Open or Save As dialog of a mode that has a file of its own; the chosen file becomes the
-// mode's file. False when the mode has none, there is no screen or the user cancelled.
-bool CCodeBlocks::ChooseModeFile(int mode, bool save)
+// The Open or Save As dialog of a mode that has a file of its own: the chosen file, or nothing
+// when the mode has none, there is no screen or the user cancelled.
+std::string CCodeBlocks::ChooseModeFile(int mode, bool save)
 {
-    if (!HasOwnFile(mode)) return false;
+    if (!HasOwnFile(mode)) return {};
     UiPort* ui = GetUiPort();
-    if (!ui) return false;
+    if (!ui) return {};
     const std::string start = m_modeDirectories[static_cast<size_t>(mode)] + FilePattern(mode);
     const std::string filter = PortFilter(DialogFilter(mode));
-    const std::string chosen =
-        save ? ui->SaveFileDialog("Save As", start, filter) : ui->OpenFileDialog("Open", start, filter);
-    if (chosen.empty()) return false;
-    AdoptChosenFile(mode, chosen);
-    // Replacing a file the user confirmed in Save As is the user's choice.
-    if (save) std::erase(m_foreignConfigFiles, chosen);
-    return true;
+    return save ? ui->SaveFileDialog("Save As", start, filter) : ui->OpenFileDialog("Open", start, filter);
 }
 
 void CCodeBlocks::OpenConfiguration(int mode)
 {
     CCodeBlocksModeScope scope(*this, mode);
-    if (!ChooseModeFile(mode, false)) return;
+    const std::string chosen = ChooseModeFile(mode, false);
+    if (chosen.empty()) return;
+    // A file that cannot load as a configuration is refused before anything changes: the mode
+    // keeps the file it has, and the settings never name the refused one.
+    const std::string path = platform::ResolveExistingPath(chosen);
+    std::string why;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) why = "it was not found";
+    if (why.empty() && platform::IsForeignProfileFile(path, &why)) why = "it is not a configuration file: " + why;
+    if (!why.empty()) {
+        Report(2, 3, 0,
+               "The configuration file " + platform::ShownPath(chosen) + " was not opened (" + why +
+                   "); the configuration in use stays.",
+               "");
+        return;
+    }
+    AdoptChosenFile(mode, chosen);
     LoadConfiguration(mode, 1);
 }
 
 void CCodeBlocks::SaveConfigurationAs(int mode, int flag)
 {
     CCodeBlocksModeScope scope(*this, mode);
-    if (!ChooseModeFile(mode, true)) return;
+    const std::string chosen = ChooseModeFile(mode, true);
+    if (chosen.empty()) return;
+    AdoptChosenFile(mode, chosen);
+    // Replacing a file the user confirmed in Save As is the user's choice.
+    std::erase(m_foreignConfigFiles, chosen);
     SaveConfiguration(mode, flag);
 }
 

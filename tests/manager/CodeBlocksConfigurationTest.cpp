@@ -331,3 +331,38 @@ TEST_F(Configuration, AFileThatDidNotLoadAsAConfigurationIsNeverWrittenOver)
     manager.SaveConfigurationAs(2, 0);
     EXPECT_NE(ScratchDir::Read(path).find("[Simulation Configuration]"), std::string::npos);
 }
+
+TEST_F(Configuration, OpenRefusesAFileThatIsNoConfigurationAndKeepsTheOneInUse)
+{
+    RecordingBlock* sink = Add("Sink");
+    const std::string kept = UseFile(2, "kept.sim.ini", "[Block 1 ]\nBlock Label=Sink\n");
+    ASSERT_EQ(manager.LoadConfiguration(2, 1), 0);
+    const auto wiring = Wiring(2);
+    const std::string folder = manager.GetModeDirectories()[2];
+    const std::string readme = dir.Write("README.md", "# Notes\n\nNot a configuration.\n");
+    const struct {
+        std::string chosen, why;
+    } cases[] = {
+        {readme, "it is not a configuration file: it holds no section"},
+        {dir.File("gone.sim.ini"), "it was not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        port.boxes.clear();
+        port.paths = {c.chosen};
+        manager.OpenConfiguration(2);
+        EXPECT_EQ(manager.GetModeFiles()[2], kept);
+        EXPECT_EQ(manager.GetModeDirectories()[2], folder);
+        EXPECT_EQ(Wiring(2), wiring);
+        EXPECT_TRUE(sink->IsEnabledInMode(2));
+        ASSERT_EQ(port.boxes.size(), 1u);
+        EXPECT_EQ(port.boxes[0].text, "The configuration file " + c.chosen + " was not opened (" + c.why +
+                                          "); the configuration in use stays.");
+    }
+    // The settings name the file in use, so the next start loads it.
+    ASSERT_EQ(manager.SaveSettings(manager.GetGlobalFile()), 1);
+    platform::ProfileClearCache();
+    EXPECT_EQ(platform::ProfileGetString("General Section", "Simulation Initialization File", "",
+                                         manager.GetGlobalFile()),
+              kept);
+}
