@@ -259,6 +259,9 @@ private:
     bool RenderConfiguration(const std::string& path, std::vector<std::pair<CCodeBlock*, std::string>>& written);
     bool RenderSettings(const std::string& path, std::string* error);
     void RememberConfigurationForm(const std::string& file);
+    // Run start with the chart bar shown: what the user changed on the charts themselves (read
+    // back as they were set up for the run) goes into the mode's file, and nothing else does.
+    void KeepChartSettings();
     void RememberSettingsForm(const std::string& file);
     // Blocks are shared between modes, and so are their input connections: a load of one mode's
     // file rewires them. Each mode's wiring is kept as its file (or its last save) left it, so a

@@ -216,6 +216,10 @@ int CCodeBlocks::WriteConfigurationFile(const std::string& file)
 bool CCodeBlocks::RenderConfiguration(const std::string& path,
                                       std::vector<std::pair<CCodeBlock*, std::string>>& written)
 {
+    // The blocks take the stage as their file while they write: rendering is no save, so each
+    // goes back to where its section is.
+    std::vector<CCodeBlock::SectionPlace> places;
+    for (CCodeBlock* block : m_blocks) places.push_back(block->GetSectionPlace());
     bool ok = true;
     if (m_nCurrentMode == 2)
         ok = platform::ProfileWriteString("Simulation Configuration", "Simulation Label", m_strSimulationLabel, path);
@@ -228,21 +232,39 @@ bool CCodeBlocks::RenderConfiguration(const std::string& path,
         written.emplace_back(block, section);
         ++n;
     }
+    for (size_t i = 0; i < m_blocks.size(); ++i) m_blocks[i]->SetSectionPlace(places[i]);
     return ok;
 }
 
 // The form of the current mode's configuration as just read from file, for the next save.
 void CCodeBlocks::RememberConfigurationForm(const std::string& file)
 {
-    std::vector<CCodeBlock::SectionPlace> places;
-    for (CCodeBlock* block : m_blocks) places.push_back(block->GetSectionPlace());
     platform::StagedFile stage(file);
     std::vector<std::pair<CCodeBlock*, std::string>> written;
     RenderConfiguration(stage.StagePath(), written);
     platform::RememberProfileForm(file, stage.StagePath(), m_configForms[static_cast<size_t>(m_nCurrentMode)],
                                   platform::ConfigurationSectionIdentity);
-    // Rendering is no save: the blocks' sections are still where the file has them.
-    for (size_t i = 0; i < m_blocks.size(); ++i) m_blocks[i]->SetSectionPlace(places[i]);
+}
+
+void CCodeBlocks::KeepChartSettings()
+{
+    const size_t m = static_cast<size_t>(m_nCurrentMode);
+    const std::string file = m_modeFiles[m];
+    platform::ProfileForm& form = m_configForms[m];
+    // Only into the configuration file the mode loaded, while it is one.
+    if (file == kNoConfigFile || form.file != file ||
+        platform::ProfileSectionNames(platform::ResolveExistingPath(file)).empty())
+        return;
+    // The chart section alone: whatever else the program holds unsaved waits for a save of the user's.
+    platform::StagedFile stage(file);
+    std::vector<std::pair<CCodeBlock*, std::string>> written;
+    RenderConfiguration(stage.StagePath(), written);
+    std::string error, section;
+    if (!platform::SaveSectionChanges(stage, form, platform::BlockSectionIdentity(m_pDisplayCharts->GetLabel()),
+                                      platform::ConfigurationSectionIdentity, &error, &section))
+        Report(2, 3, 0, "The chart settings could not be saved; the previous file is kept: ", file + "\n" + error);
+    else if (!section.empty())
+        m_pDisplayCharts->SetSectionPlace(section, file);
 }
 
 CCodeBlocks::Wiring CCodeBlocks::TakeWiring()
