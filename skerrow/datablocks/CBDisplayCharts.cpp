@@ -186,6 +186,21 @@ void CBDisplayCharts::SetMode(int mode)
     if (m_pBar) m_pBar->SetChartMode(0);
 }
 
+CCodeBlock::SectionPlace CBDisplayCharts::GetSectionPlace() const
+{
+    const bool playback = IsPlaybackMode(m_nMode);
+    return {playback ? m_strPlaybackSection : m_strSimSection, playback ? m_strPlaybackFile : m_strSimFile,
+            m_tFileStamp};
+}
+
+void CBDisplayCharts::SetSectionPlace(const SectionPlace& place)
+{
+    CCodeBlock::SetSectionPlace(place);
+    const bool playback = IsPlaybackMode(m_nMode);
+    (playback ? m_strPlaybackSection : m_strSimSection) = place.section;
+    (playback ? m_strPlaybackFile : m_strSimFile) = place.file;
+}
+
 // ---- configuration keys -------------------------------------------------------------------------
 
 int CBDisplayCharts::ReadConfiguration(const std::string& section, const std::string& file, int)
@@ -432,11 +447,8 @@ int CBDisplayCharts::Initialize()
         SetRate(data->GetRefreshRate());
         m_dPeriod = 1.0 / GetRate();
     }
-    // Settings changed on the charts themselves were read back by the set-up: keep them.
-    const bool playback = IsPlaybackMode(m_nMode);
-    const std::string& section = playback ? m_strPlaybackSection : m_strSimSection;
-    if (m_pBar && m_pBar->IsShown() && !section.empty())
-        WriteConfiguration(section, playback ? m_strPlaybackFile : m_strSimFile);
+    // Settings changed on the charts themselves were read back by the set-up; the manager saves
+    // them into the mode's file once every block has started (CCodeBlocks::KeepChartSettings).
     return 1;
 }
 

@@ -40,6 +40,10 @@ public:
     int Initialize() override;
     int Compute() override;
     void SetMode(int mode) override;
+    // The place of the current mode group's section (simulation or playback).
+    SectionPlace GetSectionPlace() const override;
+    using CCodeBlock::SetSectionPlace;
+    void SetSectionPlace(const SectionPlace& place) override;
 
     void SetSimulationChartData(CSimulationChartData* data);
     void SetPlaybackChartData(CPlaybackChartData* data);

@@ -56,13 +56,16 @@ public:
     virtual void ReloadIfChanged(const std::string& file, int force);
     // Where the block's section lives: its name, the file and the file's time when last read or
     // written. A save that keeps the file's own section names puts the block back in its place.
+    // Saves render into a stage file, which SaveSection takes as the block's file: the manager
+    // puts every block back in its place after a rendering. A block that keeps a place per group
+    // of modes gives and takes the one of its current mode.
     struct SectionPlace {
         std::string section;
         std::string file;
         long long stamp = 0;
     };
-    SectionPlace GetSectionPlace() const { return {m_strSection, m_strInitFile, m_tFileStamp}; }
-    void SetSectionPlace(const SectionPlace& place);
+    virtual SectionPlace GetSectionPlace() const { return {m_strSection, m_strInitFile, m_tFileStamp}; }
+    virtual void SetSectionPlace(const SectionPlace& place);
     void SetSectionPlace(const std::string& section, const std::string& file);  // stamped now
     virtual void SetMode(int mode);
 

@@ -133,6 +133,7 @@ int CCodeBlocks::Start()
         const std::vector<craft*>& created = block->GetCreatedCraft();
         m_runCraft.insert(m_runCraft.end(), created.begin(), created.end());
     }
+    if (m_pDisplayCharts->IsEnabledInMode(m_nCurrentMode) && m_pDisplayCharts->IsWindowVisible()) KeepChartSettings();
     m_clock.Start();
     m_bRunning.store(1);
     return result;

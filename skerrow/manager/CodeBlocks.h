@@ -138,7 +138,9 @@ public:
     // The view's client rectangle: left, top, right, bottom.
     void ResizeCharts(const int view[4]);
     void ReadNetworkSettings(const std::string& file);
-    void WriteNetworkSettings(const std::string& file);
+    // Writes the Network Block's settings into path, a stage file standing for the program
+    // configuration file `file` (or that file itself).
+    void WriteNetworkSettings(const std::string& path, const std::string& file);
     void ConfigureVideo();
     void ConfigurePlayback();
     void ConfigureCharts();
@@ -225,7 +227,7 @@ public:
 
 private:
     void AdoptChosenFile(int mode, const std::string& chosen);
-    bool ChooseModeFile(int mode, bool save);
+    std::string ChooseModeFile(int mode, bool save);
     // The Save Video block captures the view's window rectangle as it is now.
     void PassViewRectToVideo();
     bool ValidIndex(int i) const { return i >= 0 && i < static_cast<int>(m_blocks.size()); }
@@ -257,6 +259,9 @@ private:
     bool RenderConfiguration(const std::string& path, std::vector<std::pair<CCodeBlock*, std::string>>& written);
     bool RenderSettings(const std::string& path, std::string* error);
     void RememberConfigurationForm(const std::string& file);
+    // Run start with the chart bar shown: what the user changed on the charts themselves (read
+    // back as they were set up for the run) goes into the mode's file, and nothing else does.
+    void KeepChartSettings();
     void RememberSettingsForm(const std::string& file);
     // Blocks are shared between modes, and so are their input connections: a load of one mode's
     // file rewires them. Each mode's wiring is kept as its file (or its last save) left it, so a

@@ -2,6 +2,7 @@
 // chartable signals.
 #include "manager/CodeBlocks.h"
 #include "manager/CodeBlocksDataBlocks.h"
+#include "world/NetworkBlock.h"
 
 void CCodeBlocks::SetRecording(int on) { m_pRecordData->SetActive(on); }
 int CCodeBlocks::IsRecording() { return m_pRecordData->IsActive(); }
@@ -16,7 +17,12 @@ int CCodeBlocks::AreGaugesVisible() { return m_pGauges->IsWindowVisible(); }
 void CCodeBlocks::PlaybackCommand(int code) { m_pPlayBack->PlaybackCommand(code); }
 void CCodeBlocks::ResizeCharts(const int view[4]) { DisplayChartsSetViewRect(m_pDisplayCharts, view); }
 void CCodeBlocks::ReadNetworkSettings(const std::string& file) { m_pNetwork->ReadProgramSettings(file); }
-void CCodeBlocks::WriteNetworkSettings(const std::string& file) { m_pNetwork->WriteProgramSettings(file); }
+void CCodeBlocks::WriteNetworkSettings(const std::string& path, const std::string& file)
+{
+    m_pNetwork->WriteProgramSettings(path);
+    // The block took the stage for its settings file; its dialog writes to the file itself.
+    if (auto* network = dynamic_cast<CBNetwork*>(m_pNetwork); network && path != file) network->GetDialog().SetFile(file);
+}
 
 void CCodeBlocks::ConfigureVideo()
 {

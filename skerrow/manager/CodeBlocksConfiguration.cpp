@@ -103,35 +103,49 @@ void CCodeBlocks::AdoptChosenFile(int mode, const std::string& chosen)
     m_modeFiles[m] = chosen;
 }
 
-// The Open or Save As dialog of a mode that has a file of its own; the chosen file becomes the
-// mode's file. False when the mode has none, there is no screen or the user cancelled.
-bool CCodeBlocks::ChooseModeFile(int mode, bool save)
+// The Open or Save As dialog of a mode that has a file of its own: the chosen file, or nothing
+// when the mode has none, there is no screen or the user cancelled.
+std::string CCodeBlocks::ChooseModeFile(int mode, bool save)
 {
-    if (!HasOwnFile(mode)) return false;
+    if (!HasOwnFile(mode)) return {};
     UiPort* ui = GetUiPort();
-    if (!ui) return false;
+    if (!ui) return {};
     const std::string start = m_modeDirectories[static_cast<size_t>(mode)] + FilePattern(mode);
     const std::string filter = PortFilter(DialogFilter(mode));
-    const std::string chosen =
-        save ? ui->SaveFileDialog("Save As", start, filter) : ui->OpenFileDialog("Open", start, filter);
-    if (chosen.empty()) return false;
-    AdoptChosenFile(mode, chosen);
-    // Replacing a file the user confirmed in Save As is the user's choice.
-    if (save) std::erase(m_foreignConfigFiles, chosen);
-    return true;
+    return save ? ui->SaveFileDialog("Save As", start, filter) : ui->OpenFileDialog("Open", start, filter);
 }
 
 void CCodeBlocks::OpenConfiguration(int mode)
 {
     CCodeBlocksModeScope scope(*this, mode);
-    if (!ChooseModeFile(mode, false)) return;
+    const std::string chosen = ChooseModeFile(mode, false);
+    if (chosen.empty()) return;
+    // A file that cannot load as a configuration is refused before anything changes: the mode
+    // keeps the file it has, and the settings never name the refused one.
+    const std::string path = platform::ResolveExistingPath(chosen);
+    std::string why;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) why = "it was not found";
+    if (why.empty() && platform::IsForeignProfileFile(path, &why)) why = "it is not a configuration file: " + why;
+    if (!why.empty()) {
+        Report(2, 3, 0,
+               "The configuration file " + platform::ShownPath(chosen) + " was not opened (" + why +
+                   "); the configuration in use stays.",
+               "");
+        return;
+    }
+    AdoptChosenFile(mode, chosen);
     LoadConfiguration(mode, 1);
 }
 
 void CCodeBlocks::SaveConfigurationAs(int mode, int flag)
 {
     CCodeBlocksModeScope scope(*this, mode);
-    if (!ChooseModeFile(mode, true)) return;
+    const std::string chosen = ChooseModeFile(mode, true);
+    if (chosen.empty()) return;
+    AdoptChosenFile(mode, chosen);
+    // Replacing a file the user confirmed in Save As is the user's choice.
+    std::erase(m_foreignConfigFiles, chosen);
     SaveConfiguration(mode, flag);
 }
 
@@ -203,6 +217,10 @@ int CCodeBlocks::WriteConfigurationFile(const std::string& file)
 bool CCodeBlocks::RenderConfiguration(const std::string& path,
                                       std::vector<std::pair<CCodeBlock*, std::string>>& written)
 {
+    // The blocks take the stage as their file while they write: rendering is no save, so each
+    // goes back to where its section is.
+    std::vector<CCodeBlock::SectionPlace> places;
+    for (CCodeBlock* block : m_blocks) places.push_back(block->GetSectionPlace());
     bool ok = true;
     if (m_nCurrentMode == 2)
         ok = platform::ProfileWriteString("Simulation Configuration", "Simulation Label", m_strSimulationLabel, path);
@@ -215,21 +233,39 @@ bool CCodeBlocks::RenderConfiguration(const std::string& path,
         written.emplace_back(block, section);
         ++n;
     }
+    for (size_t i = 0; i < m_blocks.size(); ++i) m_blocks[i]->SetSectionPlace(places[i]);
     return ok;
 }
 
 // The form of the current mode's configuration as just read from file, for the next save.
 void CCodeBlocks::RememberConfigurationForm(const std::string& file)
 {
-    std::vector<CCodeBlock::SectionPlace> places;
-    for (CCodeBlock* block : m_blocks) places.push_back(block->GetSectionPlace());
     platform::StagedFile stage(file);
     std::vector<std::pair<CCodeBlock*, std::string>> written;
     RenderConfiguration(stage.StagePath(), written);
     platform::RememberProfileForm(file, stage.StagePath(), m_configForms[static_cast<size_t>(m_nCurrentMode)],
                                   platform::ConfigurationSectionIdentity);
-    // Rendering is no save: the blocks' sections are still where the file has them.
-    for (size_t i = 0; i < m_blocks.size(); ++i) m_blocks[i]->SetSectionPlace(places[i]);
+}
+
+void CCodeBlocks::KeepChartSettings()
+{
+    const size_t m = static_cast<size_t>(m_nCurrentMode);
+    const std::string file = m_modeFiles[m];
+    platform::ProfileForm& form = m_configForms[m];
+    // Only into the configuration file the mode loaded, while it is one.
+    if (file == kNoConfigFile || form.file != file ||
+        platform::ProfileSectionNames(platform::ResolveExistingPath(file)).empty())
+        return;
+    // The chart section alone: whatever else the program holds unsaved waits for a save of the user's.
+    platform::StagedFile stage(file);
+    std::vector<std::pair<CCodeBlock*, std::string>> written;
+    RenderConfiguration(stage.StagePath(), written);
+    std::string error, section;
+    if (!platform::SaveSectionChanges(stage, form, platform::BlockSectionIdentity(m_pDisplayCharts->GetLabel()),
+                                      platform::ConfigurationSectionIdentity, &error, &section))
+        Report(2, 3, 0, "The chart settings could not be saved; the previous file is kept: ", file + "\n" + error);
+    else if (!section.empty())
+        m_pDisplayCharts->SetSectionPlace(section, file);
 }
 
 CCodeBlocks::Wiring CCodeBlocks::TakeWiring()

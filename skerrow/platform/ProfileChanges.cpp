@@ -67,11 +67,12 @@ std::string FreeSectionName(const std::string& rendered, const std::set<std::str
     }
 }
 
-const ProfileForm::Section* FindSection(const ProfileForm& form, const std::string& identity)
+template <class Form>
+auto* FindSection(Form& form, const std::string& identity)
 {
-    for (const ProfileForm::Section& s : form.sections)
+    for (auto& s : form.sections)
         if (s.identity == identity) return &s;
-    return nullptr;
+    return static_cast<decltype(&form.sections.front())>(nullptr);
 }
 
 std::string ValueOf(const ProfileForm::Section* section, const std::string& key)
@@ -89,10 +90,12 @@ std::string ConfigurationSectionIdentity(const std::string& section, const std::
     if (section.find("PlayEntity") != std::string::npos) return "entity:" + Folded(section);
     if (section.find("Block") != std::string::npos) {
         const std::string label = ProfileGetString(section, "Block Label", kMissing, path);
-        if (label != kMissing) return "block:" + label;
+        if (label != kMissing) return BlockSectionIdentity(label);
     }
     return "section:" + Folded(section);
 }
+
+std::string BlockSectionIdentity(const std::string& label) { return "block:" + label; }
 
 ProfileForm ReadProfileForm(const std::string& renderedPath, const SectionIdentity& identity)
 {
@@ -187,6 +190,26 @@ bool SaveProfileChanges(StagedFile& rendered, ProfileForm& last, const SectionId
     }
     if (!edited.Commit(error)) return false;
     last = std::move(after);
+    return true;
+}
+
+bool SaveSectionChanges(StagedFile& rendered, ProfileForm& last, const std::string& section,
+                        const SectionIdentity& identity, std::string* error, std::string* name)
+{
+    if (name) name->clear();
+    const ProfileForm after = ReadProfileForm(rendered.StagePath(), identity);
+    const ProfileForm::Section* now = FindSection(after, section);
+    ProfileForm::Section* before = FindSection(last, section);
+    if (!now || (before && before->keys == now->keys)) return true;
+    // The rendering as the form, but for that section: only its changes differ.
+    ProfileForm form = after;
+    form.file = last.file;
+    FindSection(form, section)->keys = before ? before->keys : decltype(before->keys){};
+    std::map<std::string, std::string> names;
+    if (!SaveProfileChanges(rendered, form, identity, error, &names)) return false;
+    if (before) before->keys = now->keys;
+    else last.sections.push_back(*now);
+    if (name) *name = names.count(now->name) ? names[now->name] : now->name;
     return true;
 }
 

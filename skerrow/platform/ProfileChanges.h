@@ -31,6 +31,8 @@ using SectionIdentity = std::function<std::string(const std::string& section, co
 // Configuration-file sections: a block section is known by its "Block Label" (its name is only a
 // running number), a played entity's by its name, any other by its name.
 std::string ConfigurationSectionIdentity(const std::string& section, const std::string& path);
+// The identity of the block section with that "Block Label".
+std::string BlockSectionIdentity(const std::string& label);
 
 // Every section and key of a rendered file, in file order.
 ProfileForm ReadProfileForm(const std::string& renderedPath, const SectionIdentity& identity = {});
@@ -49,5 +51,14 @@ void RememberProfileForm(const std::string& file, const std::string& renderedPat
 // it has in the saved file.
 bool SaveProfileChanges(StagedFile& rendered, ProfileForm& last, const SectionIdentity& identity = {},
                         std::string* error = nullptr, std::map<std::string, std::string>* names = nullptr);
+
+// As SaveProfileChanges, for the one section known as `section`: the file changes only in that
+// section's keys that differ between `last` and the rendering, and `last` takes the rendering of
+// that section alone, so that whatever else differs is still written by the next full save.
+// Nothing is written when that section did not change. *name (when given) is the section's name in
+// the saved file, or empty when nothing was written.
+bool SaveSectionChanges(StagedFile& rendered, ProfileForm& last, const std::string& section,
+                        const SectionIdentity& identity = {}, std::string* error = nullptr,
+                        std::string* name = nullptr);
 
 }  // namespace platform

@@ -251,21 +251,22 @@ void DialogCharts::ApplySettings(ChartControl& chart, int slot)
 
 void DialogCharts::ReadBackSettings(ChartControl& chart, int slot, CChartSettings& data)
 {
-    // Flags read back from the chart are stored as it answers them: -1 for on.
+    // A flag the user switched is stored as the chart answers it, -1 for on; one left as it was
+    // keeps its stored value, so that the file does not change where the user changed nothing.
     const ChartControl::Settings& s = chart.GetSettings();
-    auto flag = [](bool on) { return on ? -1 : 0; };
+    auto flag = [](bool on, int stored) { return on == (stored != 0) ? stored : on ? -1 : 0; };
     data.SetLineStyle(slot, s.lineStyle);
     data.SetLineWidth(slot, s.lineWidth);
     data.SetMarkerShape(slot, s.markerShape);
     data.SetGallery(slot, s.gallery);
-    data.SetChart3D(slot, flag(s.chart3D));
+    data.SetChart3D(slot, flag(s.chart3D, data.GetChart3D(slot)));
     data.SetGrid(slot, s.grid);
     data.SetLegendDocked(slot, s.legendDocked);
-    data.SetLegendVisible(slot, flag(s.legendVisible));
+    data.SetLegendVisible(slot, flag(s.legendVisible, data.GetLegendVisible(slot)));
     data.SetMarkerStep(slot, s.markerStep);
     data.SetMarkerSize(slot, s.markerSize);
     data.SetTitle(slot, s.title.toStdString());
-    data.SetYAutoscale(slot, flag(s.yAutoscale));
+    data.SetYAutoscale(slot, flag(s.yAutoscale, data.GetYAutoscale(slot)));
     data.SetYMax(slot, s.yMax);
     data.SetYMin(slot, s.yMin);
 }

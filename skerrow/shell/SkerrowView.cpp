@@ -310,8 +310,8 @@ void CSkerrowView::ReadProgramSettings()
     m_programSettings.readNetworkSettings = [this](const std::string& file) {
         m_pCodeBlocks->ReadNetworkSettings(file);
     };
-    m_programSettings.writeNetworkSettings = [this](const std::string& file) {
-        m_pCodeBlocks->WriteNetworkSettings(file);
+    m_programSettings.writeNetworkSettings = [this](const std::string& path, const std::string& file) {
+        m_pCodeBlocks->WriteNetworkSettings(path, file);
     };
     m_programSettings.ReadProgramSettings();
 }

@@ -110,11 +110,16 @@ CNetworkConfigDlg::CNetworkConfigDlg()
 
 CNetworkConfigDlg::~CNetworkConfigDlg() = default;
 
+void CNetworkConfigDlg::TakeStationName()
+{
+    const std::size_t length = strnlen(G.network_handle, sizeof G.network_handle);
+    if (length > 0) m_simulationId.assign(G.network_handle, length);
+}
+
 void CNetworkConfigDlg::OnInitDialog()
 {
     m_saved = false;
-    const std::size_t length = strnlen(G.network_handle, sizeof G.network_handle);
-    if (length > 0) m_simulationId.assign(G.network_handle, length);
+    TakeStationName();
 }
 
 void CNetworkConfigDlg::ShowError(int code)

@@ -37,6 +37,10 @@ public:
 
     bool IsOpen() const { return m_open; }
     const std::string& GetSimulationId() const { return m_simulationId; }
+    // The simulation ID becomes the station name in use (the settings' "Network Handle"), so that
+    // a run or the dialog keeps the user's name; the ID made up at construction stays only while
+    // there is none.
+    void TakeStationName();
     CMulticastSession& GetSession() { return *m_session; }
     bool WasSaved() const { return m_saved; }
     const std::vector<std::string>& GetEntries() const { return m_entries; }
@@ -45,9 +49,8 @@ public:
     void ShowError(int code);
 
     // -- the widget's side --
-    // On opening: clears the saved flag.
-    // The dialog opens on the station name in use (the settings' "Network Handle"), so that
-    // opening it, or saving it unchanged, keeps the name; a made-up ID only when there is none.
+    // On opening: clears the saved flag and takes the station name (TakeStationName), so that
+    // opening the dialog, or saving it unchanged, keeps the name.
     void OnInitDialog();
     // The simulation ID edit (at most 32 characters kept); its first 31 become the station's
     // network handle and the settings are written.

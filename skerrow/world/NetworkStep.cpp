@@ -99,6 +99,7 @@ int zephro_net_initialize(CNetworkConfigDlg& dialog)
 
     G.run_state = (viewing || G.mode != kObserverMode) ? kRunReady : kRunStopped;
     if (G.mode != kObserverMode) {
+        dialog.TakeStationName();
         const std::string& id = dialog.GetSimulationId();
         std::size_t length = id.size() < sizeof G.network_handle - 1 ? id.size() : sizeof G.network_handle - 1;
         std::memcpy(G.network_handle, id.data(), length);

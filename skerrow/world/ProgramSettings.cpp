@@ -96,7 +96,7 @@ bool CProgramSettings::Render(const std::string& path, std::string* error)
         if (!ok && error) *error = "a path could not be stored";
         ok = ok && writer.Commit(error);
     }
-    if (ok && writeNetworkSettings) writeNetworkSettings(path);
+    if (ok && writeNetworkSettings) writeNetworkSettings(path, m_strProgramFile);
     return ok;
 }
 

@@ -31,9 +31,10 @@ public:
 
     std::function<std::string&()> textureDirectory;
     // The Network Block's reader and writer of its section (CCodeBlocks::ReadNetworkSettings and
-    // WriteNetworkSettings); unset: the section is left alone.
+    // WriteNetworkSettings); unset: the section is left alone. The writer renders into path, a
+    // stage file standing for this file.
     std::function<void(const std::string& file)> readNetworkSettings;
-    std::function<void(const std::string& file)> writeNetworkSettings;
+    std::function<void(const std::string& path, const std::string& file)> writeNetworkSettings;
 
     std::string m_strStartDir;
     std::string m_strProgramFile;

@@ -2,9 +2,13 @@
 
 #include <GL/gl.h>
 
+#include <filesystem>
+
 #include "support/ManagerSettingsFixture.h"
 #include "support/RecordingBlock.h"
 #include "support/OffscreenGL.h"
+#include "world/NetworkBlock.h"
+#include "world/ProgramSettings.h"
 
 namespace {
 
@@ -113,4 +117,24 @@ TEST_F(Commands, CancelledVideoOptionsReadTheSettingsBack)
     EXPECT_EQ(G.hud_x, 70);
     EXPECT_EQ(manager.ShowCharts(1), 0);
     EXPECT_EQ(manager.GetBusy().load(), 0);
+}
+
+TEST_F(Commands, TheNetworkDialogWritesToTheProgramFileNotToTheStageItWasSavedThrough)
+{
+    CProgramSettings settings;
+    settings.SetStartDirectory(dir.Path() + "/");
+    settings.writeNetworkSettings = [this](const std::string& path, const std::string& file) {
+        manager.WriteNetworkSettings(path, file);
+    };
+    ASSERT_EQ(settings.WriteProgramSettings(), 1);
+    auto* network = dynamic_cast<CBNetwork*>(manager.GetNetworkBlock());
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->GetDialog().GetFile(), settings.m_strProgramFile);
+
+    // The dialog's simulation ID edit writes the settings where they are.
+    std::filesystem::remove(settings.m_strProgramFile);
+    network->GetDialog().ExchangeSimulationId("Tower");
+    EXPECT_NE(testsupport::ScratchDir::Read(settings.m_strProgramFile).find("MultiCastInterface"), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".saving"), std::string::npos) << entry.path();
 }

@@ -5,6 +5,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ManagerSettingsFixture.h"
 #include "support/RecordingBlock.h"
+#include "support/RecordingChartBar.h"
 
 using testsupport::ScratchDir;
 
@@ -312,6 +313,10 @@ TEST_F(Configuration, FailedSaveKeepsTheOldFileAndIsReported)
     EXPECT_EQ(Count("The configuration file could not be saved; the previous file is kept: " + path), 1);
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".saving"), std::string::npos);
+    // The save was rendered into a stage that is gone: no block takes it for its file.
+    for (int i = 0; i < manager.GetBlockCount(); ++i)
+        EXPECT_EQ(manager.GetBlock(i)->GetSectionPlace().file.find(".saving"), std::string::npos)
+            << manager.GetBlock(i)->GetLabel();
 }
 
 TEST_F(Configuration, AFileThatDidNotLoadAsAConfigurationIsNeverWrittenOver)
@@ -330,4 +335,93 @@ TEST_F(Configuration, AFileThatDidNotLoadAsAConfigurationIsNeverWrittenOver)
     port.paths.push_back(path);
     manager.SaveConfigurationAs(2, 0);
     EXPECT_NE(ScratchDir::Read(path).find("[Simulation Configuration]"), std::string::npos);
+}
+
+TEST_F(Configuration, OpenRefusesAFileThatIsNoConfigurationAndKeepsTheOneInUse)
+{
+    RecordingBlock* sink = Add("Sink");
+    const std::string kept = UseFile(2, "kept.sim.ini", "[Block 1 ]\nBlock Label=Sink\n");
+    ASSERT_EQ(manager.LoadConfiguration(2, 1), 0);
+    const auto wiring = Wiring(2);
+    const std::string folder = manager.GetModeDirectories()[2];
+    const std::string readme = dir.Write("README.md", "# Notes\n\nNot a configuration.\n");
+    const struct {
+        std::string chosen, why;
+    } cases[] = {
+        {readme, "it is not a configuration file: it holds no section"},
+        {dir.File("gone.sim.ini"), "it was not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        port.boxes.clear();
+        port.paths = {c.chosen};
+        manager.OpenConfiguration(2);
+        EXPECT_EQ(manager.GetModeFiles()[2], kept);
+        EXPECT_EQ(manager.GetModeDirectories()[2], folder);
+        EXPECT_EQ(Wiring(2), wiring);
+        EXPECT_TRUE(sink->IsEnabledInMode(2));
+        ASSERT_EQ(port.boxes.size(), 1u);
+        EXPECT_EQ(port.boxes[0].text, "The configuration file " + c.chosen + " was not opened (" + c.why +
+                                          "); the configuration in use stays.");
+    }
+    // The settings name the file in use, so the next start loads it.
+    ASSERT_EQ(manager.SaveSettings(manager.GetGlobalFile()), 1);
+    platform::ProfileClearCache();
+    EXPECT_EQ(platform::ProfileGetString("General Section", "Simulation Initialization File", "",
+                                         manager.GetGlobalFile()),
+              kept);
+}
+
+namespace {
+
+// The program's assembly with a chart bar standing for the real one.
+class ChartSettingsAtStart : public testsupport::ManagerFixtureWith<ChartBarPort> {
+protected:
+    // Every file of the scratch folder with its bytes.
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            files[entry.path().filename().string()] = ScratchDir::Read(entry.path().string());
+        return files;
+    }
+};
+
+}  // namespace
+
+TEST_F(ChartSettingsAtStart, WhatTheUserChangedOnTheChartsReachesTheFileAndNothingElse)
+{
+    // The charts section first: a save must keep the file's own order and names.
+    const std::string text = "[Display Charts Block]\nBlock Label=Display Charts\n"
+                             "Chart Entry:1:1=Environment:Alt\nTitle:1=Altitude\nNumber of Charts=1\n\n"
+                             "[Simulation Configuration]\nSimulation Label=Charted\n\n"
+                             "[Environment Block]\nBlock Label=Environment\nAccelerations=0\n";
+    const std::string file = dir.Write("charted.sim.ini", text);
+    manager.GetModeFiles()[2] = file;
+    ASSERT_NE(port.last, nullptr);
+    ASSERT_EQ(manager.ShowCharts(1), 1);
+    const auto before = Files();
+
+    // Nothing changed on the charts: no file is touched.
+    ASSERT_EQ(manager.Start(), 1);
+    manager.Stop();
+    EXPECT_EQ(Files(), before);
+
+    // The bar reads back a chart switched to 3-D as the run sets it up.
+    CSimulationChartData& charts = manager.GetSimulationChartData();
+    port.last->onStartRun = [&charts] { charts.SetChart3D(0, -1); };
+    ASSERT_EQ(manager.Start(), 1);
+    manager.Stop();
+    std::string expected = text;
+    expected.insert(expected.find("Number of Charts=1\n") + 19, "Chart3D:1=-1\n");
+    EXPECT_EQ(ScratchDir::Read(file), expected);
+    EXPECT_EQ(Files().size(), before.size()) << "a stage or temporary file was left";
+    EXPECT_EQ(manager.GetDisplayChartsBlock()->GetSectionPlace().file, file);
+    EXPECT_EQ(manager.GetDisplayChartsBlock()->GetSectionPlace().section, "Display Charts Block");
+
+    // Saved once: the next start has nothing new to write.
+    const auto saved = Files();
+    ASSERT_EQ(manager.Start(), 1);
+    manager.Stop();
+    EXPECT_EQ(Files(), saved);
 }

@@ -115,3 +115,42 @@ TEST(ProfileChanges, WithoutAFormOrAFileWithSectionsTheRenderingIsTheFile)
         platform::ProfileClearCache();
     }
 }
+
+TEST(ProfileChanges, ASaveOfOneSectionWritesOnlyItsChangesAndLeavesTheRestForTheNextSave)
+{
+    ScratchDir dir;
+    const std::string file = dir.Write("Flight.sim.ini", kUserFile);
+    platform::ProfileForm form;
+    {
+        platform::StagedFile read(file);
+        dir.Write(read.StagePath().substr(dir.Path().size() + 1), Rendering("-122.39", "Environment:Fuel", false));
+        platform::RememberProfileForm(file, read.StagePath(), form, platform::ConfigurationSectionIdentity);
+    }
+    // The gauges' input and the longitude both changed; only the gauges' section is saved.
+    auto saveGauges = [&](std::string* name) {
+        platform::StagedFile save(file);
+        dir.Write(save.StagePath().substr(dir.Path().size() + 1), Rendering("-122.5", "Environment:Thrust", false));
+        std::string error;
+        EXPECT_TRUE(platform::SaveSectionChanges(save, form, platform::BlockSectionIdentity("Gauges"),
+                                                 platform::ConfigurationSectionIdentity, &error, name))
+            << error;
+        platform::ProfileClearCache();
+    };
+    std::string name;
+    saveGauges(&name);
+    const std::string saved = "; flown on Tuesday\r\n[Environment Block]\r\nBlock Label=Environment\r\n"
+                              "Init Long=-122.38958000\r\nNote=kept\r\n\r\n[Gauges Block]\r\nBlock Label=Gauges\r\n"
+                              "Input:Fuel=Environment:Thrust\r\n";
+    EXPECT_EQ(ScratchDir::Read(file), saved);
+    EXPECT_EQ(name, "Gauges Block");
+    saveGauges(&name);
+    EXPECT_EQ(ScratchDir::Read(file), saved);
+    EXPECT_EQ(name, "") << "nothing new: nothing written";
+
+    // The longitude is still the form's old one, so a full save writes it.
+    platform::StagedFile save(file);
+    dir.Write(save.StagePath().substr(dir.Path().size() + 1), Rendering("-122.5", "Environment:Thrust", false));
+    ASSERT_TRUE(platform::SaveProfileChanges(save, form, platform::ConfigurationSectionIdentity));
+    EXPECT_NE(ScratchDir::Read(file).find("Init Long=-122.5\r\n"), std::string::npos);
+    EXPECT_NE(ScratchDir::Read(file).find("Input:Fuel=Environment:Thrust"), std::string::npos);
+}

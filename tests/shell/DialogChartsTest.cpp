@@ -137,11 +137,13 @@ TEST_F(DialogChartsTest, SettingsChangedOnAChartAreReadBack)
     changed.gallery = ChartControl::kGalleryPoints;
     changed.legendVisible = false;
     changed.title = "Mine";
+    changed.chart3D = true;
     bar->Chart(0)->SetSettings(changed);
     bar->SetupCharts();
     EXPECT_EQ(sim.GetGallery(0), ChartControl::kGalleryPoints);
     EXPECT_EQ(sim.GetLegendVisible(0), 0);
-    EXPECT_EQ(sim.GetYAutoscale(0), -1) << "a flag read back from a chart reads -1 for on";
+    EXPECT_EQ(sim.GetChart3D(0), -1) << "a flag switched on on a chart reads -1, as the chart answers it";
+    EXPECT_EQ(sim.GetYAutoscale(0), 1) << "a flag left as it was keeps its stored value";
     EXPECT_EQ(sim.GetTitle(0), "Mine");
 
     // Settings read from a file while the bar is hidden apply as they stand.

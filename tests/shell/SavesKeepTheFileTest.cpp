@@ -1,14 +1,17 @@
 // Every dialog and command that writes a configuration or settings file, on a copy of the demo
 // files: one change through the dialog, then OK or Save, changes that key's line and nothing else
 // in any file (sections, their order, other blocks' connections, every number); Cancel, or a save
-// with nothing changed, leaves every file byte for byte as it was.
+// with nothing changed, leaves every file byte for byte as it was. A session of runs keeps what
+// the user changed on the charts and the station name, and leaves no stage or temporary file.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -27,6 +30,10 @@
 #include "manager/CodeBlocks.h"
 #include "platform/ProfileFile.h"
 #include "platform/Locale.h"
+#include "shell/ChartControl.h"
+#include "shell/CommandRules.h"
+#include "shell/DialogCharts.h"
+#include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "shell/dialogs/AircraftStateDlg.h"
@@ -36,8 +43,10 @@
 #include "shell/dialogs/SimulationConfigDlg.h"
 #include "shell/dialogs/VideoOptionsDlg.h"
 #include "support/DemoProgram.h"
+#include "support/MenuChoice.h"
 #include "support/OffscreenQtApp.h"
 #include "datablocks/CBSaveVideo.h"
+#include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
 
@@ -148,6 +157,63 @@ void Step(const fs::path& data, const std::string& name, const std::function<voi
 const std::string kSim = "userfiles/Demo.sim.ini";
 const std::string kGlobal = "userfiles/Tovrek_Global.ini";
 const std::string kPlayback = "playback/demo.ply.ini";
+
+// Picks an item of a chart's right-click menu (through the sub-menus named first), as a user does.
+void ChooseOnChart(ChartControl& chart, const std::vector<QString>& path)
+{
+    bool chosen = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        timer.stop();
+        QAction* item = nullptr;
+        for (QMenu* current = menu; const QString& text : path) {
+            item = nullptr;
+            for (QAction* action : current ? current->actions() : QList<QAction*>{})
+                if (action->text() == text) item = action;
+            current = item ? item->menu() : nullptr;
+        }
+        if (item && !item->menu()) {
+            item->trigger();
+            chosen = true;
+        }
+        menu->close();
+    });
+    timer.start();
+    // The right button on the chart's drawing area; the menu's own loop runs until it closes.
+    const QPoint at = chart.viewport()->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, chart.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(chart.viewport(), &click);
+    EXPECT_TRUE(chosen) << "no item " << path.back().toStdString() << " in the chart's menu";
+}
+
+// The files a write of this program left behind: its stages (".NAME.saving-PID-N") and temporary
+// files (".NAME.tmpPID.N").
+std::vector<std::string> LeftoverWriteFiles(const fs::path& folder)
+{
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const size_t tmp = name.rfind(".tmp");
+        if (name.find(".saving-") != std::string::npos ||
+            (tmp != std::string::npos && tmp + 4 < name.size() && std::isdigit(static_cast<unsigned char>(name[tmp + 4]))))
+            left.push_back(entry.path().string());
+    }
+    return left;
+}
+
+// START, some drawn frames with the station flying under its name, STOP.
+void RunAndStop(CMainFrame& frame, CSkerrowView& view, const std::string& station)
+{
+    testsupport::Choose(frame, {"Mode", "START"});
+    ASSERT_TRUE(view.IsRunning()) << "START did not begin a run";
+    ASSERT_TRUE(testsupport::PumpFrames(&view, 10)) << "the view stopped drawing";
+    EXPECT_EQ(std::string(G.network_handle), station);
+    testsupport::Choose(frame, {"Mode", "STOP"});
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !view.IsRunning(); }, 60000)) << "STOP did not end the run";
+}
 
 }  // namespace
 
@@ -333,4 +399,66 @@ TEST(SavesKeepTheFileTest, VideoKeysOfTheSettingsFileAreThoseOfTheFirstCapture)
     video->Terminate();
     EXPECT_TRUE(fs::exists(folder + "Approach.1.avi"));
     EXPECT_EQ(video->Recorder().GetCompressorName(), "None");
+}
+
+TEST(SavesKeepTheFileTest, ARunKeepsWhatTheUserChangedOnTheChartsAndTheStationName)
+{
+    TOVREK_RERUN_UNDER_XVFB("SavesKeepTheFileTest.ARunKeepsWhatTheUserChangedOnTheChartsAndTheStationName");
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[8] = "tovrek";
+    char* argv[2] = {name, nullptr};
+    QApplication application(argc, argv);
+    platform::UseCNumericLocale();
+    testsupport::BoxWatcher boxes;
+    const fs::path data = demo.Data();
+    ASSERT_EQ(platform::ProfileGetString("General Section", "Network Handle", "", (data / kGlobal).string()), "Demo");
+    const auto before = IniFiles(data);
+    {
+        CSkerrowApp app("tovrek");
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        CSkerrowView& view = *app.View();
+        CCodeBlocks& blocks = *view.GetCodeBlocks();
+        DialogCharts* bar = frame.ChartBar();
+        ASSERT_NE(bar, nullptr);
+
+        // Simulation: the charts shown, the altitude chart given a shadow from its menu.
+        testsupport::Choose(frame, {"Indicators", "Charts"});
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return bar->isVisible() && bar->ChartsShown() == 2; }, 60000));
+        ChooseOnChart(*bar->Chart(0), {QStringLiteral("Shadow")});
+        ASSERT_TRUE(bar->Chart(0)->GetSettings().chart3D);
+        RunAndStop(frame, view, "Demo");
+
+        // Playback of the demo, whose charts the bar shows from its first run: the heading chart's
+        // lines made wider for the next.
+        testsupport::Choose(frame, {"Mode", "Playback"});
+        testsupport::ChooseFileInNextDialog((data / kPlayback).string());
+        testsupport::Choose(frame, {"File", "Playback Init", "Open..."});
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return blocks.HasConfigurationFile(5); }, 60000));
+        RunAndStop(frame, view, "Demo");
+        ASSERT_EQ(bar->GetChartMode(), 1);
+        ASSERT_EQ(bar->ChartsShown(), 2);
+        ChooseOnChart(*bar->Chart(1), {QStringLiteral("Line Width"), QStringLiteral("3")});
+        ASSERT_EQ(bar->Chart(1)->GetSettings().lineWidth, 3);
+        RunAndStop(frame, view, "Demo");
+
+        testsupport::Choose(frame, {"File", "Exit"});
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !frame.isVisible(); }, 60000)) << "File > Exit did not end";
+    }
+    for (const std::string& text : boxes.texts) ADD_FAILURE() << "unexpected message box: " << text;
+    platform::ProfileClearCache();
+    const auto after = IniFiles(data);
+    // Each configuration file holds its chart's change and nothing else new.
+    auto only = [](const std::map<std::string, std::string>& files) {
+        std::map<std::string, std::string> kept;
+        for (const std::string& file : {kSim, kPlayback, std::string("Tovrek.ini")}) kept[file] = files.at(file);
+        return kept;
+    };
+    ExpectOnly(only(before), only(after), {{kSim, {"Chart3D:1"}}, {kPlayback, {"Line Width:2"}}}, "the session");
+    EXPECT_EQ(platform::ProfileGetString("Display Charts Block", "Chart3D:1", "", (data / kSim).string()), "-1");
+    EXPECT_EQ(platform::ProfileGetString("Block 9", "Line Width:2", "", (data / kPlayback).string()), "3");
+    // The station's name is the user's still.
+    EXPECT_EQ(platform::ProfileGetString("General Section", "Network Handle", "", (data / kGlobal).string()), "Demo");
+    EXPECT_EQ(LeftoverWriteFiles(demo.Scratch()), std::vector<std::string>{}) << "a save left its stage or temporary file";
 }

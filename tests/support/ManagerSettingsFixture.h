@@ -18,9 +18,11 @@
 
 namespace testsupport {
 
-class ManagerSettingsFixture : public ::testing::Test {
+// Port: the scripted UI the program is assembled with (a FakeUiPort or one derived from it).
+template <class Port>
+class ManagerFixtureWith : public ::testing::Test {
 protected:
-    ManagerSettingsFixture()
+    ManagerFixtureWith()
     {
         char cwd[PATH_MAX];
         if (::getcwd(cwd, sizeof cwd)) m_cwd = cwd;
@@ -31,7 +33,7 @@ protected:
         manager.SetViewServices(&view);
         manager.SetGlobalFile(dir.File("global.ini"));
     }
-    ~ManagerSettingsFixture() override
+    ~ManagerFixtureWith() override
     {
         if (!m_cwd.empty() && ::chdir(m_cwd.c_str()) != 0) ADD_FAILURE() << "cannot restore the folder";
     }
@@ -46,7 +48,7 @@ protected:
         return n;
     }
 
-    FakeUiPort port;
+    Port port;
     FakeUiPort::Installed installed{port};
     ScratchDir dir;
     CViewSettingsRecord view;
@@ -56,5 +58,7 @@ protected:
 private:
     std::string m_cwd;
 };
+
+using ManagerSettingsFixture = ManagerFixtureWith<FakeUiPort>;
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 // A chart bar that records what the "Display Charts" block asks of it, and a UiPort that hands
 // one out, for tests of the block without a window.
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,7 +20,12 @@ public:
     void SetChartMode(int mode) override { chartMode = mode; }
     int GetChartMode() const override { return chartMode; }
     void SetApplyFromFile(int flag) override { applyFromFile = flag; }
-    void StartRun() override { ++starts; }
+    // onStartRun stands for the real bar reading back what the user changed on its charts.
+    void StartRun() override
+    {
+        ++starts;
+        if (onStartRun) onStartRun();
+    }
     void StopRun() override { ++stops; }
     void PushSample(int slot, int count, const double* values) override
     {
@@ -32,6 +38,7 @@ public:
     int viewRight = 0;
     int shown = 0, windowShown = 0, chartMode = 0, applyFromFile = -1;
     int starts = 0, stops = 0, playbackUpdates = 0;
+    std::function<void()> onStartRun;
     std::vector<std::pair<int, std::vector<double>>> samples;
 };
 

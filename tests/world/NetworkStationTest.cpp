@@ -117,6 +117,26 @@ TEST(NetworkStation, ObserverSetUpNeedsAStationCraft)
     EXPECT_EQ(G.eye.external, 0);
 }
 
+TEST(NetworkStation, RunStartKeepsTheStationNameAndMakesOneOnlyWhenThereIsNone)
+{
+    std::lock_guard<std::recursive_mutex> lock(WorldLock());
+    const struct {
+        const char* stored;
+        std::string name;  // what the run flies as; empty: the ID made up at construction
+    } cases[] = {{"Demo", "Demo"}, {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ResetWorld();
+        G.mode = 2;
+        std::strcpy(G.network_handle, c.stored);
+        CNetworkConfigDlg dialog;
+        const std::string madeUp = dialog.GetSimulationId();
+        EXPECT_EQ(zephro_net_initialize(dialog), 1);
+        EXPECT_EQ(std::string(G.network_handle), c.name.empty() ? madeUp : c.name);
+        EXPECT_EQ(dialog.GetSimulationId(), c.name.empty() ? madeUp : c.name) << "the dialog opens on it too";
+    }
+}
+
 // One station of the two-station test, started as its own process by the test below. Each
 // station flies its craft east and watches the other's; they tell each other with marker files in a
 // shared folder. Station B stops once it has seen A's craft move and A has seen B's move; station A

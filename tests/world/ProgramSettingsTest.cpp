@@ -23,8 +23,8 @@ protected:
         settings.SetStartDirectory(dir.Path() + "/");
         settings.textureDirectory = [this]() -> std::string& { return textures; };
         settings.readNetworkSettings = [this](const std::string& file) { networkReads.push_back(file); };
-        settings.writeNetworkSettings = [](const std::string& file) {
-            platform::ProfileWriteString("NetworkAddressesMulticast", "Group", "239.1.2.3", file);
+        settings.writeNetworkSettings = [](const std::string& path, const std::string&) {
+            platform::ProfileWriteString("NetworkAddressesMulticast", "Group", "239.1.2.3", path);
         };
     }
 
