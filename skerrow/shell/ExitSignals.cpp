@@ -44,14 +44,19 @@ std::string Named(int signal) { return "Signal " + std::to_string(signal) + " ("
     ::_exit(128 + signal);
 }
 
-[[noreturn]] void EndAtOnce(int signal)
+// The first signal may not have reached the window thread, nor the log, yet: both are named.
+std::string WhileEnding(int signal, int first)
+{
+    return Named(signal) + " while the program was ending on " + Named(first) + ": ";
+}
+
+[[noreturn]] void EndAtOnce(int signal, int first)
 {
     std::thread([signal] {
         std::this_thread::sleep_for(kLogPatience);
         DieOf(signal);
     }).detach();
-    LogLine(Named(signal) + " again while the program was ending: it ends now, without waiting for the run to "
-                            "stop or the settings to be saved.");
+    LogLine(WhileEnding(signal, first) + "it ends now, without waiting for the run to stop or the settings to be saved.");
     DieOf(signal);
 }
 
@@ -108,16 +113,16 @@ CExitSignals::~CExitSignals()
 
 void CExitSignals::Watch()
 {
-    bool ending = false;
+    int first = 0;
     unsigned char number = 0;
     while (ReadNumber(number) && number != kWatcherEnds) {
-        if (!ending) {
-            ending = true;
+        if (!first) {
+            first = number;
             QMetaObject::invokeMethod(this, [this, number] { m_onSignal(number); }, Qt::QueuedConnection);
         } else if (number == SIGHUP) {
-            LogLine(Named(number) + " again: the program is already ending.");
+            LogLine(WhileEnding(number, first) + "the orderly exit goes on.");
         } else {
-            EndAtOnce(number);
+            EndAtOnce(number, first);
         }
     }
 }

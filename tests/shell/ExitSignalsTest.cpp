@@ -61,7 +61,7 @@ void StickInTheExitOf(const std::string& log, const std::vector<int>& sent)
         taken = true;
         for (size_t i = 1; i < sent.size(); ++i) {
             ::kill(::getpid(), sent[i]);
-            if (!WaitForText(log, Named(sent[i]) + " again")) return;
+            if (!WaitForText(log, Named(sent[i]) + " while the program was ending on " + Named(sent[0]))) return;
         }
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     });
@@ -107,11 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, ExitSignalsStuckTest,
     ::testing::Values(
         StuckExit{"TermThenInt", {SIGTERM, SIGINT}, SIGINT,
-                  {Named(SIGINT) + " again while the program was ending: it ends now, without waiting for the run "
-                                   "to stop or the settings to be saved."}},
+                  {Named(SIGINT) + " while the program was ending on " + Named(SIGTERM) +
+                   ": it ends now, without waiting for the run to stop or the settings to be saved."}},
         // A hung-up terminal's shell passes its hang-up on: a second one is only noted.
         StuckExit{"HupTwiceThenTerm", {SIGHUP, SIGHUP, SIGTERM}, SIGTERM,
-                  {Named(SIGHUP) + " again: the program is already ending.", Named(SIGTERM) + " again while"}}),
+                  {Named(SIGHUP) + " while the program was ending on " + Named(SIGHUP) + ": the orderly exit goes on.",
+                   Named(SIGTERM) + " while the program was ending on " + Named(SIGHUP) + ": it ends now"}}),
     [](const ::testing::TestParamInfo<StuckExit>& info) { return std::string(info.param.name); });
 
 // Waits for the child's exit, at most boundMs; -1 when it is still running.
