@@ -92,6 +92,7 @@ bool CMainLoop::Start()
     // pressed START lies outside it, and its last place inside is from another run.
     G.mouse_x = G.view_center_x;
     G.mouse_y = G.view_center_y;
+    G.mouse_unmoved = 1;
     m_bManagerStarted = true;
     if (m_manager.Start() == 0) G.run_state = 4;
     if (G.run_state != 6) {

@@ -213,11 +213,25 @@ void CSkerrowApp::EndOnSignal(int signal)
     LogLine("Signal " + std::to_string(signal) + " (" + strsignal(signal) +
             ") asks the program to end: the run stops and the settings are saved, as File > Exit does.");
     m_bEndingOnSignal = true;
+    // Modal boxes and dialogs end first, as if cancelled, so that nothing they would do runs after
+    // the frame has gone; the frame closes once their loops have unwound. A box raised during
+    // start-up ends so too, or start-up would wait for an answer nobody may be there to give.
+    CloseModalDialogs();
     if (!m_pFrame) return;   // still starting: InitInstance closes the frame once it is made
-    // A modal dialog ends first, as if cancelled, so that nothing it would do runs after the frame
-    // has gone; the frame closes once its loop has unwound.
-    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     QTimer::singleShot(0, m_pFrame.get(), [frame = m_pFrame.get()] { frame->close(); });
+}
+
+void CSkerrowApp::CloseModalDialogs()
+{
+    // Each one closed uncovers the one that raised it, if any; one that will not close stops the walk.
+    QWidget* closed = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == closed) return;
+        closed = modal;
+        // A box without a Cancel button ignores a close; a rejection ends any dialog.
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+    }
 }
 
 void CSkerrowApp::PlaceMessageWindow()
@@ -283,10 +297,17 @@ void CSkerrowApp::OnAppAbout()
                        QStringLiteral("Tovrek 1, 3, 7, 14\n\nEngineering flight simulation and flight-data visualisation."));
 }
 
+namespace {
+
+// The answer of a box that nobody answered: cancelled where it can be, else the safe choice.
+int CancelledAnswer(int buttons) { return buttons == kMbOk ? kIdOk : buttons == kMbYesNo ? kIdNo : kIdCancel; }
+
+}  // namespace
+
 int CSkerrowApp::MessageBox(const std::string& text, int style)
 {
     const int buttons = style & 0xF;
-    if (m_bEndingOnSignal) return buttons == kMbOk ? kIdOk : buttons == kMbYesNo ? kIdNo : kIdCancel;
+    if (m_bEndingOnSignal) return CancelledAnswer(buttons);
     QMessageBox box(m_pFrame.get());
     box.setWindowTitle(QStringLiteral("Tovrek"));
     box.setText(QString::fromStdString(text));
@@ -302,7 +323,10 @@ int CSkerrowApp::MessageBox(const std::string& text, int style)
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
     const SplashAside aside(*m_pSplashWnd, m_bSplashShown);
-    switch (box.exec()) {
+    const int answer = box.exec();
+    // Closed by a signal to end the program: nobody chose anything.
+    if (m_bEndingOnSignal) return CancelledAnswer(buttons);
+    switch (answer) {
     case QMessageBox::Cancel: return kIdCancel;
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;
@@ -322,6 +346,7 @@ void CSkerrowApp::SplashText(const std::string& text)
 
 std::string CSkerrowApp::OpenFileDialog(const std::string& title, const std::string& folder, const std::string& filter)
 {
+    if (m_bEndingOnSignal) return "";   // nobody may be there to choose: as if cancelled
     const SplashAside aside(*m_pSplashWnd, m_bSplashShown);
     return QFileDialog::getOpenFileName(m_pFrame.get(), QString::fromStdString(title), QString::fromStdString(folder),
                                         QString::fromStdString(filter))
@@ -330,6 +355,7 @@ std::string CSkerrowApp::OpenFileDialog(const std::string& title, const std::str
 
 std::string CSkerrowApp::SaveFileDialog(const std::string& title, const std::string& folder, const std::string& filter)
 {
+    if (m_bEndingOnSignal) return "";   // nobody may be there to choose: as if cancelled
     const SplashAside aside(*m_pSplashWnd, m_bSplashShown);
     return QFileDialog::getSaveFileName(m_pFrame.get(), QString::fromStdString(title), QString::fromStdString(folder),
                                         QString::fromStdString(filter))

@@ -98,10 +98,13 @@ public:
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
 
     // SIGTERM, SIGINT or SIGHUP: the program ends as File > Exit does (the run stops and writes
-    // its recording, the settings are saved). Nobody may be there to answer a box by then: boxes
-    // are only logged from here on, answered as cancelled.
+    // its recording, the settings are saved), at any moment, start-up too. Nobody may be there to
+    // answer by then: the boxes and dialogs that are up are cancelled, later boxes only logged and
+    // later file dialogs answered as cancelled.
     void EndOnSignal(int signal);
     bool IsEndingOnSignal() const { return m_bEndingOnSignal; }
+    // Cancels every modal box and dialog that is up, the last one raised first.
+    static void CloseModalDialogs();
 
     // The playback-time bar made by the playback block (null with "-no_charts" or before the
     // block exists); the main frame puts it into its window. The block owns it.

@@ -235,6 +235,12 @@ CSkerrowView::CSkerrowView(CMainFrame* frame, QWidget* parent)
     connect(&m_repaintTimer, &QTimer::timeout, this, [this] { m_loop->RenderFrame(); });
     m_statusTimer.setInterval(100);
     connect(&m_statusTimer, &QTimer::timeout, this, [this] { UpdateRateStatus(); });
+    // The tick holds the world for a moment: what waits for it goes in, in order, soon after.
+    m_inputRetryTimer.setSingleShot(true);
+    m_inputRetryTimer.setInterval(1);
+    connect(&m_inputRetryTimer, &QTimer::timeout, this, [this] {
+        if (!m_input.ApplyPending()) m_inputRetryTimer.start();
+    });
     m_observerTimer.setInterval(25);
     connect(&m_observerTimer, &QTimer::timeout, this, [this] {
         if (G.mode != 1) return;
@@ -793,8 +799,7 @@ void CSkerrowView::UnlockWorld() { WorldLock().unlock(); }
 
 void CSkerrowView::HandleChar(int ch, int repeat)
 {
-    if (!m_input.OnChar(ch, repeat))
-        QTimer::singleShot(1, this, [this, ch, repeat] { HandleChar(ch, repeat); });
+    if (!m_input.TypeChar(ch, repeat)) m_inputRetryTimer.start();
 }
 
 void CSkerrowView::keyPressEvent(QKeyEvent* event)
@@ -835,7 +840,7 @@ void CSkerrowView::mouseMoveEvent(QMouseEvent* event)
 {
     if (G.run_state == 7) {
         const QPoint p = event->position().toPoint();
-        m_input.OnMouseMove(p.x(), p.y());
+        if (!m_input.OnMouseMove(p.x(), p.y())) m_inputRetryTimer.start();
     }
     QOpenGLWidget::mouseMoveEvent(event);
 }

@@ -270,5 +270,7 @@ private:
     QTimer m_repaintTimer;
     QTimer m_statusTimer;
     QTimer m_observerTimer;
+    // Offers the keys and the pointer move that found the world lock taken again, until they are in.
+    QTimer m_inputRetryTimer;
     std::vector<std::pair<int, std::string>> m_rateStatus;  // pane texts waiting for the next frame
 };

@@ -23,6 +23,59 @@ const TransportKey kTransport[] = {
 
 float Clamp(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
+void HelmZoomOut() { G.zoom_steps = std::max(0, G.zoom_steps - 10); }
+void HelmZoomIn() { G.zoom_steps += 10; }
+
+// What a key does to the camera in view: a move of its own, or a command.
+struct CameraKeyAction {
+    const char* keys;
+    void (*move)();
+    int command;
+    bool refresh;   // the camera dialog shows the new setting
+};
+
+const CameraKeyAction kOrbitKeys[] = {
+    {"[{", zephro_orbit_nearer, 0, true}, {"]}", zephro_orbit_farther, 0, true},
+    {",<", zephro_orbit_left, 0, true},   {".>", zephro_orbit_right, 0, true},
+    {"+=", zephro_orbit_up, 0, true},     {"-_", zephro_orbit_down, 0, true},
+    {"c", nullptr, ID_ORBITVIEW_FIXED, false}, {"C", nullptr, ID_ORBITVIEW_VARYING, false},
+};
+const CameraKeyAction kTowerKeys[] = {
+    {"[{", zephro_tower_nearer, 0, true}, {"]}", zephro_tower_farther, 0, true},
+    {",<", zephro_tower_left, 0, true},   {".>", zephro_tower_right, 0, true},
+    {"+=", zephro_tower_up, 0, true},     {"-_", zephro_tower_down, 0, true},
+    {"T", zephro_tower_to_craft, 0, false}, {"t", nullptr, ID_PYLONVIEW, false},
+    {"Z", zephro_tower_zoom_out, 0, false}, {"z", zephro_tower_zoom_in, 0, false},
+};
+const CameraKeyAction kChaseKeys[] = {
+    {"[{", zephro_chase_nearer, 0, true},
+    {"]}", zephro_chase_farther, 0, true},
+    {"w", nullptr, ID_TRAILVIEW, false},
+};
+const CameraKeyAction kHelmKeys[] = {{"Z", HelmZoomOut, 0, false}, {"z", HelmZoomIn, 0, false}};
+
+template <size_t N>
+const CameraKeyAction* FindIn(const CameraKeyAction (&table)[N], int ch)
+{
+    for (const CameraKeyAction& action : table)
+        for (const char* key = action.keys; *key; ++key)
+            if (*key == ch) return &action;
+    return nullptr;
+}
+
+// The key's action for the camera in view; null when the key is no camera key there.
+const CameraKeyAction* FindCameraKey(int ch)
+{
+    if (!G.eye.external) return FindIn(kHelmKeys, ch);
+    switch (G.camera_type) {
+    case 2:
+    case 3: return FindIn(kOrbitKeys, ch);
+    case 4: return FindIn(kTowerKeys, ch);
+    case 1: return FindIn(kChaseKeys, ch);
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 void ViewInputHost::StationNext()
@@ -79,68 +132,57 @@ int CViewInput::CraftNumberPrefix() const
     return 0;
 }
 
-bool CViewInput::CameraKey(int ch)
+template <class Move>
+bool CViewInput::UnderWorldLock(Move move)
 {
-    const bool external = G.eye.external != 0;
-    const int type = G.camera_type;
-    auto refreshed = [this](void (*fn)()) {
-        fn();
-        m_host.RefreshCameraDialog();
-        return true;
-    };
-    if (external && (type == 2 || type == 3)) {
-        switch (ch) {
-        case '[': case '{': return refreshed(zephro_orbit_nearer);
-        case ']': case '}': return refreshed(zephro_orbit_farther);
-        case ',': case '<': return refreshed(zephro_orbit_left);
-        case '.': case '>': return refreshed(zephro_orbit_right);
-        case '+': case '=': return refreshed(zephro_orbit_up);
-        case '-': case '_': return refreshed(zephro_orbit_down);
-        case 'c': m_host.Command(ID_ORBITVIEW_FIXED); return true;
-        case 'C': m_host.Command(ID_ORBITVIEW_VARYING); return true;
-        default: return false;
-        }
+    if (!m_host.TryWorldLock()) return false;
+    move();
+    m_host.UnlockWorld();
+    return true;
+}
+
+CViewInput::KeyResult CViewInput::CameraKey(int ch)
+{
+    const CameraKeyAction* action = FindCameraKey(ch);
+    if (!action) return KeyResult::NotACameraKey;
+    if (action->command) {
+        m_host.Command(action->command);
+        return KeyResult::Done;
     }
-    if (external && type == 4) {
-        switch (ch) {
-        case '[': case '{': return refreshed(zephro_tower_nearer);
-        case ']': case '}': return refreshed(zephro_tower_farther);
-        case ',': case '<': return refreshed(zephro_tower_left);
-        case '.': case '>': return refreshed(zephro_tower_right);
-        case '+': case '=': return refreshed(zephro_tower_up);
-        case '-': case '_': return refreshed(zephro_tower_down);
-        case 'T': zephro_tower_to_craft(); return true;
-        case 't': m_host.Command(ID_PYLONVIEW); return true;
-        case 'Z': zephro_tower_zoom_out(); return true;
-        case 'z': zephro_tower_zoom_in(); return true;
-        default: return false;
-        }
+    if (!UnderWorldLock(action->move)) return KeyResult::WorldBusy;
+    if (action->refresh) m_host.RefreshCameraDialog();
+    return KeyResult::Done;
+}
+
+bool CViewInput::TypeChar(int ch, int repeat)
+{
+    m_pending.push_back({false, ch, repeat, 0, 0, 0});
+    return ApplyPending();
+}
+
+bool CViewInput::OnMouseMove(int x, int y)
+{
+    m_pending.push_back({true, x, y, m_bLeftButton, m_bRightButton, m_bShiftKey});
+    return ApplyPending();
+}
+
+bool CViewInput::ApplyPending()
+{
+    for (; !m_pending.empty(); m_pending.pop_front()) {
+        const PendingInput& p = m_pending.front();
+        // A move that waited past the end of the run is for no run: as a key then, it does nothing.
+        if (p.move && G.run_state != 7) continue;
+        if (!(p.move ? MouseControl(p.a, p.b, p.left, p.right, p.shift) : OnChar(p.a, p.b))) return false;
     }
-    if (external && type == 1) {
-        switch (ch) {
-        case '[': case '{': return refreshed(zephro_chase_nearer);
-        case ']': case '}': return refreshed(zephro_chase_farther);
-        case 'w': m_host.Command(ID_TRAILVIEW); return true;
-        default: return false;
-        }
-    }
-    if (!external) {
-        if (ch == 'Z') {
-            G.zoom_steps = std::max(0, G.zoom_steps - 10);
-            return true;
-        }
-        if (ch == 'z') {
-            G.zoom_steps += 10;
-            return true;
-        }
-    }
-    return false;
+    return true;
 }
 
 bool CViewInput::OnChar(int ch, int repeat)
 {
     if (G.run_state != 7) return true;
-    if (repeat <= 1 && !CameraKey(ch)) {
+    const KeyResult camera = repeat <= 1 ? CameraKey(ch) : KeyResult::Done;
+    if (camera == KeyResult::WorldBusy) return false;
+    if (camera == KeyResult::NotACameraKey) {
         const int prefix = CraftNumberPrefix();
         const bool ownCraftKey = ch == '\r' || ch == 'S' || ch == 's' || ch == 'g' || (ch >= '0' && ch <= '9');
         if (ownCraftKey) {
@@ -211,16 +253,22 @@ void CViewInput::OnButton(bool left, bool down)
     (left ? m_bLeftButton : m_bRightButton) = down ? 1 : 0;
 }
 
-void CViewInput::MouseControl(int x, int y, int left, int right, int shift)
+bool CViewInput::MouseControl(int x, int y, int left, int right, int shift)
 {
     const int W = G.view_width;
     const int H = G.view_height;
     // A view with no area (minimised, not laid out yet) maps nothing.
-    if (W <= 0 || H <= 0) return;
+    if (W <= 0 || H <= 0) return true;
+    const bool both = left && right;
+    const bool orbitDrag = both && G.eye.external && (G.camera_type == 2 || G.camera_type == 3);
+    const bool towerDrag = both && G.eye.external && G.camera_type == 4;
+    if (orbitDrag && !UnderWorldLock([&] { OrbitDrag(x, y); })) return false;
+    if (towerDrag && !UnderWorldLock([&] { zephro_view_drag(static_cast<int>((x - W / 2) * 6.28318530718 / W), 0); }))
+        return false;
 
     m_nThrottleDrag = left;
     m_nRudderDrag = right;
-    m_bBothButtons = left && right;
+    m_bBothButtons = both;
     if (m_bBothButtons) m_nThrottleDrag = m_nRudderDrag = 0;
 
     if (left != right) {
@@ -240,33 +288,35 @@ void CViewInput::MouseControl(int x, int y, int left, int right, int shift)
             }
             m_host.RefreshCameraDialog();
         }
-    } else if (m_bBothButtons) {
-        if (G.eye.external && (G.camera_type == 2 || G.camera_type == 3)) {
-            if (!m_bCameraDrag) {
-                m_dDragX = x;
-                m_dDragY = y;
-                m_dDragAzimuthSet = G.orbit_azimuth_set;
-                m_dDragAzimuth = G.orbit_azimuth;
-                m_dDragElevation = G.orbit_elevation;
-            }
-            if (G.camera_type == 2) {
-                G.orbit_azimuth_set = m_dDragAzimuthSet + 9.0 * (x - m_dDragX) / W;
-                G.orbit_azimuth = G.orbit_azimuth_set;
-            } else {
-                G.orbit_azimuth = m_dDragAzimuth + 9.0 * (x - m_dDragX) / W;
-            }
-            G.orbit_elevation = std::min(1.5707963268, m_dDragElevation + 9.0 * (y - m_dDragY) / H);
-            m_host.RefreshCameraDialog();
-        } else if (G.eye.external && G.camera_type == 4) {
-            const double angle = (x - W / 2) * 6.28318530718 / W;
-            zephro_view_drag(static_cast<int>(angle), 0);
-            m_host.RefreshCameraDialog();
-        }
-    } else if (G.input_device != 2) {
+    } else if (orbitDrag || towerDrag) {
+        m_host.RefreshCameraDialog();
+    } else if (!m_bBothButtons && G.input_device != 2) {
         G.mouse_x = x;
         G.mouse_y = y;
+        G.mouse_unmoved = 0;
     }
     m_bCameraDrag = m_bBothButtons;
+    return true;
+}
+
+void CViewInput::OrbitDrag(int x, int y)
+{
+    const int W = G.view_width;
+    const int H = G.view_height;
+    if (!m_bCameraDrag) {
+        m_dDragX = x;
+        m_dDragY = y;
+        m_dDragAzimuthSet = G.orbit_azimuth_set;
+        m_dDragAzimuth = G.orbit_azimuth;
+        m_dDragElevation = G.orbit_elevation;
+    }
+    if (G.camera_type == 2) {
+        G.orbit_azimuth_set = m_dDragAzimuthSet + 9.0 * (x - m_dDragX) / W;
+        G.orbit_azimuth = G.orbit_azimuth_set;
+    } else {
+        G.orbit_azimuth = m_dDragAzimuth + 9.0 * (x - m_dDragX) / W;
+    }
+    G.orbit_elevation = std::min(1.5707963268, m_dDragElevation + 9.0 * (y - m_dDragY) / H);
 }
 
 void CViewInput::ClearState()
@@ -276,4 +326,5 @@ void CViewInput::ClearState()
     m_bLeftButton = m_bRightButton = 0;
     m_nThrottleDrag = m_nRudderDrag = 0;
     m_bBothButtons = m_bCameraDrag = 0;
+    m_pending.clear();
 }

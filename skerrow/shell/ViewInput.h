@@ -5,6 +5,7 @@
 // Key codes are the virtual-key numbers the view translates its key events into; commands are
 // run by their menu ids (CommandRules.h).
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "shell/CommandRules.h"
@@ -53,12 +54,22 @@ public:
 
     void OnKeyDown(int vk);
     void OnKeyUp(int vk);
-    // False when the character must be queued again (the world lock was taken).
+    // False when the character must be offered again (it needs the world lock, which was taken).
     bool OnChar(int ch, int repeat);
+    // A typed character, applied after any still waiting; false while some wait for the world lock
+    // (ApplyPending then takes them, in the order typed).
+    bool TypeChar(int ch, int repeat);
 
     void OnButton(bool left, bool down);
-    void OnMouseMove(int x, int y) { MouseControl(x, y, m_bLeftButton, m_bRightButton, m_bShiftKey); }
-    void MouseControl(int x, int y, int left, int right, int shift);
+    // The pointer moved, applied after any input still waiting; false while some waits.
+    bool OnMouseMove(int x, int y);
+    // False when the move needs the world lock (a camera drag) and it was taken; nothing changed.
+    bool MouseControl(int x, int y, int left, int right, int shift);
+
+    // Applies the characters and moves that waited for the world lock, in order; false while some
+    // still wait.
+    bool ApplyPending();
+    bool HasPending() const { return !m_pending.empty(); }
 
     // Craft number prefix from the held function keys: F2 gives 10 ... F12 110; F1 counts not.
     int CraftNumberPrefix() const;
@@ -78,6 +89,21 @@ public:
     double m_dDragAzimuthSet = 0.0, m_dDragAzimuth = 0.0, m_dDragElevation = 0.0;
 
 private:
-    bool CameraKey(int ch);
+    enum class KeyResult { NotACameraKey, Done, WorldBusy };
+    KeyResult CameraKey(int ch);
+    // The two-button drag of the orbit camera, from where the drag began.
+    void OrbitDrag(int x, int y);
+    // The camera moves of a key or drag run under the world lock, as the tick moves the camera.
+    template <class Move>
+    bool UnderWorldLock(Move move);
+
     ViewInputHost& m_host;
+    // A character, or a move with the buttons and Shift as they were: a drag goes on from where
+    // it began however long it waited.
+    struct PendingInput {
+        bool move;
+        int a, b;   // character and repeat count, or x and y
+        int left, right, shift;
+    };
+    std::deque<PendingInput> m_pending;
 };

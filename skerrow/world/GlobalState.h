@@ -144,6 +144,7 @@ struct global_state {
     int32_t view_width, view_height;
     int32_t view_center_x, view_center_y;
     int32_t mouse_x, mouse_y;
+    int32_t mouse_unmoved;       // from START until the pointer first moves: the stick rests at its centre
     int32_t terrain_color_set;
 
     // 4. Start point

@@ -102,8 +102,9 @@ void zephro_read_controls()
 {
     const bool joystick = JoystickFlies();
     if (!joystick) {
-        G.stick_x_input = G.mouse_x;
-        G.stick_y_input = G.mouse_y;
+        // Until the pointer moves, the stick rests wherever a resize has put the centre since START.
+        G.stick_x_input = G.mouse_unmoved ? G.stick_x_center : G.mouse_x;
+        G.stick_y_input = G.mouse_unmoved ? G.stick_y_center : G.mouse_y;
         G.stick_roll = zephro_stick_deflection(G.stick_x_input, &G.stick_x_min, G.stick_x_center, &G.stick_x_max);
         G.stick_pitch = zephro_stick_deflection(G.stick_y_input, &G.stick_y_min, G.stick_y_center, &G.stick_y_max);
         if (G.rudder_source == 1)

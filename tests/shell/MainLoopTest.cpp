@@ -166,6 +166,7 @@ TEST_F(MainLoopTest, TheMouseStickIsNeutralAtStartUntilThePointerMoves)
     ASSERT_TRUE(loop.Start());
     EXPECT_EQ(G.mouse_x, 320);
     EXPECT_EQ(G.mouse_y, 200);
+    EXPECT_EQ(G.mouse_unmoved, 1) << "a resize before the pointer moves would move the centre from under it";
 }
 
 TEST_F(MainLoopTest, TheNextFrameIsRequestedForWhenItIsDue)

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +82,19 @@ TEST(SkerrowAppTest, TheLogOfTheSessionBeforeIsKeptBesideTheNewOne)
     EXPECT_EQ(log.find("killed"), std::string::npos) << log;
 }
 
+// The signal comes to the window thread from the thread that watches for it: events are served
+// until it has, for a generous while.
+bool WaitUntilEnding(const CSkerrowApp& app)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!app.IsEndingOnSignal() && waited.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return app.IsEndingOnSignal();
+}
+
 TEST(SkerrowAppTest, ASignalToEndIsTakenOnTheWindowThreadAndBoxesAreOnlyLogged)
 {
     testsupport::OffscreenQtApp();
@@ -91,9 +108,7 @@ TEST(SkerrowAppTest, ASignalToEndIsTakenOnTheWindowThreadAndBoxesAreOnlyLogged)
             CSkerrowApp app("tovrek");
             ASSERT_FALSE(app.IsEndingOnSignal());
             ASSERT_EQ(::kill(::getpid(), signal), 0);   // the process lives on: the handler only notes it
-            for (int i = 0; i < 1000 && !app.IsEndingOnSignal(); ++i)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-            ASSERT_TRUE(app.IsEndingOnSignal());
+            ASSERT_TRUE(WaitUntilEnding(app));
             // Nobody may be there to answer: a box is answered as cancelled, without waiting.
             EXPECT_EQ(app.MessageBox("Recorded data saved to: x", kMbOk | kMbIconInformation), kIdOk);
             EXPECT_EQ(app.MessageBox("Write it to another file first?", kMbYesNo | kMbIconQuestion), kIdNo);
@@ -104,6 +119,54 @@ TEST(SkerrowAppTest, ASignalToEndIsTakenOnTheWindowThreadAndBoxesAreOnlyLogged)
         struct sigaction now {};
         ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
         EXPECT_EQ(now.sa_handler, before.sa_handler);
+    }
+}
+
+// Start-up, before the main window exists, raises a box and nobody answers it: a signal cancels
+// it (a close alone would not end a box without Cancel), and nothing after waits for a choice.
+TEST(SkerrowAppTest, ASignalDuringStartUpCancelsTheBoxThatIsUp)
+{
+    testsupport::OffscreenQtApp();
+    InScratchFolder folder;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
+    if (before.sa_handler == SIG_IGN) GTEST_SKIP() << "SIGTERM is ignored by whoever started the tests";
+    struct Case {
+        int style;
+        int answer;
+    };
+    const Case cases[] = {
+        {kMbOk | kMbIconExclamation, kIdOk},
+        {kMbOkCancel | kMbIconQuestion, kIdCancel},
+        {kMbYesNo | kMbIconQuestion, kIdNo},
+        {kMbYesNoCancel | kMbIconQuestion, kIdCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        CSkerrowApp app("tovrek");
+        app.ShowSplash();
+        bool sent = false;
+        testsupport::AnswerModal<QMessageBox>(
+            [&sent](QMessageBox&) {
+                if (!sent) ::kill(::getpid(), SIGTERM);   // the box is left up as it stands
+                sent = true;
+            },
+            20000);
+        EXPECT_EQ(app.MessageBox("Could not find the craft geometry configuration file: x", c.style), c.answer);
+        EXPECT_TRUE(sent) << "no box was shown";
+        EXPECT_TRUE(app.IsEndingOnSignal());
+        // A file dialog of the rest of start-up would wait for a choice nobody may make.
+        int fileDialogs = 0;
+        QTimer refuse;
+        QObject::connect(&refuse, &QTimer::timeout, [&fileDialogs] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                ++fileDialogs;
+                dialog->reject();
+            }
+        });
+        refuse.start(50);
+        EXPECT_EQ(app.OpenFileDialog("Open Playback File", folder.dir.Path(), "*.txt"), "");
+        EXPECT_EQ(fileDialogs, 0);
     }
 }
 

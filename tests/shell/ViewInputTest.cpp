@@ -1,14 +1,28 @@
-// The cockpit key tables and the mouse mapping.
+// The cockpit key tables, the mouse mapping, and the keys and the stick in the running program.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/Locale.h"
 #include "scene/Cameras.h"
+#include "shell/CommandRules.h"
+#include "shell/MainFrame.h"
+#include "shell/SkerrowApp.h"
+#include "shell/SkerrowView.h"
 #include "shell/ViewInput.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 #include "support/CraftTypes.h"
+#include "support/DemoProgram.h"
 #include "support/FreshWorld.h"
 #include "world/CraftSystems.h"
 
@@ -242,12 +256,126 @@ TEST_F(ViewInputTest, TransportKeysOnlyInThePlaybackModes)
     EXPECT_EQ(host.commands[0], ID_PB_SLOWER);
 }
 
+// The program's own lock: the world lock itself.
+class WorldLockHost : public RecordingHost {
+public:
+    bool TryWorldLock() override { return WorldLock().try_lock(); }
+    void UnlockWorld() override { WorldLock().unlock(); }
+};
+
+// Holds the world lock on a thread of its own while it lives, as a tick does while it moves the camera.
+class WorldHeldElsewhere {
+public:
+    WorldHeldElsewhere()
+        : m_thread([this] {
+              std::lock_guard<std::recursive_mutex> lock(WorldLock());
+              m_held.set_value();
+              m_release.get_future().wait();
+          })
+    {
+        m_held.get_future().wait();
+    }
+    ~WorldHeldElsewhere()
+    {
+        m_release.set_value();
+        m_thread.join();
+    }
+    WorldHeldElsewhere(const WorldHeldElsewhere&) = delete;
+    WorldHeldElsewhere& operator=(const WorldHeldElsewhere&) = delete;
+
+private:
+    std::promise<void> m_held, m_release;
+    std::thread m_thread;
+};
+
+// What camera keys and drags change (and the flap, a key that needs no lock), as text to compare.
+std::string CameraSettings()
+{
+    std::ostringstream text;
+    text.precision(17);
+    text << "orbit " << G.orbit_distance << " " << G.orbit_azimuth << " " << G.orbit_azimuth_set << " "
+         << G.orbit_elevation << ", chase " << G.chase_distance << ", tower " << G.tower_x << " " << G.tower_y << " "
+         << G.tower_z << " zoom " << G.tower_zoom << " from " << G.tower_init[0] << " " << G.tower_init[1] << " "
+         << G.tower_init[2] << ", helm zoom " << G.zoom_steps << ", flap " << G.flap;
+    return text.str();
+}
+
+TEST_F(ViewInputTest, CameraKeysAndDragsWaitForTheWorldLockAndLandInOrder)
+{
+    craft* viewed = zephro_dbm_add(1);
+    viewed->Ipos_X = 50000;
+    viewed->Ipos_Y = 70000;
+    viewed->Ipos_Z = 9000;
+    G.view_craft = viewed;
+    struct Case {
+        const char* camera;
+        int external, type;
+        const char* keys;
+        bool drag;   // both buttons, then a drag across the view
+    };
+    const Case cases[] = {
+        {"Helmview", 0, 0, "zzZf", false},
+        {"Trailview", 1, 1, "[[]f", false},
+        {"Orbitview fixed", 1, 3, "[,=-f", true},
+        {"Orbitview varying", 1, 2, ".]", true},
+        {"Pylonview", 1, 4, "T.-z[f", false},
+    };
+    const auto play = [](CViewInput& input, const Case& c) {
+        bool in = true;
+        for (const char* key = c.keys; *key; ++key) in = input.TypeChar(*key, 1) && in;
+        if (c.drag) {
+            input.OnButton(true, true);
+            input.OnButton(false, true);
+            in = input.OnMouseMove(100, 100) && in;
+            in = input.OnMouseMove(500, 250) && in;
+            input.OnButton(true, false);
+            input.OnButton(false, false);
+        }
+        return in;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera);
+        G.eye.external = c.external;
+        G.camera_type = c.type;
+        zephro_tower_set_start(1000, 2000, 3000);
+        // What they do with the world free...
+        const global_state before = G;
+        const camera_state cameraBefore = zephro_camera_state();
+        const std::string unchanged = CameraSettings();
+        WorldLockHost freeHost;
+        CViewInput free{freeHost};
+        ASSERT_TRUE(play(free, c));
+        const std::string expected = CameraSettings();
+        ASSERT_NE(expected, unchanged) << "the keys changed nothing";
+        G = before;
+        zephro_camera_state() = cameraBefore;
+
+        // ...they do once the tick lets the world go, and nothing before.
+
+        WorldLockHost host;
+        CViewInput waiting{host};
+        {
+            const WorldHeldElsewhere tick;
+            EXPECT_FALSE(play(waiting, c));
+            EXPECT_EQ(CameraSettings(), unchanged) << "changed while the tick held the world";
+            EXPECT_FALSE(waiting.ApplyPending());
+        }
+        EXPECT_TRUE(waiting.ApplyPending());
+        EXPECT_FALSE(waiting.HasPending());
+        EXPECT_EQ(CameraSettings(), expected) << "not as if typed with the world free";
+    }
+}
+
 TEST_F(ViewInputTest, MouseMapping)
 {
-    // No button: the mouse stick.
+    // No button: the mouse stick, which a drag alone does not take from its rest at START.
+    G.mouse_unmoved = 1;
+    input.MouseControl(0, 150, 1, 0, 0);
+    EXPECT_EQ(G.mouse_unmoved, 1);
     input.MouseControl(100, 200, 0, 0, 0);
     EXPECT_EQ(G.mouse_x, 100);
     EXPECT_EQ(G.mouse_y, 200);
+    EXPECT_EQ(G.mouse_unmoved, 0);
 
     // Left drags the throttle, top edge full.
     input.MouseControl(0, 150, 1, 0, 0);
@@ -276,6 +404,76 @@ TEST_F(ViewInputTest, MouseMapping)
     input.MouseControl(100, 100, 1, 0, 0);
     EXPECT_EQ(G.mouse_x, 7);
     EXPECT_TRUE(std::isfinite(G.throttle));
+}
+
+// The orbit camera's distance, azimuth and elevation.
+std::vector<double> OrbitSettings() { return {G.orbit_distance, G.orbit_azimuth, G.orbit_elevation}; }
+
+// The real program on the demo flight: the stick stays neutral through a resize after START until
+// the pointer moves, and camera keys typed while a tick holds the world wait for it and all land.
+TEST(ViewInputProgramTest, TheStickAndTheCameraKeysInTheRunningProgram)
+{
+    TOVREK_RERUN_UNDER_XVFB("ViewInputProgramTest.*");
+    testsupport::DemoCopy demo;
+    int argc = 1;
+    char name[] = "tovrek";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    platform::UseCNumericLocale();
+    testsupport::BoxWatcher boxes;
+    {
+        CSkerrowApp app("tovrek");
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        CSkerrowView* view = app.View();
+        testsupport::Pump(300);
+        frame.RunCommand(ID_START);
+        ASSERT_TRUE(view->IsRunning()) << (boxes.texts.empty() ? "" : boxes.texts.back());
+        const int width = view->width();
+        frame.resize(frame.width() + 346, frame.height() + 120);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return view->width() != width; }, 10000));
+        ASSERT_TRUE(testsupport::PumpFrames(view, 5));
+        {
+            std::lock_guard<std::recursive_mutex> lock(WorldLock());
+            EXPECT_EQ(G.view_center_x, view->width() / 2);
+            EXPECT_FLOAT_EQ(G.stick_roll, 0.0f) << "the view grew from " << width << " to " << view->width();
+            EXPECT_FLOAT_EQ(G.stick_pitch, 0.0f);
+        }
+
+        frame.RunCommand(ID_ORBITVIEW_FIXED);
+        ASSERT_TRUE(testsupport::PumpFrames(view, 2));
+        std::vector<double> expected;
+        {
+            std::lock_guard<std::recursive_mutex> lock(WorldLock());
+            ASSERT_EQ(G.camera_type, 3);
+            const std::vector<double> now = OrbitSettings();
+            zephro_orbit_nearer();
+            zephro_orbit_left();
+            zephro_orbit_up();
+            expected = OrbitSettings();
+            G.orbit_distance = now[0];
+            G.orbit_azimuth = now[1];
+            G.orbit_elevation = now[2];
+        }
+        std::vector<double> before;
+        {
+            const WorldHeldElsewhere tick;
+            before = OrbitSettings();
+            for (const auto& [key, text] : {std::pair{Qt::Key_BracketLeft, "["}, {Qt::Key_Comma, ","}, {Qt::Key_Equal, "="}}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+                QApplication::sendEvent(view, &press);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString::fromLatin1(text));
+                QApplication::sendEvent(view, &release);
+            }
+            QApplication::processEvents();
+            EXPECT_EQ(OrbitSettings(), before) << "a key moved the camera while the tick held the world";
+        }
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return OrbitSettings() == expected; }, 10000))
+            << "the keys that waited did not all land";
+        frame.RunCommand(ID_STOP);
+        testsupport::Pump(300);
+    }
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
 }
 
 }  // namespace

@@ -82,6 +82,35 @@ TEST_F(PilotControlsTest, MouseStickFromCentreToEdges)
     EXPECT_FLOAT_EQ(G.stick_roll, 0.0f);
 }
 
+TEST_F(PilotControlsTest, TheStickRestsAtItsCentreUntilThePointerMoves)
+{
+    // START in a view 654 pixels wide: the pointer is held at the centre, the stick calibrated there.
+    G.view_center_x = 327;
+    G.view_center_y = 200;
+    zephro_input_init();
+    zephro_stick_calibrate();
+    G.mouse_x = 327;
+    G.mouse_y = 200;
+    G.mouse_unmoved = 1;
+    // The window grows to 1000 pixels before the first frame, which takes the new centre, and
+    // again after it; the pointer has not moved.
+    G.view_center_x = 500;
+    G.view_center_y = 350;
+    zephro_mouse_center();
+    zephro_read_controls();
+    EXPECT_FLOAT_EQ(G.stick_roll, 0.0f);
+    EXPECT_FLOAT_EQ(G.stick_pitch, 0.0f);
+    G.view_center_x = 640;
+    zephro_read_controls();
+    EXPECT_FLOAT_EQ(G.stick_roll, 0.0f);
+
+    // The pointer moves: from now on it is the stick.
+    G.mouse_unmoved = 0;
+    G.mouse_x = 750;
+    zephro_read_controls();
+    EXPECT_GT(G.stick_roll, 0.0f);
+}
+
 TEST_F(PilotControlsTest, RudderAndThrottleFromTheirAxes)
 {
     zephro_input_init();
