@@ -1,0 +1,121 @@
+// The main window as a new user first meets it, in the real program on a copy of the demo data
+// under a virtual X server with a fresh settings folder: where the window manager is asked to put
+// the frame, the charts below the Playback Time bar, and the message pane while the simulation is
+// paused.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Locale.h"
+#include "shell/CommandRules.h"
+#include "shell/DialogCharts.h"
+#include "shell/DockingBarPBTime.h"
+#include "shell/MainFrame.h"
+#include "shell/SkerrowApp.h"
+#include "shell/SkerrowView.h"
+#include "support/DemoProgram.h"
+#include "world/Craft.h"
+#include "world/GlobalState.h"
+
+using testsupport::PumpFrames;
+using testsupport::PumpUntil;
+
+namespace {
+
+#define RERUN_UNDER_XVFB(name) TOVREK_RERUN_UNDER_XVFB("MainWindowProgramTest." name)
+
+// The real program started as main() starts it, on a scratch copy of the demo data; a message
+// box fails the test.
+class MainWindowProgram {
+public:
+    MainWindowProgram() : m_application(std::make_unique<QApplication>(m_argc, m_argv))
+    {
+        platform::UseCNumericLocale();
+        m_app = std::make_unique<CSkerrowApp>("tovrek");
+        EXPECT_TRUE(m_app->InitInstance());
+    }
+    ~MainWindowProgram()
+    {
+        for (const std::string& text : m_boxes.texts) ADD_FAILURE() << "unexpected message box: " << text;
+        if (m_app && m_app->MainFrame()) m_app->MainFrame()->close();
+        m_app.reset();
+    }
+    CMainFrame& Frame() const { return *m_app->MainFrame(); }
+    CSkerrowView& View() const { return *m_app->View(); }
+
+    std::string Shot(const char* name) const
+    {
+        const std::string path = std::string(TOVREK_BINARY_DIR) + "/" + name;
+        Frame().grab().save(QString::fromStdString(path));
+        return path;
+    }
+
+private:
+    testsupport::DemoCopy m_demo;
+    int m_argc = 1;
+    char m_name[8] = "tovrek";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_application;
+    testsupport::BoxWatcher m_boxes;
+    std::unique_ptr<CSkerrowApp> m_app;
+};
+
+// What a window asks of the window manager in its WM_NORMAL_HINTS: where and how it is placed.
+struct NormalHints {
+    bool found = false;
+    bool positionGiven = false;
+    int x = 0, y = 0;
+    int gravity = 0;  // 1 north-west: the frame's corner at (x, y); 10 static: the client area's
+};
+
+NormalHints ReadNormalHints(QWidget& window)
+{
+    NormalHints hints;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return hints;
+    xcb_connection_t* connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+        nullptr);
+    if (!reply) return hints;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 18 * 4) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        constexpr uint32_t kUserPosition = 1, kProgramPosition = 4, kWinGravity = 512;
+        hints.found = true;
+        hints.positionGiven = (v[0] & (kUserPosition | kProgramPosition)) != 0;
+        hints.x = static_cast<int32_t>(v[1]);
+        hints.y = static_cast<int32_t>(v[2]);
+        hints.gravity = (v[0] & kWinGravity) ? static_cast<int>(v[17]) : 1;
+    }
+    free(reply);
+    return hints;
+}
+
+}  // namespace
+
+TEST(MainWindowProgramTest, FirstStartPlacesTheFrameByItsTitleBar)
+{
+    RERUN_UNDER_XVFB("FirstStartPlacesTheFrameByItsTitleBar");
+    MainWindowProgram program;
+    CMainFrame& frame = program.Frame();
+    ASSERT_TRUE(PumpUntil([&] { return frame.isVisible() && frame.windowHandle(); }, 10000));
+    // No stored placement: the window manager is asked to put the frame's corner, where the title
+    // bar starts, at (10, 10), with the 790 x 490 client area below it.
+    const NormalHints hints = ReadNormalHints(frame);
+    ASSERT_TRUE(hints.found);
+    EXPECT_TRUE(hints.positionGiven);
+    EXPECT_EQ(hints.gravity, 1) << "the position is the client area's (static gravity): the title bar would go above it";
+    EXPECT_EQ(hints.x, 10);
+    EXPECT_EQ(hints.y, 10);
+    EXPECT_EQ(frame.size(), QSize(790, 490));
+}
+
