@@ -299,10 +299,11 @@ bool CPlaybackConfigDlg::OnInitDialog()
     m_dynamicsItems.assign(kPlaybackDynamicsItems, nullptr);
     m_userItems.assign(static_cast<size_t>(UserItemCount()), nullptr);
     m_columnItems.assign(kColumns, nullptr);
+    // The file as the messages name it: a folder such as ".\\" says nothing here.
+    const std::string shown = platform::ShownPath(m_strConfigurationFile);
     char title[2200];
-    std::snprintf(title, sizeof title, "Playback Configuration: %s   %s",
-                  platform::PathFileName(m_strConfigurationFile).c_str(),
-                  platform::PathFolder(m_strConfigurationFile).c_str());
+    std::snprintf(title, sizeof title, "Playback Configuration: %s   %s", platform::PathFileName(shown).c_str(),
+                  platform::PathFolder(shown).c_str());
     setWindowTitle(QString::fromStdString(title));
     {
         const QSignalBlocker block(m_pNumberSpin);
