@@ -119,3 +119,45 @@ TEST(MainWindowProgramTest, FirstStartPlacesTheFrameByItsTitleBar)
     EXPECT_EQ(frame.size(), QSize(790, 490));
 }
 
+TEST(MainWindowProgramTest, APausedSimulationSaysPausedAndTheNextRunStartsPaused)
+{
+    RERUN_UNDER_XVFB("APausedSimulationSaysPausedAndTheNextRunStartsPaused");
+    MainWindowProgram program;
+    CMainFrame& frame = program.Frame();
+    CSkerrowView& view = program.View();
+    auto pane = [&frame] { return frame.PaneText(0).toStdString(); };
+    auto ownAt = [] { return G.own_craft ? std::vector<int32_t>{G.own_craft->Ipos_X, G.own_craft->Ipos_Y} : std::vector<int32_t>{}; };
+    // Whether the own craft moves over ten frames, once a step on its way when the pause came
+    // (or the craft's first placement at START) is over.
+    auto moves = [&] {
+        EXPECT_TRUE(PumpFrames(&view, 2));
+        const std::vector<int32_t> before = ownAt();
+        EXPECT_TRUE(PumpFrames(&view, 10));
+        return !before.empty() && ownAt() != before;
+    };
+
+    frame.RunCommand(ID_START);
+    ASSERT_TRUE(view.IsRunning());
+    testsupport::HoldThePointer(&view);
+    EXPECT_TRUE(moves());
+    EXPECT_EQ(pane(), "Ready");
+
+    // The last button of the playback tool bar.
+    frame.RunCommand(ID_PAUSE_SIMULATION);
+    EXPECT_EQ(pane(), "Paused");
+    EXPECT_FALSE(moves());
+    frame.RunCommand(ID_STOP);
+    ASSERT_TRUE(PumpUntil([&] { return !view.IsRunning(); }, 10000));
+    EXPECT_EQ(pane(), "Paused") << "the next run starts paused";
+
+    frame.RunCommand(ID_START);
+    ASSERT_TRUE(view.IsRunning());
+    testsupport::HoldThePointer(&view);
+    EXPECT_EQ(pane(), "Paused");
+    EXPECT_FALSE(moves());
+    program.Shot("tovrek-paused.png");
+    frame.RunCommand(ID_PAUSE_SIMULATION);
+    EXPECT_EQ(pane(), "Ready");
+    EXPECT_TRUE(moves());
+    frame.RunCommand(ID_STOP);
+}
