@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QScreen>
 
 #include <xcb/xcb.h>
@@ -160,4 +163,66 @@ TEST(MainWindowProgramTest, APausedSimulationSaysPausedAndTheNextRunStartsPaused
     EXPECT_EQ(pane(), "Ready");
     EXPECT_TRUE(moves());
     frame.RunCommand(ID_STOP);
+}
+
+namespace {
+
+// The texts Qt Charts shows on a chart (title, axis labels, legend); a text without room for it
+// is cut to "...".
+QStringList ShownTexts(ChartControl& chart)
+{
+    QStringList texts;
+    for (QGraphicsItem* item : chart.scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            texts.append(text->toPlainText());
+        else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item); simple && simple->isVisible())
+            texts.append(simple->text());
+    return texts;
+}
+
+}  // namespace
+
+TEST(MainWindowProgramTest, ChartsBelowThePlaybackTimeBarCanBeRead)
+{
+    RERUN_UNDER_XVFB("ChartsBelowThePlaybackTimeBarCanBeRead");
+    MainWindowProgram program;
+    CMainFrame& frame = program.Frame();
+    DialogCharts* charts = frame.ChartBar();
+    DockingBarPBTime* time = frame.TimeBar();
+    ASSERT_NE(charts, nullptr);
+    ASSERT_NE(time, nullptr);
+    ASSERT_EQ(frame.size(), QSize(790, 490)) << "the first start's size";
+    const QSize screen = frame.screen()->availableSize();
+
+    // Each chart as high as the bar's 200 pixels less its border, with every text whole: title,
+    // axis labels, legend.
+    auto readable = [&](ChartControl& chart) {
+        const QStringList texts = ShownTexts(chart);
+        return chart.height() >= 196 && texts.size() >= 5 && texts.filter("...").isEmpty();
+    };
+    // Either bar shown first, at the first start's size and as large as the screen: the charts
+    // take their height, the view gives way.
+    struct Case { const char* what; int first, second; QSize size; };
+    for (const Case& c : {Case{"time bar first", ID_PLAYBACK_TIME, ID_CHARTS, {790, 490}},
+                          Case{"charts first", ID_CHARTS, ID_PLAYBACK_TIME, {790, 490}},
+                          Case{"time bar first, screen-sized", ID_PLAYBACK_TIME, ID_CHARTS, screen},
+                          Case{"charts first, screen-sized", ID_CHARTS, ID_PLAYBACK_TIME, screen}}) {
+        frame.resize(c.size);
+        frame.RunCommand(c.first);
+        frame.RunCommand(c.second);
+        ASSERT_TRUE(PumpUntil([&] { return charts->isVisible() && time->isVisible() && charts->ChartsShown() == 2; }, 10000));
+        PumpUntil([&] { return readable(*charts->Chart(0)) && readable(*charts->Chart(1)); }, 10000);
+        const std::string shot = program.Shot(c.size == screen ? "tovrek-charts-timebar-large.png" : "tovrek-charts-timebar.png");
+        for (int k = 0; k < 2; ++k) {
+            ChartControl& chart = *charts->Chart(k);
+            EXPECT_GE(chart.height(), 196) << c.what << ", chart " << k << "; see " << shot;
+            const QStringList texts = ShownTexts(chart);
+            EXPECT_GE(texts.size(), 5) << c.what;
+            for (const QString& text : texts) EXPECT_FALSE(text.contains("...")) << c.what << ": \"" << text.toStdString() << "\"";
+        }
+        EXPECT_GE(program.View().height(), 100) << c.what << ": the view keeps some room";
+        frame.RunCommand(ID_CHARTS);
+        frame.RunCommand(ID_PLAYBACK_TIME);
+        ASSERT_TRUE(PumpUntil([&] { return charts->isHidden() && time->isHidden(); }, 10000));
+    }
 }
