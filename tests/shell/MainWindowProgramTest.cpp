@@ -57,7 +57,8 @@ public:
     std::string Shot(const char* name) const
     {
         const std::string path = std::string(TOVREK_BINARY_DIR) + "/" + name;
-        Frame().grab().save(QString::fromStdString(path));
+        // What the screen shows, not the window drawn again.
+        Frame().screen()->grabWindow(Frame().winId()).save(QString::fromStdString(path));
         return path;
     }
 
@@ -167,17 +168,66 @@ TEST(MainWindowProgramTest, APausedSimulationSaysPausedAndTheNextRunStartsPaused
 
 namespace {
 
-// The texts Qt Charts shows on a chart (title, axis labels, legend); a text without room for it
-// is cut to "...".
-QStringList ShownTexts(ChartControl& chart)
+// The texts Qt Charts shows on a chart (title, axis labels, legend), each with its place in the
+// chart's viewport; a text without room for it is cut to "...".
+struct ShownText {
+    QString text;
+    QRect place;
+};
+std::vector<ShownText> ShownTexts(ChartControl& chart)
 {
-    QStringList texts;
-    for (QGraphicsItem* item : chart.scene()->items())
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
-            texts.append(text->toPlainText());
-        else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item); simple && simple->isVisible())
-            texts.append(simple->text());
+    std::vector<ShownText> texts;
+    for (QGraphicsItem* item : chart.scene()->items()) {
+        if (!item->isVisible()) continue;
+        const QRect place = chart.mapFromScene(item->sceneBoundingRect()).boundingRect();
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) texts.push_back({text->toPlainText(), place});
+        else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item)) texts.push_back({simple->text(), place});
+    }
     return texts;
+}
+
+// The widgets laid over the chart (the plot's own drawing) that hide part of a place.
+bool Covered(ChartControl& chart, const QRect& place)
+{
+    for (QWidget* over : chart.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (over->isVisible() && over->geometry().intersected(place).height() > 2) return true;
+    return false;
+}
+
+// What keeps a chart's text from being read, or empty: the chart's height, a text cut short, one
+// covered.
+std::string Unreadable(ChartControl& chart)
+{
+    if (chart.height() < 196) return "only " + std::to_string(chart.height()) + " pixels high";
+    const std::vector<ShownText> texts = ShownTexts(chart);
+    if (texts.size() < 5) return "only " + std::to_string(texts.size()) + " texts";
+    for (const ShownText& t : texts) {
+        if (t.text.contains("...")) return "\"" + t.text.toStdString() + "\" cut short";
+        if (Covered(chart, t.place)) return "\"" + t.text.toStdString() + "\" covered by the plot";
+    }
+    return "";
+}
+
+// Pixels of a chart that the screen shows otherwise than the chart draws them, outside its plot
+// (where points may still come): a title, label or legend left half painted.
+int StalePixels(CMainFrame& frame, ChartControl& chart)
+{
+    const QPoint at = chart.mapTo(&frame, QPoint(0, 0));
+    const QImage screen = frame.screen()
+                              ->grabWindow(frame.winId(), at.x(), at.y(), chart.width(), chart.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != drawn.size()) return -1;
+    const QRect plot = chart.mapFromScene(chart.chart()->plotArea())
+                           .boundingRect()
+                           .translated(chart.viewport()->pos())
+                           .adjusted(-2, -2, 2, 2);
+    int stale = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            stale += !plot.contains(x, y) && screen.pixel(x, y) != drawn.pixel(x, y);
+    return stale;
 }
 
 }  // namespace
@@ -194,12 +244,6 @@ TEST(MainWindowProgramTest, ChartsBelowThePlaybackTimeBarCanBeRead)
     ASSERT_EQ(frame.size(), QSize(790, 490)) << "the first start's size";
     const QSize screen = frame.screen()->availableSize();
 
-    // Each chart as high as the bar's 200 pixels less its border, with every text whole: title,
-    // axis labels, legend.
-    auto readable = [&](ChartControl& chart) {
-        const QStringList texts = ShownTexts(chart);
-        return chart.height() >= 196 && texts.size() >= 5 && texts.filter("...").isEmpty();
-    };
     // Either bar shown first, at the first start's size and as large as the screen: the charts
     // take their height, the view gives way.
     struct Case { const char* what; int first, second; QSize size; };
@@ -208,21 +252,39 @@ TEST(MainWindowProgramTest, ChartsBelowThePlaybackTimeBarCanBeRead)
                           Case{"time bar first, screen-sized", ID_PLAYBACK_TIME, ID_CHARTS, screen},
                           Case{"charts first, screen-sized", ID_CHARTS, ID_PLAYBACK_TIME, screen}}) {
         frame.resize(c.size);
+        // One after the other, as a user shows them: the first laid out before the second comes.
         frame.RunCommand(c.first);
+        QDockWidget* first = c.first == ID_CHARTS ? static_cast<QDockWidget*>(charts) : time;
+        ASSERT_TRUE(PumpUntil([&] { return first->isVisible() && first->height() > 0; }, 10000));
         frame.RunCommand(c.second);
         ASSERT_TRUE(PumpUntil([&] { return charts->isVisible() && time->isVisible() && charts->ChartsShown() == 2; }, 10000));
-        PumpUntil([&] { return readable(*charts->Chart(0)) && readable(*charts->Chart(1)); }, 10000);
+        // Each chart as high as the bar's 200 pixels less its border, every text whole and clear.
+        PumpUntil([&] { return Unreadable(*charts->Chart(0)).empty() && Unreadable(*charts->Chart(1)).empty(); }, 10000);
         const std::string shot = program.Shot(c.size == screen ? "tovrek-charts-timebar-large.png" : "tovrek-charts-timebar.png");
-        for (int k = 0; k < 2; ++k) {
-            ChartControl& chart = *charts->Chart(k);
-            EXPECT_GE(chart.height(), 196) << c.what << ", chart " << k << "; see " << shot;
-            const QStringList texts = ShownTexts(chart);
-            EXPECT_GE(texts.size(), 5) << c.what;
-            for (const QString& text : texts) EXPECT_FALSE(text.contains("...")) << c.what << ": \"" << text.toStdString() << "\"";
-        }
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(Unreadable(*charts->Chart(k)), "") << c.what << ", chart " << k << "; see " << shot;
         EXPECT_GE(program.View().height(), 100) << c.what << ": the view keeps some room";
         frame.RunCommand(ID_CHARTS);
         frame.RunCommand(ID_PLAYBACK_TIME);
         ASSERT_TRUE(PumpUntil([&] { return charts->isHidden() && time->isHidden(); }, 10000));
+    }
+
+    // A run: the altitude's labels grow ("-2" to "250"), the plot moves right and the labels
+    // under it with it. The screen shows what the charts hold, no label left half erased.
+    frame.resize(790, 490);
+    frame.RunCommand(ID_PLAYBACK_TIME);
+    frame.RunCommand(ID_CHARTS);
+    ChartControl& altitude = *charts->Chart(0);
+    ASSERT_TRUE(PumpUntil([&] { return altitude.isVisible() && Unreadable(altitude).empty(); }, 10000));
+    const double plotLeft = altitude.chart()->plotArea().left();
+    frame.RunCommand(ID_START);
+    ASSERT_TRUE(program.View().IsRunning());
+    testsupport::HoldThePointer(&program.View());
+    EXPECT_TRUE(PumpUntil([&] { return altitude.chart()->plotArea().left() > plotLeft + 5; }, 60000));
+    frame.RunCommand(ID_STOP);
+    for (int k = 0; k < 2; ++k) {
+        ChartControl& chart = *charts->Chart(k);
+        PumpUntil([&] { return StalePixels(frame, chart) == 0; }, 5000);
+        EXPECT_EQ(StalePixels(frame, chart), 0) << "chart " << k << "; see " << program.Shot("tovrek-charts-after-run.png");
     }
 }
