@@ -318,7 +318,12 @@ bool CPlaybackConfigDlg::OnInitDialog()
 
 void CPlaybackConfigDlg::ShowPath()
 {
-    const std::string& path = CurrentEntity().Path;
+    // A file the configuration names from its own folder (".\\lead.save.txt") is shown where it is;
+    // a bare text ("No Data File") names no folder.
+    const std::string& named = CurrentEntity().Path;
+    const std::string path = platform::PathFolder(named).empty()
+                                 ? named
+                                 : platform::ResolvePathNamedIn(platform::ShownPath(m_strConfigurationFile), named);
     m_pPathEdit->setText(QString::fromStdString(platform::PathFolder(path)));
     m_pDataFile->setText(QString::fromStdString(platform::PathFileName(path)));
 }

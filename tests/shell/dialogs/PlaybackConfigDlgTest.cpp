@@ -77,6 +77,14 @@ TEST_F(PlaybackConfig, OpeningShowsTheFirstEntity)
         EXPECT_EQ(named.windowTitle().toStdString(), "Playback Configuration: PlayInit.ply.ini   " + platform::CurrentFolder())
             << file;
     }
+    // So is a data file the configuration names from its own folder.
+    entities[0].Path = ".\\run1.save.txt";
+    CPlaybackConfigDlg named(&entities);
+    named.SetConfigurationFile("/cfg/demo.ply.ini");
+    ASSERT_TRUE(named.OnInitDialog());
+    EXPECT_EQ(named.PathDisplay()->text(), "/cfg/");
+    EXPECT_EQ(named.DataFileButton()->text(), "run1.save.txt");
+    entities[0].Path = "/data/flights/run1.save.txt";
 
     ASSERT_EQ(d->ColumnTree()->topLevelItemCount(), 400);
     EXPECT_EQ(d->ColumnTree()->topLevelItem(399)->text(0), "Col400");
