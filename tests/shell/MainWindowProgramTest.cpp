@@ -121,6 +121,17 @@ TEST(MainWindowProgramTest, FirstStartPlacesTheFrameByItsTitleBar)
     EXPECT_EQ(hints.x, 10);
     EXPECT_EQ(hints.y, 10);
     EXPECT_EQ(frame.size(), QSize(790, 490));
+
+    // The Messages window likewise, below it (no room on the right of 1280 pixels) and clear of
+    // the main window with its title bar.
+    QWidget* messages = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == "Tovrek Messages") messages = w;
+    ASSERT_NE(messages, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return messages->isVisible(); }, 10000));
+    const NormalHints below = ReadNormalHints(*messages);
+    EXPECT_EQ(below.gravity, 1);
+    EXPECT_GE(below.y, 10 + 30 + 490) << "room for a title bar of 30 pixels";
 }
 
 TEST(MainWindowProgramTest, APausedSimulationSaysPausedAndTheNextRunStartsPaused)
