@@ -280,13 +280,27 @@ ChartControl::ChartControl(QWidget* parent) : QChartView(new QChart(), parent)
     // The grid is drawn with the traces.
     m_pAxisX->setGridLineVisible(false);
     m_pAxisY->setGridLineVisible(false);
-    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { m_pTraces->Place(plot); });
+    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
+        m_pTraces->Place(plot);
+        // As many labels as the new height holds.
+        UpdateYRange();
+        // The axis labels moved with the plot: the view would leave their old places unpainted.
+        viewport()->update();
+    });
     for (QValueAxis* axis : {m_pAxisX, m_pAxisY})
         connect(axis, &QValueAxis::rangeChanged, this, [this] { m_pTraces->update(); });
     ApplyChartLook();
 }
 
 ChartControl::~ChartControl() = default;
+
+void ChartControl::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    // The chart lays itself out before the view takes its new scene rectangle: the plot placed
+    // then is off by the old centring, over the axis labels and the legend.
+    m_pTraces->Place(chart()->plotArea());
+}
 
 // ---- settings -----------------------------------------------------------------------------------
 

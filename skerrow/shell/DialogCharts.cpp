@@ -67,6 +67,9 @@ DialogCharts::DialogCharts(QWidget* parent) : QDockWidget(QStringLiteral("Charts
     m_refreshTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { Refresh(); });
     connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) { OnDocked(area); });
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) TakeDockedSize();
+    });
 }
 
 DialogCharts::~DialogCharts() { m_refreshTimer.stop(); }
@@ -385,8 +388,26 @@ void DialogCharts::OnDocked(Qt::DockWidgetArea area)
 {
     if (area == Qt::NoDockWidgetArea || !m_pFrame) return;
     const int orientation = (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) ? 1 : 2;
-    const int thickness = m_sizing.Dock(orientation);
-    m_pFrame->resizeDocks({this}, {thickness}, orientation == 1 ? Qt::Horizontal : Qt::Vertical);
+    m_sizing.Dock(orientation);
+    TakeDockedSize();
+}
+
+void DialogCharts::TakeDockedSize()
+{
+    // Once the frame has laid the newly shown bars out: a dock area shares its old room among
+    // the bars it shows, which left the charts a strip too thin to read.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_pFrame || !isVisible() || isFloating()) return;
+        const Qt::DockWidgetArea area = m_pFrame->dockWidgetArea(this);
+        if (area == Qt::NoDockWidgetArea) return;
+        const int orientation = (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea) ? 1 : 2;
+        const int thickness = m_sizing.Dock(orientation);
+        // The thickness is the charts' room; the bar's title and frame come on top.
+        if (orientation == 1)
+            m_pFrame->resizeDocks({this}, {thickness + width() - m_pBody->width()}, Qt::Horizontal);
+        else
+            m_pFrame->resizeDocks({this}, {thickness + height() - m_pBody->height()}, Qt::Vertical);
+    });
 }
 
 void DialogCharts::LayoutCharts()

@@ -75,6 +75,9 @@ public:
     int RefreshIntervalMs() const;
     const std::shared_ptr<ChartFeed>& Feed() const { return m_feed; }
     ChartBarSizing& Sizing() { return m_sizing; }
+    // Gives the docked bar its thickness again (the view gives way), once the frame's layout has
+    // settled: when the bar or a bar docked beside it is shown.
+    void TakeDockedSize();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

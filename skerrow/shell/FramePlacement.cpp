@@ -18,6 +18,12 @@ PlacementRect ParsePlacementRect(const std::string& text)
     return r;
 }
 
+PlacementRect StoredRectOf(const PlacementRect& client, const FrameMargins& frame)
+{
+    const int left = client.left - frame.left, top = client.top - frame.top;
+    return {left, top, left + client.Width(), top + client.Height()};
+}
+
 StoredShowState ShowStateToStore(FrameShow show, bool restoresMaximized)
 {
     switch (show) {

@@ -15,6 +15,16 @@ struct PlacementRect {
 // Default normal position on the first run.
 constexpr PlacementRect kDefaultFrameRect{10, 10, 800, 500};
 
+// What the window manager draws around the client area: the title bar above it, the borders.
+struct FrameMargins {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// "Rect" holds the corner of the window manager's frame (where the title bar starts) and the
+// client area's size. The window is placed by that corner, so its title bar lands where the
+// rectangle says whatever frame the window manager draws, and a window comes back where it was.
+PlacementRect StoredRectOf(const PlacementRect& client, const FrameMargins& frame);
+
 // "%04d %04d %04d %04d": left, top, right, bottom.
 std::string FormatPlacementRect(const PlacementRect& r);
 // Reads the four numbers back; an empty or short text (fewer than four numbers) or an empty

@@ -492,7 +492,13 @@ void CMainFrame::DockBars()
     if (chartBar) addDockWidget(Qt::BottomDockWidgetArea, chartBar);
     // Shown together, the time bar lies across the charts' top: its slider keeps its height and
     // the charts get the rest, never a column beside it.
-    if (timeBar && chartBar) splitDockWidget(timeBar, chartBar, Qt::Vertical);
+    if (timeBar && chartBar) {
+        splitDockWidget(timeBar, chartBar, Qt::Vertical);
+        // The time bar shown beside the charts takes its room from the view, not from them.
+        connect(timeBar, &QDockWidget::visibilityChanged, chartBar, [chartBar](bool visible) {
+            if (visible && chartBar->isVisible()) chartBar->TakeDockedSize();
+        });
+    }
     // The saved layout names both dialog bars; without them it would not fit.
     if (timeBar && chartBar) RestoreBarState();
     if (timeBar) timeBar->hide();

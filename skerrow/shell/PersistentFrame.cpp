@@ -1,6 +1,7 @@
 #include "shell/PersistentFrame.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -52,9 +53,12 @@ void CPersistentFrame::ActivateFrame()
     if (!(r == stored))
         LogLine("Window placement " + FormatPlacementRect(stored) + " lies off every screen; moved to " +
                 FormatPlacementRect(r));
-    setGeometry(r.left, r.top, r.Width(), r.Height());
+    // Placed by its frame: the window manager puts the title bar's corner there.
+    resize(r.Width(), r.Height());
+    move(r.left, r.top);
 
     const RestoredShowState state = ShowStateToRestore(icon, max);
+    m_bNormalIsCorner = state.show != FrameShow::Normal;
     switch (state.show) {
     case FrameShow::Minimized:
         setAttribute(Qt::WA_ShowWithoutActivating);
@@ -80,7 +84,10 @@ void CPersistentFrame::SavePlacement()
 
     QRect normal = normalGeometry();
     if (!normal.isValid()) normal = geometry();
-    const PlacementRect r{normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()};
+    NoteNormalFrame();
+    const PlacementRect normalRect{normal.left(), normal.top(), normal.left() + normal.width(),
+                                   normal.top() + normal.height()};
+    const PlacementRect r = m_bNormalIsCorner ? normalRect : StoredRectOf(normalRect, m_normalMargins);
 
     QSettings settings;
     settings.beginGroup(kPlacementGroup);
@@ -135,6 +142,28 @@ void CPersistentFrame::AddToRecentFiles(const std::string& path)
         if (k < list.size()) settings.setValue(QStringLiteral("File%1").arg(i), QString::fromStdString(list[k]));
         else settings.remove(QStringLiteral("File%1").arg(i));
     }
+}
+
+void CPersistentFrame::NoteNormalFrame()
+{
+    if (m_bFirstTime || !isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    m_bNormalIsCorner = false;
+    const QRect client = geometry(), frame = frameGeometry();
+    m_normalMargins = {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                       frame.bottom() - client.bottom()};
+}
+
+void CPersistentFrame::moveEvent(QMoveEvent* event)
+{
+    NoteNormalFrame();
+    QMainWindow::moveEvent(event);
+}
+
+void CPersistentFrame::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) NoteNormalFrame();
+    QMainWindow::changeEvent(event);
 }
 
 void CPersistentFrame::closeEvent(QCloseEvent* event)

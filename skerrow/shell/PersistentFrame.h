@@ -37,8 +37,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Keeps the frame's margins while the window is normal.
+    void NoteNormalFrame();
+
     int m_bFirstTime = 1;
     bool m_bSaved = false;
+    // Qt's normal rectangle of a window first shown maximised or minimised is the frame's corner
+    // it was placed by, until the window is shown normal.
+    bool m_bNormalIsCorner = false;
+    // The frame of the normal window (a maximised one may lose its borders).
+    FrameMargins m_normalMargins;
 };

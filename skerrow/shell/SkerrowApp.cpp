@@ -242,7 +242,9 @@ void CSkerrowApp::PlaceMessageWindow()
     const QRect a = screen->availableGeometry();
     const PlacementRect r = PlaceBeside({f.left(), f.top(), f.right() + 1, f.bottom() + 1}, m_pMessageWnd->width(),
                                         m_pMessageWnd->height(), {a.left(), a.top(), a.right() + 1, a.bottom() + 1});
-    m_pMessageWnd->setGeometry(r.left, r.top, r.Width(), r.Height());
+    // Placed by its frame's corner, as the main window is: its title bar where the rectangle says.
+    m_pMessageWnd->resize(r.Width(), r.Height());
+    m_pMessageWnd->move(r.left, r.top);
 }
 
 CSkerrowView* CSkerrowApp::View() const { return m_pFrame ? m_pFrame->View() : nullptr; }

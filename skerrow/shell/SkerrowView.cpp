@@ -477,11 +477,14 @@ void CSkerrowView::NoteCanopyHud()
 void CSkerrowView::ShowIdleMessage()
 {
     if (!m_pFrame) return;
-    // A paused video capture holds the playback still, a crash ends the flight and a lost canopy
-    // hides the HUD: the message pane says so while nothing is pointed at.
+    // A paused video capture holds the playback still, a paused simulation holds the craft still
+    // (and a run started while paused starts so), a crash ends the flight and a lost canopy hides
+    // the HUD: the message pane says so while nothing is pointed at.
     CBSaveVideo* video = G.mode == 5 ? dynamic_cast<CBSaveVideo*>(m_pCodeBlocks->GetSaveVideoBlock()) : nullptr;
     if (video)
         m_pFrame->SetIdleMessage(QString::fromStdString(video->CaptureStateText()));
+    else if (m_pCodeBlocks->GetPaused().load())
+        m_pFrame->SetIdleMessage(QStringLiteral("Paused"));
     else if (m_bOwnCrashNoted)
         m_pFrame->SetIdleMessage(QStringLiteral("Crashed"));
     else

@@ -210,6 +210,7 @@ void CSkerrowView::OnPauseSimulation()
 {
     std::atomic<int>& paused = m_pCodeBlocks->GetPaused();
     paused.store(paused.load() ? 0 : 1);
+    ShowIdleMessage();
 }
 
 // ---- video capture -----------------------------------------------------------------------------

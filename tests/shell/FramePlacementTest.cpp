@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 TEST(FramePlacement, RectTextRoundTrips)
 {
@@ -62,6 +63,40 @@ TEST(FramePlacement, WindowOffEveryScreenComesBack)
     for (const auto& c : cases) {
         const PlacementRect got = PlaceOnScreen(c.r, c.screens);
         EXPECT_EQ(got, c.expected) << FormatPlacementRect(c.r) << " -> " << FormatPlacementRect(got);
+    }
+}
+
+namespace {
+
+// The window manager: a window placed by its corner gets its frame there and its client area
+// inside the frame's margins.
+PlacementRect Framed(const PlacementRect& stored, const FrameMargins& m)
+{
+    return {stored.left + m.left, stored.top + m.top, stored.right + m.left, stored.bottom + m.top};
+}
+
+}  // namespace
+
+TEST(FramePlacement, TheTitleBarLandsWhereTheRectSays)
+{
+    const std::vector<PlacementRect> screen{{0, 0, 1600, 1000}};
+    // No frame, openbox's, and a thick one.
+    for (const FrameMargins& m : {FrameMargins{}, FrameMargins{1, 20, 1, 5}, FrameMargins{8, 31, 8, 8}}) {
+        const std::string frame = "margins " + std::to_string(m.left) + "," + std::to_string(m.top);
+        // First start: the title bar's corner at (10, 10), the client area 790 x 490 below it.
+        const PlacementRect first = Framed(PlaceOnScreen(kDefaultFrameRect, screen), m);
+        EXPECT_EQ(first, (PlacementRect{10 + m.left, 10 + m.top, 800 + m.left, 500 + m.top})) << frame;
+
+        // Saved and restored start after start: the window stays where it was.
+        PlacementRect client = first;
+        for (int start = 0; start < 3; ++start) client = Framed(PlaceOnScreen(StoredRectOf(client, m), screen), m);
+        EXPECT_EQ(client, first) << frame;
+
+        // Left with its title bar above the screen: it comes back with the title bar at the top.
+        const PlacementRect high{100, m.top - 15, 900, m.top + 485};
+        const PlacementRect back = Framed(PlaceOnScreen(StoredRectOf(high, m), screen), m);
+        EXPECT_EQ(back.top - m.top, 0) << frame;
+        EXPECT_EQ(back.Height(), 500) << frame;
     }
 }
 

@@ -82,23 +82,30 @@ TEST_F(QtFixture, TimeBarFollowsThePlaybackAndSetsIt)
 
 TEST_F(QtFixture, PlacementRestoredOnRestart)
 {
+    // This platform draws a frame of its own around a window, as a window manager does.
+    QPoint corner;
     {
         CPersistentFrame first;
         first.ActivateFrame();  // first run: the default rectangle
         QCoreApplication::processEvents();
-        EXPECT_EQ(first.geometry(), QRect(10, 10, 790, 490));
+        // Placed by the frame's corner, where the title bar starts.
+        EXPECT_EQ(first.frameGeometry().topLeft(), QPoint(10, 10));
+        EXPECT_EQ(first.size(), QSize(790, 490));
         first.setGeometry(40, 60, 640, 380);
         QCoreApplication::processEvents();
+        corner = first.frameGeometry().topLeft();
         first.close();
     }
+    ASSERT_NE(corner, QPoint(40, 60)) << "the platform draws no frame";
     QSettings settings;
-    EXPECT_EQ(settings.value("Window size/Rect").toString(), "0040 0060 0680 0440");
+    EXPECT_EQ(settings.value("Window size/Rect").toString().toStdString(),
+              FormatPlacementRect({corner.x(), corner.y(), corner.x() + 640, corner.y() + 380}));
     EXPECT_EQ(settings.value("Window size/max").toInt(), 0);
 
     CPersistentFrame second;
     second.ActivateFrame();
     QCoreApplication::processEvents();
-    EXPECT_EQ(second.geometry(), QRect(40, 60, 640, 380));
+    EXPECT_EQ(second.geometry(), QRect(40, 60, 640, 380)) << "back where it was";
     second.setGeometry(0, 0, 100, 100);
     second.ActivateFrame();  // later activations never move the window
     EXPECT_EQ(second.geometry(), QRect(0, 0, 100, 100));
@@ -128,7 +135,7 @@ TEST_F(QtFixture, MaximisedAndOffScreenPlacements)
     const std::vector<PlacementRect> screens = CPersistentFrame::ScreenAreas();
     ASSERT_FALSE(screens.empty());
     const QRect screen(screens[0].left, screens[0].top, screens[0].Width(), screens[0].Height());
-    EXPECT_TRUE(screen.contains(frame.geometry())) << frame.geometry().x() << "," << frame.geometry().y();
+    EXPECT_TRUE(screen.contains(frame.frameGeometry().topLeft())) << frame.geometry().x() << "," << frame.geometry().y();
     EXPECT_EQ(frame.geometry().size(), QSize(400, 300));
 }
 

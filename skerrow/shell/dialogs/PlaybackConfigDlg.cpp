@@ -299,10 +299,11 @@ bool CPlaybackConfigDlg::OnInitDialog()
     m_dynamicsItems.assign(kPlaybackDynamicsItems, nullptr);
     m_userItems.assign(static_cast<size_t>(UserItemCount()), nullptr);
     m_columnItems.assign(kColumns, nullptr);
+    // The file as the messages name it: a folder such as ".\\" says nothing here.
+    const std::string shown = platform::ShownPath(m_strConfigurationFile);
     char title[2200];
-    std::snprintf(title, sizeof title, "Playback Configuration: %s   %s",
-                  platform::PathFileName(m_strConfigurationFile).c_str(),
-                  platform::PathFolder(m_strConfigurationFile).c_str());
+    std::snprintf(title, sizeof title, "Playback Configuration: %s   %s", platform::PathFileName(shown).c_str(),
+                  platform::PathFolder(shown).c_str());
     setWindowTitle(QString::fromStdString(title));
     {
         const QSignalBlocker block(m_pNumberSpin);
@@ -317,7 +318,12 @@ bool CPlaybackConfigDlg::OnInitDialog()
 
 void CPlaybackConfigDlg::ShowPath()
 {
-    const std::string& path = CurrentEntity().Path;
+    // A file the configuration names from its own folder (".\\lead.save.txt") is shown where it is;
+    // a bare text ("No Data File") names no folder.
+    const std::string& named = CurrentEntity().Path;
+    const std::string path = platform::PathFolder(named).empty()
+                                 ? named
+                                 : platform::ResolvePathNamedIn(platform::ShownPath(m_strConfigurationFile), named);
     m_pPathEdit->setText(QString::fromStdString(platform::PathFolder(path)));
     m_pDataFile->setText(QString::fromStdString(platform::PathFileName(path)));
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "datablocks/CBPlayBack.h"
+#include "platform/Paths.h"
 #include "shell/dialogs/ColourButton.h"
 #include "shell/dialogs/PlaybackConfigDlg.h"
 #include "support/FakeUiPort.h"
@@ -67,6 +68,23 @@ TEST_F(PlaybackConfig, OpeningShowsTheFirstEntity)
     EXPECT_EQ(d->PathDisplay()->text(), "/data/flights/");
     EXPECT_EQ(d->DataFileButton()->text(), "run1.save.txt");
     EXPECT_EQ(d->ScriptFileButton()->text(), "tour.cam.txt");
+
+    // A file named from the current folder, as the block's default is, shows its whole path.
+    for (const char* file : {".\\PlayInit.ply.ini", "PlayInit.ply.ini", "./sub/../PlayInit.ply.ini"}) {
+        CPlaybackConfigDlg named(&entities);
+        named.SetConfigurationFile(file);
+        ASSERT_TRUE(named.OnInitDialog());
+        EXPECT_EQ(named.windowTitle().toStdString(), "Playback Configuration: PlayInit.ply.ini   " + platform::CurrentFolder())
+            << file;
+    }
+    // So is a data file the configuration names from its own folder.
+    entities[0].Path = ".\\run1.save.txt";
+    CPlaybackConfigDlg named(&entities);
+    named.SetConfigurationFile("/cfg/demo.ply.ini");
+    ASSERT_TRUE(named.OnInitDialog());
+    EXPECT_EQ(named.PathDisplay()->text(), "/cfg/");
+    EXPECT_EQ(named.DataFileButton()->text(), "run1.save.txt");
+    entities[0].Path = "/data/flights/run1.save.txt";
 
     ASSERT_EQ(d->ColumnTree()->topLevelItemCount(), 400);
     EXPECT_EQ(d->ColumnTree()->topLevelItem(399)->text(0), "Col400");
