@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev
   libgl1-mesa-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libftgl-dev libfontconfig-dev fonts-dejavu-core
-  libsdl2-dev
+  libsdl2-dev libxcb1-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth xdotool iproute2 util-linux
   clang libclang-rt-14-dev

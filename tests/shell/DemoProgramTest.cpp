@@ -41,7 +41,7 @@
 #include "shell/dialogs/AircraftStateDlg.h"
 #include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
-#include "support/MenuChoice.h"
+#include "support/MenuSteps.h"
 #include "support/ModalAnswer.h"
 #include "world/Craft.h"
 #include "world/GlobalState.h"

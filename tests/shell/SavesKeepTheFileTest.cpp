@@ -43,7 +43,7 @@
 #include "shell/dialogs/SimulationConfigDlg.h"
 #include "shell/dialogs/VideoOptionsDlg.h"
 #include "support/DemoProgram.h"
-#include "support/MenuChoice.h"
+#include "support/MenuSteps.h"
 #include "support/OffscreenQtApp.h"
 #include "datablocks/CBSaveVideo.h"
 #include "world/GlobalState.h"
