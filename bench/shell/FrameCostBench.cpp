@@ -174,11 +174,7 @@ void BM_FlightFrameCost(benchmark::State& state)
     }
     testsupport::DemoCopy demo;
     PrepareProgramProcess();
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    platform::UseCNumericLocale();
+    testsupport::ProgramApplication application;
 
     Totals flight;
     Totals reference;

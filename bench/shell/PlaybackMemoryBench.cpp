@@ -107,11 +107,7 @@ void StartStopMemory(benchmark::State& state, const char* benchmark, int mode)
     testsupport::DemoCopy demo;
     if (mode == 5) StartInDemoPlayback(demo);
     PrepareProgramProcess();
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    platform::UseCNumericLocale();
+    testsupport::ProgramApplication application;
     testsupport::BoxWatcher boxes;
 
     double heapGrowth = 0.0, residentGrowth = 0.0;

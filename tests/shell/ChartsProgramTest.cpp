@@ -65,9 +65,8 @@ int CountColour(const QImage& image, QColor colour)
 class ChartsProgram {
 public:
     explicit ChartsProgram(const char* commandLine = "tovrek")
-        : m_application(std::make_unique<QApplication>(m_argc, m_argv)), m_commandLine(commandLine)
+        : m_commandLine(commandLine)
     {
-        platform::UseCNumericLocale();
     }
     ~ChartsProgram()
     {
@@ -124,10 +123,7 @@ public:
 
 private:
     testsupport::DemoCopy m_demo;
-    int m_argc = 1;
-    char m_name[8] = "tovrek";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_application;
+    testsupport::ProgramApplication m_application;
     testsupport::BoxWatcher m_boxes;
     std::string m_commandLine;
     std::unique_ptr<CSkerrowApp> m_app;

@@ -123,15 +123,9 @@ std::vector<std::vector<double>> Rows(const std::string& text)
 // One start of the program on its own copy of the demo data, its message boxes watched.
 struct DemoRun {
     // answerYes: the program's questions are answered yes (otherwise every box gets OK).
-    explicit DemoRun(bool answerYes = false) : application(argc, argv), boxes(answerYes)
-    {
-        platform::UseCNumericLocale();
-    }
+    explicit DemoRun(bool answerYes = false) : boxes(answerYes) {}
     testsupport::DemoCopy demo;
-    int argc = 1;
-    char name[8] = "tovrek";
-    char* argv[2] = {name, nullptr};
-    QApplication application;
+    testsupport::ProgramApplication application;
     BoxWatcher boxes;
 };
 

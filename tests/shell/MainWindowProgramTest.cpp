@@ -39,9 +39,8 @@ namespace {
 // box fails the test.
 class MainWindowProgram {
 public:
-    MainWindowProgram() : m_application(std::make_unique<QApplication>(m_argc, m_argv))
+    MainWindowProgram()
     {
-        platform::UseCNumericLocale();
         m_app = std::make_unique<CSkerrowApp>("tovrek");
         EXPECT_TRUE(m_app->InitInstance());
     }
@@ -64,10 +63,7 @@ public:
 
 private:
     testsupport::DemoCopy m_demo;
-    int m_argc = 1;
-    char m_name[8] = "tovrek";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_application;
+    testsupport::ProgramApplication m_application;
     testsupport::BoxWatcher m_boxes;
     std::unique_ptr<CSkerrowApp> m_app;
 };

@@ -37,9 +37,8 @@ namespace {
 // opens it: Mode > Playback, then File > Playback Init > Open... A message box fails the test.
 class DemoPlayback {
 public:
-    DemoPlayback() : m_application(m_argc, m_argv)
+    DemoPlayback()
     {
-        platform::UseCNumericLocale();
         EXPECT_TRUE(m_app.InitInstance());
         Choose(Frame(), {"Mode", "Playback"});
         testsupport::ChooseFileInNextDialog((m_demo.Data() / "playback" / "demo.ply.ini").string());
@@ -57,10 +56,7 @@ public:
 
 private:
     testsupport::DemoCopy m_demo;
-    int m_argc = 1;
-    char m_name[8] = "tovrek";
-    char* m_argv[2] = {m_name, nullptr};
-    QApplication m_application;
+    testsupport::ProgramApplication m_application;
     testsupport::BoxWatcher m_boxes;
     CSkerrowApp m_app{"tovrek"};
 };

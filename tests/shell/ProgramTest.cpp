@@ -66,11 +66,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     testsupport::DemoCopy demo;
     const fs::path data = demo.Data();
 
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    platform::UseCNumericLocale();
+    testsupport::ProgramApplication application;
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
     {
         CSkerrowApp app("tovrek");
@@ -183,11 +179,7 @@ TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
     TOVREK_RERUN_UNDER_XVFB("ProgramTest.ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight");
 
     testsupport::DemoCopy demo;
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    platform::UseCNumericLocale();
+    testsupport::ProgramApplication application;
     const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-modeling.png";
     CSkerrowApp app("tovrek");
     ASSERT_TRUE(app.InitInstance());

@@ -101,9 +101,8 @@ void RunwayStart(const testsupport::DemoCopy& demo)
 // when asked), the application, a watcher that closes any box, then the program, started and
 // flying with the pointer at the centre of its view.
 struct DemoFlightRun {
-    explicit DemoFlightRun(bool runwayStart) : application(argc, argv)
+    explicit DemoFlightRun(bool runwayStart)
     {
-        platform::UseCNumericLocale();
         if (runwayStart) RunwayStart(demo);
     }
     // Whether the program started and its run began.
@@ -116,10 +115,7 @@ struct DemoFlightRun {
         return testsupport::StartTheDemoFlight(*frame, view);
     }
     testsupport::DemoCopy demo;
-    int argc = 1;
-    char name[8] = "tovrek";
-    char* argv[2] = {name, nullptr};
-    QApplication application;
+    testsupport::ProgramApplication application;
     testsupport::BoxWatcher boxes;
     std::optional<CSkerrowApp> app;
     CMainFrame* frame = nullptr;

@@ -221,11 +221,7 @@ TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
 {
     TOVREK_RERUN_UNDER_XVFB("SavesKeepTheFileTest.EachDialogChangesOnlyItsKeyAndCancelChangesNothing");
     testsupport::DemoCopy demo;
-    int argc = 1;
-    char name[8] = "tovrek";
-    char* argv[2] = {name, nullptr};
-    QApplication application(argc, argv);
-    platform::UseCNumericLocale();
+    testsupport::ProgramApplication application;
     testsupport::BoxWatcher boxes;
     // A file dialog no step expects would wait for a user: it fails the test and is closed.
     QTimer unexpected;
@@ -405,11 +401,7 @@ TEST(SavesKeepTheFileTest, ARunKeepsWhatTheUserChangedOnTheChartsAndTheStationNa
 {
     TOVREK_RERUN_UNDER_XVFB("SavesKeepTheFileTest.ARunKeepsWhatTheUserChangedOnTheChartsAndTheStationName");
     testsupport::DemoCopy demo;
-    int argc = 1;
-    char name[8] = "tovrek";
-    char* argv[2] = {name, nullptr};
-    QApplication application(argc, argv);
-    platform::UseCNumericLocale();
+    testsupport::ProgramApplication application;
     testsupport::BoxWatcher boxes;
     const fs::path data = demo.Data();
     ASSERT_EQ(platform::ProfileGetString("General Section", "Network Handle", "", (data / kGlobal).string()), "Demo");

@@ -54,11 +54,7 @@ TEST(StatusBarProgramTest, APlaybackStartedInPlaybackModeTellsItsModeSpeedCaptur
     TOVREK_RERUN_UNDER_XVFB("StatusBarProgramTest.*");
     testsupport::DemoCopy demo;
     StartInPlayback(demo);
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    platform::UseCNumericLocale();
+    testsupport::ProgramApplication application;
     testsupport::BoxWatcher boxes;
     const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-status-";
     {

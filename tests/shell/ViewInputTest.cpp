@@ -415,11 +415,7 @@ TEST(ViewInputProgramTest, TheStickAndTheCameraKeysInTheRunningProgram)
 {
     TOVREK_RERUN_UNDER_XVFB("ViewInputProgramTest.*");
     testsupport::DemoCopy demo;
-    int argc = 1;
-    char name[] = "tovrek";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    platform::UseCNumericLocale();
+    testsupport::ProgramApplication application;
     testsupport::BoxWatcher boxes;
     {
         CSkerrowApp app("tovrek");

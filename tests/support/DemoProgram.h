@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Locale.h"
 #include "support/ChildTestRun.h"
 #include "support/ScratchDir.h"
 #include "support/VirtualDisplay.h"
@@ -137,6 +138,21 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
         if (entry.is_regular_file()) files[entry.path().string()] = ReadText(entry.path().string());
     return files;
 }
+
+// The Qt application of a program test, made as the program's main() makes its own: numbers in
+// files in the C form, whatever the locale QApplication took from the environment.
+class ProgramApplication {
+public:
+    ProgramApplication() { platform::UseCNumericLocale(); }
+    ProgramApplication(const ProgramApplication&) = delete;
+    ProgramApplication& operator=(const ProgramApplication&) = delete;
+
+private:
+    int m_argc = 1;
+    char m_name[8] = "tovrek";
+    char* m_argv[2] = {m_name, nullptr};
+    QApplication m_application{m_argc, m_argv};
+};
 
 // A private copy of data/ that the program runs in, with the plug-in list naming this build's
 // plug-ins; the current folder is the copy's until the object goes.
