@@ -35,6 +35,16 @@ std::string Rendering(const std::string& longitude, const std::string& fuel, boo
     return text;
 }
 
+// The form the program learns when it reads the user's file: what it renders for the file as read.
+platform::ProfileForm FormOfTheFileRead(ScratchDir& dir, const std::string& file)
+{
+    platform::ProfileForm form;
+    platform::StagedFile read(file);
+    dir.Write(read.StagePath().substr(dir.Path().size() + 1), Rendering("-122.39", "Environment:Fuel", false));
+    platform::RememberProfileForm(file, read.StagePath(), form, platform::ConfigurationSectionIdentity);
+    return form;
+}
+
 struct Case {
     const char* name;
     std::string longitude, fuel;
@@ -61,12 +71,7 @@ TEST(ProfileChanges, OnlyWhatTheUserChangedReachesTheFile)
     for (const Case& c : cases) {
         ScratchDir dir;
         const std::string file = dir.Write("Flight.sim.ini", kUserFile);
-        platform::ProfileForm form;
-        {
-            platform::StagedFile read(file);
-            dir.Write(read.StagePath().substr(dir.Path().size() + 1), Rendering("-122.39", "Environment:Fuel", false));
-            platform::RememberProfileForm(file, read.StagePath(), form, platform::ConfigurationSectionIdentity);
-        }
+        platform::ProfileForm form = FormOfTheFileRead(dir, file);
         platform::StagedFile save(file);
         dir.Write(save.StagePath().substr(dir.Path().size() + 1), Rendering(c.longitude, c.fuel, c.charts));
         std::map<std::string, std::string> names;
@@ -83,12 +88,7 @@ TEST(ProfileChanges, ABlockNoLongerWrittenLosesItsSectionAndSaveAsStartsFromTheF
 {
     ScratchDir dir;
     const std::string file = dir.Write("Flight.sim.ini", kUserFile);
-    platform::ProfileForm form;
-    {
-        platform::StagedFile read(file);
-        dir.Write(read.StagePath().substr(dir.Path().size() + 1), Rendering("-122.39", "Environment:Fuel", false));
-        platform::RememberProfileForm(file, read.StagePath(), form, platform::ConfigurationSectionIdentity);
-    }
+    platform::ProfileForm form = FormOfTheFileRead(dir, file);
     // Save As another name, with the gauges no longer used.
     const std::string other = dir.File("Other.sim.ini");
     platform::StagedFile save(other);
@@ -120,12 +120,7 @@ TEST(ProfileChanges, ASaveOfOneSectionWritesOnlyItsChangesAndLeavesTheRestForThe
 {
     ScratchDir dir;
     const std::string file = dir.Write("Flight.sim.ini", kUserFile);
-    platform::ProfileForm form;
-    {
-        platform::StagedFile read(file);
-        dir.Write(read.StagePath().substr(dir.Path().size() + 1), Rendering("-122.39", "Environment:Fuel", false));
-        platform::RememberProfileForm(file, read.StagePath(), form, platform::ConfigurationSectionIdentity);
-    }
+    platform::ProfileForm form = FormOfTheFileRead(dir, file);
     // The gauges' input and the longitude both changed; only the gauges' section is saved.
     auto saveGauges = [&](std::string* name) {
         platform::StagedFile save(file);
