@@ -173,6 +173,29 @@ bool NameLeadsTo(const std::string& name, dev_t device, ino_t inode)
            st.st_ino == inode;
 }
 
+constexpr int kSameObject = -1;
+constexpr int kUnusableObject = -2;
+
+// The object under a name now, when that is not the object of this device and inode: its
+// descriptor (made when missing, as at the start) and status. kSameObject when the name still
+// leads there; kUnusableObject (why says it) when what is there cannot be used.
+int OpenReplacement(const std::string& name, dev_t device, ino_t inode, struct stat& object, std::string& why)
+{
+    if (NameLeadsTo(name, device, inode))
+        return kSameObject;
+    int fd = ::shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return kUnusableObject;
+    }
+    const bool own = IsOwnRegularFile(fd, why, &object);
+    if (!own || (object.st_dev == device && object.st_ino == inode)) {
+        ::close(fd);
+        return own ? kSameObject : kUnusableObject;
+    }
+    return fd;
+}
+
 off_t FileSize(int fd)
 {
     struct stat st {};
@@ -406,24 +429,16 @@ bool CSharedChannel::Usable()
 // cannot be used) it keeps the old one, and tries again at the next copy; nothing here waits.
 void CSharedChannel::FollowChannelObject()
 {
-    if (NameLeadsTo(m_strMapName, m_mapDevice, m_mapInode))
-        return;
-    int fd = ::shm_open(("/" + m_strMapName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     std::string why;
     struct stat object {};
-    if (fd < 0 || !IsOwnRegularFile(fd, why, &object)) {
-        if (fd < 0)
-            why = std::strerror(errno);
-        if (!m_bRefusedReported)
-            ReportError(m_strMapName, "Copy", "the object under this name cannot be used (" + why + "); the channel keeps the one it has", 7);
+    const int fd = OpenReplacement(m_strMapName, m_mapDevice, m_mapInode, object, why);
+    if (fd == kUnusableObject && !m_bRefusedReported) {
+        ReportError(m_strMapName, "Copy",
+                    "the object under this name cannot be used (" + why + "); the channel keeps the one it has", 7);
         m_bRefusedReported = true;
-        CloseIfOpen(fd);
-        return;
     }
-    if (object.st_dev == m_mapDevice && object.st_ino == m_mapInode) {
-        CloseIfOpen(fd);
+    if (fd < 0)
         return;
-    }
     void* view = MAP_FAILED;
     bool ok = false;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -446,7 +461,7 @@ void CSharedChannel::FollowChannelObject()
     if (!ok) {
         if (view != MAP_FAILED)
             ::munmap(view, m_nMappingSize);
-        CloseIfOpen(fd);
+        ::close(fd);
         return;
     }
     ::munmap(m_pView, m_nMappingSize);
@@ -463,24 +478,16 @@ void CSharedChannel::FollowChannelObject()
 // the object under the name (made when missing, as at the start). Called with the lock held.
 CSharedChannel::Follow CSharedChannel::FollowLockObject()
 {
-    if (NameLeadsTo(m_strMutexName, m_mutexDevice, m_mutexInode))
-        return Follow::Same;
-    int fd = ::shm_open(("/" + m_strMutexName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     std::string why;
     struct stat object {};
-    if (fd < 0 || !IsOwnRegularFile(fd, why, &object)) {
-        if (fd < 0)
-            why = std::strerror(errno);
-        if (!m_bRefusedReported)
-            ReportError(m_strMutexName, "Lock", "the object under this name cannot be used (" + why + "); copies are left out until it can", 7);
+    const int fd = OpenReplacement(m_strMutexName, m_mutexDevice, m_mutexInode, object, why);
+    if (fd == kUnusableObject && !m_bRefusedReported) {
+        ReportError(m_strMutexName, "Lock",
+                    "the object under this name cannot be used (" + why + "); copies are left out until it can", 7);
         m_bRefusedReported = true;
-        CloseIfOpen(fd);
-        return Follow::Refused;
     }
-    if (object.st_dev == m_mutexDevice && object.st_ino == m_mutexInode) {
-        CloseIfOpen(fd);
-        return Follow::Same;
-    }
+    if (fd < 0)
+        return fd == kSameObject ? Follow::Same : Follow::Refused;
     CloseIfOpen(m_hMutexFile);  // lets go of the old object's lock
     m_hMutexFile = fd;
     m_mutexDevice = object.st_dev;

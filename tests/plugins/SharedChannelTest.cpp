@@ -515,7 +515,8 @@ TEST_F(SharedChannels, APartnerStartedAgainWithNewObjectsIsFollowed)
             SharedNewStep();
             SharedSet(0, 0, round);
             SharedWrite(0);
-            EXPECT_EQ(ShmPartner::Values(partner->Ask("read 1")).at(0), -5.0) << "written while the partner held the lock";
+            EXPECT_EQ(ShmPartner::Values(partner->Ask("read 1")).at(0), -5.0)
+                << "written while the partner held the lock";
             ASSERT_EQ(partner->Ask("release 1"), "released");
             SharedNewStep();
             SharedWrite(0);

@@ -277,9 +277,8 @@ protected:
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(overwritten, 0) << "rounds whose value the block overwrote while the partner held the lock";
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
-        EXPECT_NE(log.find(library + ": SharedMutex" + number + ": Copy - a partner replaced the object under this name"),
-                  std::string::npos)
-            << log;
+        const std::string followed = ": Copy - a partner replaced the object under this name";
+        EXPECT_NE(log.find(library + ": SharedMutex" + number + followed), std::string::npos) << log;
     }
 };
 
