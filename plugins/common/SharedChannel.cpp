@@ -102,23 +102,35 @@ void CloseIfOpen(int& fd)
     fd = -1;
 }
 
-// Takes a flock (LOCK_EX or LOCK_SH), trying again for at most waitMs (0: one try); errno is
-// ETIMEDOUT when the time ran out. The pauses between tries stay short: a partner's copy takes a
+// Takes a flock (LOCK_EX or LOCK_SH), trying again for at most waitUs (0: one try); errno is
+// ETIMEDOUT when the time ran out. waitedUs receives the time spent waiting, -1 when the first try
+// decided (nothing was waited for). The pauses between tries stay short: a partner's copy takes a
 // few microseconds, and a partner that copies all the time leaves the lock free only in short
 // gaps. A conversion that loses the lock on the way (another process took it in between) is tried
 // again like any other wait.
-bool LockFileWithin(int fd, int operation, int waitMs)
+bool LockFileWithin(int fd, int operation, long waitUs, long* waitedUs = nullptr)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + std::chrono::microseconds(waitUs);
     std::chrono::microseconds pause(20);
+    bool slept = false;
+    const auto done = [&](bool locked) {
+        if (waitedUs)
+            *waitedUs = slept ? static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                      Clock::now() - start)
+                                                      .count())
+                              : -1;
+        return locked;
+    };
     for (;;) {
         if (::flock(fd, operation | LOCK_NB) == 0)
-            return true;
+            return done(true);
         if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
+            return done(false);
         const Clock::time_point now = Clock::now();
         if (now >= deadline) {
+            done(false);
             errno = ETIMEDOUT;
             return false;
         }
@@ -126,15 +138,17 @@ bool LockFileWithin(int fd, int operation, int waitMs)
         const long sleepUs = static_cast<long>(std::min(pause, left).count());
         const timespec sleep = {sleepUs / 1000000, (sleepUs % 1000000) * 1000};
         ::nanosleep(&sleep, nullptr);
+        slept = true;
         pause = std::min(pause * 2, std::chrono::microseconds(100));
     }
 }
 
 // A shared-memory object another user made, or a symbolic link, device or directory in its place,
 // is refused: only our own regular objects are opened.
-bool IsOwnRegularFile(int fd, std::string& why)
+bool IsOwnRegularFile(int fd, std::string& why, struct stat* status = nullptr)
 {
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = status ? *status : own;
     if (::fstat(fd, &st) != 0) {
         why = std::strerror(errno);
         return false;
@@ -148,6 +162,38 @@ bool IsOwnRegularFile(int fd, std::string& why)
         return false;
     }
     return true;
+}
+
+// Whether the object's name still leads to the object of this device and inode: one look at its
+// file under /dev/shm, where shm_open keeps the objects, before each copy.
+bool NameLeadsTo(const std::string& name, dev_t device, ino_t inode)
+{
+    struct stat st {};
+    return ::fstatat(AT_FDCWD, ("/dev/shm/" + name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device &&
+           st.st_ino == inode;
+}
+
+constexpr int kSameObject = -1;
+constexpr int kUnusableObject = -2;
+
+// The object under a name now, when that is not the object of this device and inode: its
+// descriptor (made when missing, as at the start) and status. kSameObject when the name still
+// leads there; kUnusableObject (why says it) when what is there cannot be used.
+int OpenReplacement(const std::string& name, dev_t device, ino_t inode, struct stat& object, std::string& why)
+{
+    if (NameLeadsTo(name, device, inode))
+        return kSameObject;
+    int fd = ::shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return kUnusableObject;
+    }
+    const bool own = IsOwnRegularFile(fd, why, &object);
+    if (!own || (object.st_dev == device && object.st_ino == inode)) {
+        ::close(fd);
+        return own ? kSameObject : kUnusableObject;
+    }
+    return fd;
 }
 
 off_t FileSize(int fd)
@@ -172,13 +218,14 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t size)
 
 }  // namespace
 
-CSharedChannel::CSharedChannel(int count, int channelNumber)
+CSharedChannel::CSharedChannel(int count, int channelNumber, CSharedWaitBudget* budget)
     : m_strMutexName(Numbered("SharedMutex", channelNumber)),
       m_strFileName(Numbered("SharedFile", channelNumber)),
       m_strMapName(Numbered("SharedMap", channelNumber)),
       m_buffer(static_cast<size_t>(count), 0.0),
       m_staging(static_cast<size_t>(count), 0.0)
 {
+    m_pBudget = budget ? budget : &m_ownBudget;
     InstallBusHandler();
     m_nByteCount = static_cast<uint32_t>(count) * sizeof(double);
     m_nMappingSize = (m_nByteCount + kSharedPageBytes - 1) / kSharedPageBytes * kSharedPageBytes;
@@ -218,11 +265,14 @@ CSharedChannel::Claim CSharedChannel::OpenFile()
 {
     m_hMapping = ::shm_open(("/" + m_strMapName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     std::string why;
-    if (m_hMapping < 0 || !IsOwnRegularFile(m_hMapping, why)) {
+    struct stat object {};
+    if (m_hMapping < 0 || !IsOwnRegularFile(m_hMapping, why, &object)) {
         m_hMapping < 0 ? ReportError(m_strMapName, "CreateFileMapping") : ReportError(m_strMapName, "CreateFileMapping", why);
         CloseIfOpen(m_hMapping);
         return Claim::Failed;
     }
+    m_mapDevice = object.st_dev;
+    m_mapInode = object.st_ino;
     if (::flock(m_hMapping, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             return Claim::PartnerOwns;
@@ -275,7 +325,7 @@ bool CSharedChannel::CreateMapping()
 // creates), then check it holds the whole channel: a copy past its end would fault.
 bool CSharedChannel::OpenMapping()
 {
-    if (!LockFileWithin(m_hMapping, LOCK_SH, kSharedOpenWaitMs)) {
+    if (!LockFileWithin(m_hMapping, LOCK_SH, kSharedOpenWaitMs * 1000L)) {
         ReportError(m_strMapName, "CreateFileMapping");
         CloseIfOpen(m_hMapping);
         return false;
@@ -312,7 +362,7 @@ bool CSharedChannel::MapView(bool created)
             CloseIfOpen(m_hMapping);
             return false;
         }
-        if (!LockFileWithin(m_hMapping, LOCK_SH, kSharedOpenWaitMs)) {
+        if (!LockFileWithin(m_hMapping, LOCK_SH, kSharedOpenWaitMs * 1000L)) {
             ReportError(m_strMapName, "MapViewOfFile");
             ::munmap(m_pView, m_nMappingSize);
             m_pView = nullptr;
@@ -332,10 +382,13 @@ bool CSharedChannel::OpenLockObject(std::string& why)
         why = std::strerror(errno);
         return false;
     }
-    if (!IsOwnRegularFile(m_hMutexFile, why)) {
+    struct stat object {};
+    if (!IsOwnRegularFile(m_hMutexFile, why, &object)) {
         CloseIfOpen(m_hMutexFile);
         return false;
     }
+    m_mutexDevice = object.st_dev;
+    m_mutexInode = object.st_ino;
     return true;
 }
 
@@ -369,38 +422,172 @@ bool CSharedChannel::Usable()
     return true;
 }
 
-bool CSharedChannel::Lock()
+// A partner that removed the channel's object and made a new one under its name (or left the
+// name free) shares nothing with this channel any more. The channel maps the object under the
+// name instead: it attaches as a partner does, or, when nobody lives on the object, makes it with
+// the channel's present values. Until that can be done (a creator is still at work, or the object
+// cannot be used) it keeps the old one, and tries again at the next copy; nothing here waits.
+void CSharedChannel::FollowChannelObject()
 {
-    if (!m_pView || !Usable())
+    std::string why;
+    struct stat object {};
+    const int fd = OpenReplacement(m_strMapName, m_mapDevice, m_mapInode, object, why);
+    if (fd == kUnusableObject && !m_bRefusedReported) {
+        ReportError(m_strMapName, "Copy",
+                    "the object under this name cannot be used (" + why + "); the channel keeps the one it has", 7);
+        m_bRefusedReported = true;
+    }
+    if (fd < 0)
+        return;
+    void* view = MAP_FAILED;
+    bool ok = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Nobody lives on it: this side makes it (growing it, never shrinking it).
+        ok = (object.st_size >= static_cast<off_t>(m_nMappingSize) || ::ftruncate(fd, m_nMappingSize) == 0) &&
+             (view = ::mmap(nullptr, m_nMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) != MAP_FAILED;
+        if (ok) {
+            unsigned char* to = static_cast<unsigned char*>(view);
+            const unsigned char* from = m_pView;
+            const size_t size = m_nMappingSize;
+            // The channel's values go along; an old object cut short leaves the new one as it is.
+            Guarded([&] { std::memcpy(to, from, size); });
+            ok = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+        }
+    } else if (errno == EWOULDBLOCK) {
+        // A partner lives on it: attach once its creator has finished.
+        ok = ::flock(fd, LOCK_SH | LOCK_NB) == 0 && FileSize(fd) >= static_cast<off_t>(m_nByteCount) &&
+             (view = ::mmap(nullptr, m_nMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) != MAP_FAILED;
+    }
+    if (!ok) {
+        if (view != MAP_FAILED)
+            ::munmap(view, m_nMappingSize);
+        ::close(fd);
+        return;
+    }
+    ::munmap(m_pView, m_nMappingSize);
+    CloseIfOpen(m_hMapping);
+    m_pView = static_cast<unsigned char*>(view);
+    m_hMapping = fd;
+    m_mapDevice = object.st_dev;
+    m_mapInode = object.st_ino;
+    ReportFollowed(m_strMapName);
+}
+
+// The lock keeps a copy apart from a partner's only while both lock one object. A partner that
+// removed the lock object and made a new one under its name locks that one: the channel moves to
+// the object under the name (made when missing, as at the start). Called with the lock held.
+CSharedChannel::Follow CSharedChannel::FollowLockObject()
+{
+    std::string why;
+    struct stat object {};
+    const int fd = OpenReplacement(m_strMutexName, m_mutexDevice, m_mutexInode, object, why);
+    if (fd == kUnusableObject && !m_bRefusedReported) {
+        ReportError(m_strMutexName, "Lock",
+                    "the object under this name cannot be used (" + why + "); copies are left out until it can", 7);
+        m_bRefusedReported = true;
+    }
+    if (fd < 0)
+        return fd == kSameObject ? Follow::Same : Follow::Refused;
+    CloseIfOpen(m_hMutexFile);  // lets go of the old object's lock
+    m_hMutexFile = fd;
+    m_mutexDevice = object.st_dev;
+    m_mutexInode = object.st_ino;
+    ReportFollowed(m_strMutexName);
+    return Follow::Moved;
+}
+
+void CSharedChannel::ReportFollowed(const std::string& object)
+{
+    if (!m_bFollowReported)
+        ReportError(object, "Copy",
+                    "a partner replaced the object under this name; the channel now uses the new one, and follows "
+                    "later replacements too (told once for the channel)",
+                    7);
+    m_bFollowReported = true;
+}
+
+bool CSharedChannel::Ready()
+{
+    if (!m_pView)
         return false;
-    if (LockFileWithin(m_hMutexFile, LOCK_EX, m_bStalled ? 0 : kSharedCopyWaitMs)) {
+    FollowChannelObject();
+    return Usable();
+}
+
+// One try, or a wait from the budget: none once the channel has found the lock busy, until a copy
+// gets it.
+bool CSharedChannel::TakeLock()
+{
+    if (m_pBudget == &m_ownBudget)
+        m_ownBudget.Refill();
+    long waitedUs = -1;
+    const bool locked = LockFileWithin(m_hMutexFile, LOCK_EX, m_bStalled ? 0 : m_pBudget->LeftUs(), &waitedUs);
+    const int error = errno;
+    if (waitedUs >= 0) {
+        ++m_nWaits;
+        m_pBudget->Spend(waitedUs);
+    }
+    if (locked) {
         m_bStalled = false;
         return true;
     }
-    if (errno == ETIMEDOUT) {
+    if (error == ETIMEDOUT) {
         if (!m_bStallReported)
             ReportError(m_strMutexName, "Lock",
-                        "the lock has been held for more than " + std::to_string(kSharedCopyWaitMs) +
-                            " ms; copies are left out until it is free",
+                        "a partner holds the lock; copies are left out, and only try the lock without waiting, until "
+                        "it is free",
                         7);
         m_bStallReported = true;
         m_bStalled = true;
     } else if (!m_bLockFailureReported) {
+        errno = error;
         ReportError(m_strMutexName, "Lock", 7);
         m_bLockFailureReported = true;
     }
     return false;
 }
 
+// The lock is checked after it is granted: a partner replacing the object before that locks the
+// new one, which the check finds. A partner replacing it again and again is followed a few times
+// in one copy, then the copy is left out.
+bool CSharedChannel::Acquire()
+{
+    for (int moves = 0; moves < 3; ++moves) {
+        if (!TakeLock())
+            return false;
+        switch (FollowLockObject()) {
+        case Follow::Same:
+            return true;
+        case Follow::Refused:
+            ::flock(m_hMutexFile, LOCK_UN);
+            return false;
+        case Follow::Moved:
+            break;
+        }
+    }
+    return false;
+}
+
+bool CSharedChannel::Lock()
+{
+    if (!m_bHeld)
+        m_bHeld = Ready() && Acquire();
+    return m_bHeld;
+}
+
 void CSharedChannel::Unlock()
 {
+    m_bHeld = false;
     if (m_hMutexFile >= 0)
         ::flock(m_hMutexFile, LOCK_UN);
 }
 
 void CSharedChannel::CopyOut(bool toView)
 {
-    if (!Lock())
+    if (!Ready())
+        return;
+    const bool held = m_bHeld;
+    if (!held && !Acquire())
         return;
     unsigned char* view = m_pView;
     double* local = toView ? m_buffer.data() : m_staging.data();
@@ -411,7 +598,8 @@ void CSharedChannel::CopyOut(bool toView)
         else
             std::memcpy(local, view, bytes);
     });
-    Unlock();
+    if (!held)
+        ::flock(m_hMutexFile, LOCK_UN);
     if (whole && !toView)
         std::memcpy(m_buffer.data(), m_staging.data(), bytes);
     // A copy cut short is left out; the next one finds the object short and reports it.

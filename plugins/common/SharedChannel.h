@@ -5,7 +5,9 @@
 //  - "SharedMutex%d": the lock object; the channel's lock is its flock (LOCK_EX), held by each
 //    side for one copy at a time. The lock lives in the kernel, not in the object: the object's
 //    bytes and size play no part, so a partner writing into it or cutting it breaks nothing, and
-//    the kernel lets the lock go when its holder ends;
+//    the kernel lets the lock go when its holder ends. A partner that removes an object and makes
+//    a new one under its name (as one may when it ends and starts again) is followed: each copy
+//    checks that the names still lead to the objects it uses and moves to the new ones if not;
 //  - "SharedFile%d": a file in the current directory, made by the side that creates the channel,
 //    holding the channel as that side left it when it closed the channel.
 // Whoever finds nobody holding the mapping's liveness lock creates the channel and empties it; a
@@ -14,6 +16,8 @@
 #ifndef TOVREK_PLUGINS_SHAREDCHANNEL_H
 #define TOVREK_PLUGINS_SHAREDCHANNEL_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,10 +25,27 @@
 constexpr uint32_t kSharedPageBytes = 4096;
 // The largest channel: 8 MB of doubles.
 constexpr int kSharedMaxDoubles = 1 << 20;
-// How long a copy waits for a partner holding the lock, and how long opening waits for a partner
-// that is creating the channel.
+// How long a copy of a channel outside a block's list (a partner program's) waits for the lock;
+// what the copies of one step of a block may wait for it in all; how long opening waits for a
+// partner that is creating the channel.
 constexpr int kSharedCopyWaitMs = 10;
+constexpr long kSharedStepWaitUs = 1000;
 constexpr int kSharedOpenWaitMs = 1000;
+
+// The time that copies may still spend waiting for partners that hold channels' locks. A block's
+// channel list shares one, refilled at each step of the block, so that a partner holding its locks
+// costs a step at most that long in all, however many channels it holds.
+class CSharedWaitBudget {
+public:
+    explicit CSharedWaitBudget(long budgetUs) : m_budgetUs(budgetUs), m_leftUs(budgetUs) {}
+    void Refill() { m_leftUs = m_budgetUs; }
+    long LeftUs() const { return m_leftUs; }
+    void Spend(long us) { m_leftUs = us < m_leftUs ? m_leftUs - us : 0; }
+
+private:
+    long m_budgetUs;
+    long m_leftUs;
+};
 
 // One object is used by one thread at a time. Each object opens the lock object on its own (its
 // own open file description), so two objects of one channel number, in one process or two, keep
@@ -33,15 +54,18 @@ class CSharedChannel {
 public:
     // Opens (creating or attaching to) channel number `channelNumber` of `count` doubles, count in
     // 1..kSharedMaxDoubles. Every failure is reported; the channel then has no view and its local
-    // buffer still works.
-    CSharedChannel(int count, int channelNumber);
+    // buffer still works. Its copies wait for the lock from `budget` (a block's list shares one);
+    // without one, each copy may wait kSharedCopyWaitMs.
+    CSharedChannel(int count, int channelNumber, CSharedWaitBudget* budget = nullptr);
     virtual ~CSharedChannel();
     CSharedChannel(const CSharedChannel&) = delete;
     CSharedChannel& operator=(const CSharedChannel&) = delete;
 
     // Copies the channel from the view into the local buffer, or the local buffer into the view,
-    // under the channel's lock. Nothing happens without a view, or when the lock is not had in
-    // time (reported once for the channel; later copies then only try the lock until it frees).
+    // under the channel's lock (taken for the copy, unless Lock holds it). Nothing happens without
+    // a view, or when the lock is not had within the wait budget left (reported once for the
+    // channel); once the channel has found the lock busy, its copies only try it, without waiting,
+    // until one gets it.
     // A partner that shrinks the channel's object makes it unusable: the copy is then left out
     // and the local buffer keeps its values; this is reported once, and copying resumes when the
     // object is whole again.
@@ -59,10 +83,13 @@ public:
     uint32_t MappingSize() const { return m_nMappingSize; }
     const std::string& FileName() const { return m_strFileName; }
 
-    // Takes the channel's lock and keeps it until Unlock (a partner program's long hold); false
-    // when there is no view, the channel is unusable or the lock was not had in time.
+    // Takes the channel's lock and keeps it until Unlock (a partner program's long hold; copies in
+    // between neither take nor free it); false when there is no view, the channel is unusable or
+    // the lock was not had in time.
     bool Lock();
     void Unlock();
+    // How many times a copy or Lock has waited for the lock (found it busy and had time to wait).
+    int Waits() const { return m_nWaits; }
 
     // Reports "<owner>: <object>: <what> - <system text>" to the program's log (kind as the
     // program's reporter: 1 with a box, 7 the log only), or to stderr outside the program; the
@@ -80,6 +107,17 @@ private:
     bool MapView(bool created);
     bool OpenLockObject(std::string& why);
     void SaveFile();
+    // Moves to the channel's object under its name when that is no longer the one mapped.
+    void FollowChannelObject();
+    enum class Follow { Same, Moved, Refused };
+    // Moves to the lock object under its name when that is no longer the one locked.
+    Follow FollowLockObject();
+    void ReportFollowed(const std::string& object);
+    // The view, the channel followed and usable.
+    bool Ready();
+    // Takes the lock for one copy or a hold, on the object under the lock's name.
+    bool Acquire();
+    bool TakeLock();
     // Whether the channel's object still holds the whole channel. Reports (once) when the channel
     // becomes unusable and again usable.
     bool Usable();
@@ -96,6 +134,19 @@ private:
     std::vector<double> m_buffer;
     // The lock object, whose flock is the channel's lock.
     int m_hMutexFile = -1;
+    // Device and inode of the objects in use, to tell whether their names still lead to them.
+    dev_t m_mapDevice = 0;
+    ino_t m_mapInode = 0;
+    dev_t m_mutexDevice = 0;
+    ino_t m_mutexInode = 0;
+    CSharedWaitBudget m_ownBudget{kSharedCopyWaitMs * 1000L};
+    CSharedWaitBudget* m_pBudget = nullptr;
+    bool m_bHeld = false;
+    int m_nWaits = 0;
+    // A partner replaced an object under its name (told once for the channel), or left one that
+    // cannot be used there (told once too).
+    bool m_bFollowReported = false;
+    bool m_bRefusedReported = false;
     // What a read copies into before the local buffer takes it: a copy cut short by a shrunk
     // object leaves the local buffer as it was.
     std::vector<double> m_staging;
@@ -104,7 +155,7 @@ private:
     bool m_bShort = false;
     bool m_bShortReported = false;
     bool m_bRecoveryReported = false;
-    // The partner held the lock past the wait: copies only try the lock until it frees.
+    // The channel found the lock busy: its copies only try the lock until one gets it.
     bool m_bStalled = false;
     bool m_bStallReported = false;
     bool m_bLockFailureReported = false;

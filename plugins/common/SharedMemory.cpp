@@ -17,6 +17,13 @@ std::vector<CSharedChannel*>& Channels()
     return *channels;
 }
 
+// What the list's copies may still wait for partners in this step.
+CSharedWaitBudget& StepBudget()
+{
+    static auto* budget = new CSharedWaitBudget(kSharedStepWaitUs);
+    return *budget;
+}
+
 CSharedChannel* At(int index)
 {
     const std::vector<CSharedChannel*>& channels = Channels();
@@ -43,7 +50,7 @@ int SharedCreate(int channelNumber, int count)
     try {
         std::vector<CSharedChannel*>& channels = Channels();
         channels.reserve(channels.size() + 1);
-        channels.push_back(new CSharedChannel(count, channelNumber));
+        channels.push_back(new CSharedChannel(count, channelNumber, &StepBudget()));
         return static_cast<int>(channels.size()) - 1;
     } catch (const std::bad_alloc&) {
         CSharedChannel::ReportError(name, "SharedCreate", "out of memory");
@@ -57,6 +64,7 @@ void SharedClearAll()
     for (CSharedChannel* channel : channels)
         delete channel;
     channels.clear();
+    StepBudget().Refill();
 }
 
 void SharedSet(int index, int element, double value)
@@ -81,4 +89,9 @@ void SharedWrite(int index)
 {
     if (CSharedChannel* channel = At(index))
         channel->Write();
+}
+
+void SharedNewStep()
+{
+    StepBudget().Refill();
 }

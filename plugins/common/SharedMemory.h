@@ -14,7 +14,11 @@ void SharedClearAll();
 void SharedSet(int index, int element, double value);
 double SharedGet(int index, int element);
 // Copies the channel from shared memory into its local buffer, or the other way, under its lock.
+// The copies of the list wait for partners holding the locks kSharedStepWaitUs in all until the
+// next SharedNewStep; a channel that found its lock busy does not wait again until a copy gets it.
 void SharedRead(int index);
 void SharedWrite(int index);
+// A new step of the library's block: its copies may wait for partners again.
+void SharedNewStep();
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -299,7 +301,7 @@ TEST_F(SharedChannels, APartnerHoldingTheLockNeverHangsACopy)
         SharedWrite(0);
     const auto waited = std::chrono::steady_clock::now() - start;
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - the lock has been held for more than"), 1) << log;
+    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - a partner holds the lock"), 1) << log;
     EXPECT_LT(waited, std::chrono::seconds(1)) << "twenty copies while the lock is held";
 
     ASSERT_EQ(partner.Ask("release 1"), "released");
@@ -332,7 +334,7 @@ TEST_F(SharedChannels, TwoChannelsOfOneNumberInOneProcessShareTheLock)
     second.Set(0, 5.0);
     second.Write();
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - the lock has been held for more than 10 ms"), 1) << log;
+    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - a partner holds the lock"), 1) << log;
     first.Unlock();
     first.Read();
     EXPECT_EQ(first.Get(0), 0.0) << "the write made while the other held the lock was left out";
@@ -452,7 +454,7 @@ TEST_F(SharedChannels, APartnerSpoilingTheLockObjectCostsNothing)
         EXPECT_EQ(ShmPartner::Values(partner.Ask("read 1")).at(0), -1.0);
     }
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - the lock has been held for more than 10 ms"), 1) << log;
+    EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - a partner holds the lock"), 1) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     ::close(lock);
 }
@@ -486,4 +488,116 @@ TEST_F(SharedChannels, CopiesSurviveAnObjectShrinkingUnderThem)
     SharedWrite(0);
     EXPECT_EQ(Doubles(ObjectPath("SharedMap1"))[511], 19999.0);
     ::close(map);
+}
+
+// A partner that ends removing its objects' names (shm_unlink) and is started again makes new
+// objects under them. The block follows: the lock it takes is the partner's again (a write while
+// the partner holds it is left out), values cross both ways again, and it says so once. When the
+// block copies first after a removal, it makes the new objects itself, with the channel's values,
+// and the partner started again finds them.
+TEST_F(SharedChannels, APartnerStartedAgainWithNewObjectsIsFollowed)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    for (const char* which : {"lock", "map", "both"}) {
+        SCOPED_TRACE(which);
+        ScopedTempCwd dir;
+        ASSERT_EQ(SharedCreate(1, 3), 0);
+        testing::internal::CaptureStderr();
+        auto partner = std::make_unique<ShmPartner>();
+        ASSERT_EQ(partner->Ask("open 1 3"), "attached");
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_EQ(partner->Ask(std::string("unlink 1 ") + which), "unlinked");
+            partner = std::make_unique<ShmPartner>();
+            ASSERT_NE(partner->Ask("open 1 3"), "failed");
+            ASSERT_EQ(partner->Ask("hold 1"), "held");
+            ASSERT_EQ(partner->Ask("write 1 0 -5"), "ok");
+            SharedNewStep();
+            SharedSet(0, 0, round);
+            SharedWrite(0);
+            EXPECT_EQ(ShmPartner::Values(partner->Ask("read 1")).at(0), -5.0)
+                << "written while the partner held the lock";
+            ASSERT_EQ(partner->Ask("release 1"), "released");
+            SharedNewStep();
+            SharedWrite(0);
+            EXPECT_EQ(ShmPartner::Values(partner->Ask("read 1")).at(0), round);
+            ASSERT_EQ(partner->Ask("write 1 1 " + std::to_string(10 * round)), "ok");
+            SharedRead(0);
+            EXPECT_EQ(SharedGet(0, 1), 10.0 * round);
+        }
+        ASSERT_EQ(partner->Ask(std::string("unlink 1 ") + which), "unlinked");
+        partner.reset();
+        SharedSet(0, 2, 42.0);
+        SharedWrite(0);
+        partner = std::make_unique<ShmPartner>();
+        EXPECT_EQ(partner->Ask("open 1 3"), "attached");
+        EXPECT_EQ(ShmPartner::Values(partner->Ask("read 1")), (std::vector<double>{3.0, 30.0, 42.0}));
+        ASSERT_EQ(partner->Ask("hold 1"), "held");
+        SharedSet(0, 2, -1.0);
+        SharedWrite(0);
+        EXPECT_EQ(ShmPartner::Values(partner->Ask("read 1")).at(2), 42.0);
+        partner.reset();
+        SharedClearAll();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(LinesWith(log, ": Copy - a partner replaced the object under this name"), 1) << log;
+        EXPECT_EQ(LinesWith(log, "SharedMutex1: Lock - a partner holds the lock"), 1) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+        ::shm_unlink("/SharedMap1");
+        ::shm_unlink("/SharedMutex1");
+    }
+}
+
+// A partner holding the locks of several channels costs the copies of one step one wait in all,
+// from the step's budget; a channel that found its lock busy tries it without waiting until a
+// copy gets it, and only a new hold after that costs a wait again.
+TEST_F(SharedChannels, APartnerHoldingLocksCostsAStepOneBudgetInAll)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    CSharedWaitBudget budget(kSharedStepWaitUs);
+    std::vector<std::unique_ptr<CSharedChannel>> channels;
+    ShmPartner partner;
+    for (int number = 1; number <= 3; ++number) {
+        channels.push_back(std::make_unique<CSharedChannel>(2, number, &budget));
+        ASSERT_TRUE(channels.back()->HasView());
+        ASSERT_EQ(partner.Ask("open " + std::to_string(number) + " 2"), "attached");
+    }
+    const auto waits = [&] {
+        int n = 0;
+        for (const auto& channel : channels)
+            n += channel->Waits();
+        return n;
+    };
+    const auto step = [&](double value) {
+        budget.Refill();
+        for (const auto& channel : channels) {
+            channel->Set(0, value);
+            channel->Write();
+        }
+    };
+    testing::internal::CaptureStderr();
+    for (int hold = 1; hold <= 2; ++hold) {
+        SCOPED_TRACE(hold);
+        for (const char* number : {"1", "2", "3"})
+            ASSERT_EQ(partner.Ask(std::string("hold ") + number), "held");
+        step(-1.0);
+        EXPECT_EQ(waits(), hold) << "the first channel spends the step's budget; the others only try";
+        EXPECT_EQ(budget.LeftUs(), 0);
+        for (int i = 0; i < 5; ++i)
+            step(-1.0);
+        EXPECT_EQ(waits(), hold) << "channels that found the lock busy do not wait for it";
+        EXPECT_EQ(budget.LeftUs(), kSharedStepWaitUs);
+        for (const char* number : {"1", "2", "3"}) {
+            EXPECT_EQ(ShmPartner::Values(partner.Ask(std::string("read ") + number)).at(0), 0.0);
+            ASSERT_EQ(partner.Ask(std::string("release ") + number), "released");
+        }
+        step(hold);
+        EXPECT_EQ(waits(), hold);
+        for (const char* number : {"1", "2", "3"})
+            EXPECT_EQ(ShmPartner::Values(partner.Ask(std::string("read ") + number)).at(0), hold);
+        step(0.0);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char* number : {"1", "2", "3"})
+        EXPECT_EQ(LinesWith(log, std::string("SharedMutex") + number + ": Lock - a partner holds the lock"), 1) << log;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -244,4 +245,51 @@ TEST_F(LinkBlocks, BadValuesAndADeadPartnerLeaveTheRunGoing)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(block->GetOutputs()[2], 3.0);
     EXPECT_DOUBLE_EQ(block->GetOutputs()[3], 25.0);
+}
+
+// A partner that removes the lock object's name when it ends and makes a new one when started
+// again (twenty times) still keeps the block's writes out while it holds the lock: the block moves
+// to the new lock object, and says so once.
+class PartnerStartedAgain : public LinkBlocks {
+protected:
+    void Rounds(const std::string& library, const std::string& label, int channel, int count)
+    {
+        ASSERT_NE(Load(library, label), nullptr);
+        Start();
+        const std::string number = std::to_string(channel);
+        const std::string open = "open " + number + " " + std::to_string(count);
+        auto partner = std::make_unique<ShmPartner>();
+        ASSERT_EQ(partner->Ask(open), "attached");
+        testing::internal::CaptureStderr();
+        int overwritten = 0;
+        for (int round = 0; round < 20; ++round) {
+            ASSERT_EQ(partner->Ask("unlink " + number + " lock"), "unlinked");
+            partner = std::make_unique<ShmPartner>();
+            ASSERT_EQ(partner->Ask(open), "attached");
+            ASSERT_EQ(partner->Ask("hold " + number), "held");
+            ASSERT_EQ(partner->Ask("write " + number + " 0 -7"), "ok");
+            Tick();
+            overwritten += ShmPartner::Values(partner->Ask("read " + number)).at(0) != -7.0;
+            ASSERT_EQ(partner->Ask("release " + number), "released");
+            Tick();
+            ASSERT_EQ(ShmPartner::Values(partner->Ask("read " + number)).at(0), 1.0) << "the block's writes resume";
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(overwritten, 0) << "rounds whose value the block overwrote while the partner held the lock";
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+        const std::string followed = ": Copy - a partner replaced the object under this name";
+        EXPECT_NE(log.find(library + ": SharedMutex" + number + followed), std::string::npos) << log;
+    }
+};
+
+TEST_F(PartnerStartedAgain, BridgeFcsChannel2)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    Rounds("bridgefcs", "bridgefcs", 2, 19);
+}
+
+TEST_F(PartnerStartedAgain, MirrorCraftChannel1)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    Rounds("mirrorcraft", "SharedPositions", 1, 10);
 }

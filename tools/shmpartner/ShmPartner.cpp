@@ -9,13 +9,26 @@
 //   write <number> <first> <v>... set elements first, first+1, ... and write the channel: "ok"
 //   read <number>                 read the channel: its elements, %.17g, blank-separated
 //   hold <number>                 take the channel's lock (the flock of its lock object) and
-//                                 keep it: "held" or "busy"
+//                                 keep it: "held" or "busy"; reads and writes in between copy
+//                                 under the held lock
 //   release <number>              let the lock go: "released"
 //   close <number>                close the channel: "closed"
+//   unlink <number> [map|lock]    remove the names of the channel's objects (both, or the one
+//                                 named) with shm_unlink, as a partner may when it ends: "unlinked".
+//                                 Whoever has them open keeps them; the next copy or hold of either
+//                                 side makes new objects under the names, and both sides move to them
+//   burst <hold ms> <free ms> <cycles> <number>...
+//                                 take the locks of the channels named, keep them <hold ms>, let
+//                                 them go for <free ms>, <cycles> times: "held <k> of <cycles>", k
+//                                 the times all the locks were had
+//   wait <ms>                     pause, for scripts fed from a file: "waited"
 //   quit                          end (also at the end of the input)
 //
 // Anything else is answered with "error: " and the reason. Channels are shared by number with
 // every process of the same user on the machine, as the link blocks expect.
+#include <sys/mman.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +37,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SharedChannel.h"
@@ -92,6 +106,51 @@ std::string Read(CSharedChannel& channel)
     return line;
 }
 
+std::string Unlink(int number, std::istringstream& words)
+{
+    std::string which = "both";
+    words >> which;
+    if (which != "both" && which != "map" && which != "lock")
+        return "error: unlink <number> [map|lock]";
+    std::vector<std::string> names;
+    if (which != "lock")
+        names.push_back("/SharedMap" + std::to_string(number));
+    if (which != "map")
+        names.push_back("/SharedMutex" + std::to_string(number));
+    std::string failed;
+    for (const std::string& name : names)
+        if (::shm_unlink(name.c_str()) != 0)
+            failed += " " + name;
+    return failed.empty() ? "unlinked" : "error: could not unlink" + failed;
+}
+
+std::string Burst(Channels& channels, std::istringstream& words)
+{
+    int holdMs = 0, freeMs = 0, cycles = 0;
+    if (!ReadInt(words, holdMs) || !ReadInt(words, freeMs) || !ReadInt(words, cycles) || holdMs < 0 || freeMs < 0 ||
+        cycles < 0)
+        return "error: burst <hold ms> <free ms> <cycles> <number>...";
+    std::vector<CSharedChannel*> held;
+    for (int number; ReadInt(words, number);) {
+        const auto found = channels.find(number);
+        if (found == channels.end())
+            return "error: channel " + std::to_string(number) + " is not open";
+        held.push_back(found->second.get());
+    }
+    int whole = 0;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        bool all = true;
+        for (CSharedChannel* channel : held)
+            all = channel->Lock() && all;
+        whole += all;
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        for (CSharedChannel* channel : held)
+            channel->Unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(freeMs));
+    }
+    return "held " + std::to_string(whole) + " of " + std::to_string(cycles);
+}
+
 std::string Run(Channels& channels, const std::string& line)
 {
     std::istringstream words(line);
@@ -100,9 +159,20 @@ std::string Run(Channels& channels, const std::string& line)
         return "error: empty command";
     if (command == "open")
         return Open(channels, words);
+    if (command == "burst")
+        return Burst(channels, words);
+    if (command == "wait") {
+        int ms = 0;
+        if (!ReadInt(words, ms) || ms < 0)
+            return "error: wait <ms>";
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return "waited";
+    }
     int number = 0;
     if (!ReadInt(words, number))
         return "error: " + command + " <number>";
+    if (command == "unlink")
+        return Unlink(number, words);
     const auto found = channels.find(number);
     if (found == channels.end())
         return "error: channel " + std::to_string(number) + " is not open";
