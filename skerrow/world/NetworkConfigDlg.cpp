@@ -1,6 +1,7 @@
 #include "world/NetworkConfigDlg.h"
 
 #include "engine/MessageReporter.h"
+#include "engine/SettingNumber.h"
 #include "platform/MulticastSocket.h"
 #include "platform/ProfileFile.h"
 #include "platform/TypedNumber.h"
@@ -191,27 +192,37 @@ void CNetworkConfigDlg::ReadSettings(const std::string& file)
     if (limit != kMissing) ReadRemoteCraftLimit(limit);
 
     NetworkCaptionStyle& style = m_session->CaptionStyle();
+    // The caption dialog's ranges.
+    const char* const where = "Network settings:";
     std::string color = read(CaptionKey("ColorText"));
     if (color != kMissing) {
-        // "r:g:b"; a missing part reads 0.
+        // "r:g:b", each 0 to 255; a missing part reads 0.
         int parts[3] = {0, 0, 0};
         std::size_t start = 0;
         for (int i = 0; i < 3 && start <= color.size(); ++i) {
             std::size_t colon = color.find(':', start);
-            parts[i] = std::atoi(color.substr(start, colon == std::string::npos ? std::string::npos : colon - start).c_str());
+            const std::string part = color.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+            const int kept = platform::WrapToInt32(style.color[i] * 255.0);
+            parts[i] = ReadSettingWholeNumber(where, CaptionKey("ColorText") + " part " + std::to_string(i + 1), part, 0,
+                                              255, kept);
             if (colon == std::string::npos) break;
             start = colon + 1;
         }
         for (int i = 0; i < 3; ++i) style.color[i] = static_cast<float>(parts[i]) / 255.0f;
     }
+    auto whole = [&](const char* name, int& field, int low, int high) {
+        const std::string value = read(CaptionKey(name));
+        if (value != kMissing) field = ReadSettingWholeNumber(where, CaptionKey(name), value, low, high, field);
+    };
+    const std::string scale = read(CaptionKey("Scale"));
+    if (scale != kMissing) style.scale = ReadSettingNumber(where, CaptionKey("Scale"), scale, {0, 10}, style.scale);
+    whole("FontSize", style.font_size, 1, 200);
     std::string value;
-    if ((value = read(CaptionKey("Scale"))) != kMissing) style.scale = std::atof(value.c_str());
-    if ((value = read(CaptionKey("FontSize"))) != kMissing) style.font_size = std::atoi(value.c_str());
     if ((value = read(CaptionKey("FontName"))) != kMissing) style.font_name = value;
-    if ((value = read(CaptionKey("HorizantalPosition"))) != kMissing) style.horizontal_position = std::atoi(value.c_str());
-    if ((value = read(CaptionKey("SpacingVertical"))) != kMissing) style.spacing_vertical = std::atoi(value.c_str());
-    if ((value = read(CaptionKey("VerticalPosition"))) != kMissing) style.vertical_position = std::atoi(value.c_str());
-    if ((value = read(CaptionKey("RenderingEnabled"))) != kMissing) style.rendering_enabled = std::atoi(value.c_str());
+    whole("HorizantalPosition", style.horizontal_position, 0, 100);
+    whole("SpacingVertical", style.spacing_vertical, INT32_MIN, INT32_MAX);
+    whole("VerticalPosition", style.vertical_position, 0, 100);
+    whole("RenderingEnabled", style.rendering_enabled, INT32_MIN, INT32_MAX);
     m_session->ApplyCaptionStyle();
 }
 
