@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "datablocks/ChartsConfigDlg.h"
+#include "engine/SettingNumber.h"
 #include "engine/UiPort.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
@@ -87,6 +88,8 @@ const std::vector<PerChartKey>& PerChartKeys()
 
 // Logs a key whose value is outside what the charts take, and what is kept instead; a long value
 // is shown by its beginning.
+const char kWhere[] = "Display Charts:";
+
 void LogCorrection(const std::string& key, const std::string& value, const std::string& allowed,
                    const std::string& kept)
 {
@@ -260,25 +263,21 @@ void CBDisplayCharts::ReadKey(const std::string& key, const std::string& value)
         else
             AddSimulationEntry(value, chart);
     } else if (which == "Number of Charts") {
-        (playback ? m_nPlaybackCharts : m_nSimCharts) = std::atoi(value.c_str());
+        int& charts = playback ? m_nPlaybackCharts : m_nSimCharts;
+        charts = ReadSettingWholeNumber(kWhere, key, value, 1, CChartSignal::kChartSlots, charts);
     } else if (which == "Chart Refresh Rate") {
-        if (data) data->SetRefreshRate(std::atoi(value.c_str()));
+        if (data)
+            data->SetRefreshRate(ReadSettingWholeNumber(kWhere, key, value, CChartSettings::kMinRefreshRate,
+                                                        CChartSettings::kMaxRefreshRate, data->GetRefreshRate()));
     } else if (which == "X Window Size") {
-        if (!playback && data) {
-            // Kept within the range the charts can hold; a correction is logged.
-            char* end = nullptr;
-            const long long points = std::strtoll(value.c_str(), &end, 10);
-            const bool number = end != value.c_str() && value.find_first_not_of(" \t", end - value.c_str()) == std::string::npos;
-            if (number) data->SetXWindowSize(static_cast<int>(std::clamp<long long>(points, INT_MIN, INT_MAX)));
-            if (!number || data->GetXWindowSize() != points)
-                LogCorrection(key, value,
-                              "a whole number of points from " + std::to_string(CChartSettings::kMinXWindowSize) + " to " +
-                                  std::to_string(CChartSettings::kMaxXWindowSize),
-                              std::to_string(data->GetXWindowSize()));
-        }
+        if (!playback && data)
+            data->SetXWindowSize(ReadSettingWholeNumber(kWhere, key, value, CChartSettings::kMinXWindowSize,
+                                                        CChartSettings::kMaxXWindowSize, data->GetXWindowSize()));
     } else if (which == "X Increment") {
         if (!playback) return improper(key);
-        if (data) data->SetXIncrement(std::atoi(value.c_str()));
+        if (data)
+            data->SetXIncrement(
+                ReadSettingWholeNumber(kWhere, key, value, 1, CChartSettings::kMaxXWindowSize, data->GetXIncrement()));
     } else {
         const std::vector<std::string> parts = SplitAtColons(key);
         const int slot = parts.size() == 2 ? std::atoi(parts[1].c_str()) - 1 : -1;

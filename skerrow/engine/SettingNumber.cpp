@@ -1,6 +1,7 @@
 #include "engine/SettingNumber.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -51,9 +52,12 @@ double ReadSettingNumber(const std::string& where, const std::string& key, const
         if (refused) used = kept;
     }
     const std::string typed = text.size() > 40 ? text.substr(0, 40) + "..." : text;
+    // A whole number that may take any int value has no range worth naming.
+    const bool anyInt = range.whole && range.low <= INT_MIN && range.high >= INT_MAX;
+    const std::string within =
+        anyInt ? "" : " from " + Shown(range.low, range.whole) + " to " + Shown(range.high, range.whole);
     SayOnce(where + " \"" + key + "\" is \"" + typed + "\", not a " + (range.whole ? "whole number" : "number") +
-            " from " + Shown(range.low, range.whole) + " to " + Shown(range.high, range.whole) + "; " +
-            Shown(used, range.whole) + (refused ? " is kept" : " is used"));
+            within + "; " + Shown(used, range.whole) + (refused ? " is kept" : " is used"));
     return used;
 }
 
