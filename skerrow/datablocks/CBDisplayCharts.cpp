@@ -86,10 +86,10 @@ const std::vector<PerChartKey>& PerChartKeys()
     return keys;
 }
 
-// Logs a key whose value is outside what the charts take, and what is kept instead; a long value
-// is shown by its beginning.
 const char kWhere[] = "Display Charts:";
 
+// Logs a key whose value is outside what the charts take, and what is kept instead; a long value
+// is shown by its beginning.
 void LogCorrection(const std::string& key, const std::string& value, const std::string& allowed,
                    const std::string& kept)
 {

@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,7 @@ std::string FormatG(double value)
 constexpr double kShortestExpiration = 0.1;
 constexpr double kLongestExpiration = 3600.0;
 
-// Seconds as typed or stored -> G.expiration_time in milliseconds, kept within range. A value that
+// Seconds as typed -> G.expiration_time in milliseconds, kept within range. A value that
 // is no number leaves the time as it was; both it and a value out of range are logged.
 void TakeExpirationTime(const std::string& field, const std::string& text)
 {
@@ -68,21 +69,6 @@ void TakeExpirationTime(const std::string& field, const std::string& text)
     if (kept != *seconds)
         LogLine(field + ": " + FormatG(*seconds) + " s is outside " + FormatG(kShortestExpiration) + " to " +
                 FormatG(kLongestExpiration) + " s; it is " + FormatG(kept) + " s");
-}
-
-// "Network:RemoteCraftLimit" -> G.remote_craft_limit; a value that is no whole number in range is
-// logged and leaves the limit as it was.
-void ReadRemoteCraftLimit(const std::string& text)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (end == text.c_str() || (end && *end) || value < 1 || value > kLargestRemoteCraftLimit) {
-        LogLine("Network:RemoteCraftLimit \"" + text + "\" is not a whole number from 1 to " +
-                std::to_string(kLargestRemoteCraftLimit) + "; the limit stays " + std::to_string(G.remote_craft_limit));
-        return;
-    }
-    G.remote_craft_limit = static_cast<int32_t>(value);
 }
 
 void CopyNetworkHandle(const std::string& id)
@@ -186,14 +172,20 @@ void CNetworkConfigDlg::ReadSettings(const std::string& file)
         m_entries.push_back(value.substr(0, kEntryLength));
     }
 
-    std::string expiration = read(NetworkKey("ExpirationTime"));
-    if (expiration != kMissing) TakeExpirationTime(NetworkKey("ExpirationTime"), expiration);
+    const char* const where = "Network settings:";
+    const std::string expiration = read(NetworkKey("ExpirationTime"));
+    if (expiration != kMissing)
+        G.expiration_time = static_cast<int32_t>(std::lround(
+            ReadSettingNumber(where, NetworkKey("ExpirationTime"), expiration,
+                              {kShortestExpiration, kLongestExpiration}, G.expiration_time / 1000.0) * 1000.0));
+    // A limit beyond the budget is refused rather than brought to it: the station keeps its own.
     const std::string limit = read(NetworkKey("RemoteCraftLimit"));
-    if (limit != kMissing) ReadRemoteCraftLimit(limit);
+    if (limit != kMissing)
+        G.remote_craft_limit = ReadSettingWholeNumber(where, NetworkKey("RemoteCraftLimit"), limit, 1,
+                                                      kLargestRemoteCraftLimit, G.remote_craft_limit, true);
 
     NetworkCaptionStyle& style = m_session->CaptionStyle();
     // The caption dialog's ranges.
-    const char* const where = "Network settings:";
     std::string color = read(CaptionKey("ColorText"));
     if (color != kMissing) {
         // "r:g:b", each 0 to 255; a missing part reads 0.
