@@ -1,6 +1,7 @@
 #include "datablocks/CBDisplayCharts.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -41,25 +42,32 @@ std::string FormatNumber(const char* format, double v)
     return text;
 }
 
+const char kWhere[] = "Display Charts:";
+
 // One per-chart key: its name, how its value is written and how it is read back.
 struct PerChartKey {
     const char* name;
     std::string (*write)(const CChartSettings&, int slot);
-    void (*read)(CChartSettings&, int slot, const std::string& value);
+    // key: the key as the file has it, for the log line of a value that is refused.
+    void (*read)(CChartSettings&, int slot, const std::string& key, const std::string& value);
 };
 
 template <int (CChartSettings::*Get)(int) const, void (CChartSettings::*Set)(int, int)>
 PerChartKey IntKey(const char* name)
 {
     return {name, [](const CChartSettings& d, int slot) { return std::to_string((d.*Get)(slot)); },
-            [](CChartSettings& d, int slot, const std::string& v) { (d.*Set)(slot, std::atoi(v.c_str())); }};
+            [](CChartSettings& d, int slot, const std::string& key, const std::string& v) {
+                (d.*Set)(slot, ReadSettingWholeNumber(kWhere, key, v, INT_MIN, INT_MAX, (d.*Get)(slot)));
+            }};
 }
 
 template <double (CChartSettings::*Get)(int) const, void (CChartSettings::*Set)(int, double)>
 PerChartKey DoubleKey(const char* name)
 {
     return {name, [](const CChartSettings& d, int slot) { return FormatNumber("%g", (d.*Get)(slot)); },
-            [](CChartSettings& d, int slot, const std::string& v) { (d.*Set)(slot, std::atof(v.c_str())); }};
+            [](CChartSettings& d, int slot, const std::string& key, const std::string& v) {
+                (d.*Set)(slot, ReadSettingNumber(kWhere, key, v, {-DBL_MAX, DBL_MAX}, (d.*Get)(slot)));
+            }};
 }
 
 // In the order they are written.
@@ -75,7 +83,7 @@ const std::vector<PerChartKey>& PerChartKeys()
         IntKey<&S::GetMarkerStep, &S::SetMarkerStep>("Marker Step"),
         IntKey<&S::GetGrid, &S::SetGrid>("Grid"),
         {"Title", [](const S& d, int slot) { return d.GetTitle(slot); },
-         [](S& d, int slot, const std::string& v) { d.SetTitle(slot, v); }},
+         [](S& d, int slot, const std::string&, const std::string& v) { d.SetTitle(slot, v); }},
         IntKey<&S::GetChart3D, &S::SetChart3D>("Chart3D"),
         IntKey<&S::GetLegendVisible, &S::SetLegendVisible>("Legend Visible"),
         IntKey<&S::GetLegendDocked, &S::SetLegendDocked>("Legend Docked"),
@@ -85,8 +93,6 @@ const std::vector<PerChartKey>& PerChartKeys()
     };
     return keys;
 }
-
-const char kWhere[] = "Display Charts:";
 
 // Logs a key whose value is outside what the charts take, and what is kept instead; a long value
 // is shown by its beginning.
@@ -284,15 +290,12 @@ void CBDisplayCharts::ReadKey(const std::string& key, const std::string& value)
         if (slot < 0 || slot >= CChartSignal::kChartSlots) return improper(key);
         const PerChartKey* perChart = FindPerChartKey(which);
         if (!perChart || !data) return;
-        if (which == "Y Axis Maximum" || which == "Y Axis Minimum") {
-            if (!std::isfinite(std::strtod(value.c_str(), nullptr)))
-                return LogCorrection(key, value, "a finite number", perChart->write(*data, slot));
-        } else if (which == "Title" && value.size() > CChartSettings::kMaxTitleBytes) {
-            perChart->read(*data, slot, value);
+        if (which == "Title" && value.size() > CChartSettings::kMaxTitleBytes) {
+            perChart->read(*data, slot, key, value);
             return LogCorrection(key, value, "at most " + std::to_string(CChartSettings::kMaxTitleBytes) + " bytes long",
                                  "its first " + std::to_string(data->GetTitle(slot).size()) + " bytes");
         }
-        perChart->read(*data, slot, value);
+        perChart->read(*data, slot, key, value);
     }
 }
 
