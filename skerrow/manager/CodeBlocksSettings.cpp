@@ -24,6 +24,7 @@
 #include "scene/Terrain.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "world/SettingLimits.h"
 
 namespace {
 
@@ -43,14 +44,9 @@ constexpr int kMaxCameraType = 4;
 constexpr int kMaxUserDataEntries = 400 - 45;
 // The program's modes, 0 distributed simulation to 5 playback.
 constexpr int kFirstMode = 0, kLastMode = 5;
-// The render options dialog's frame rates; the airport table's rows; the visibility dialog's miles.
-constexpr int kMinFrameRate = 1, kMaxFrameRate = 100;
-constexpr int kMaxAirports = 40;
-constexpr int kMaxVisibilityMiles = 200;
-// The near plane is kept in scene units of 32 height units.
-constexpr double kNearPlanePerFoot = kHeightUnitsPerFoot / 32;
+// The airport table's rows.
+constexpr int kMaxAirports = sizeof G.ports / sizeof G.ports[0];
 constexpr double kNearPlanePerMile = kNearPlanePerFoot * 5280;
-constexpr double kMinNearPlaneFeet = 0.1, kMaxNearPlaneFeet = 79200;
 // Lines drawn wider than this are no line a driver draws; the HUD dialog's largest size.
 constexpr double kMinLineWidth = 0.1, kMaxLineWidth = 20;
 constexpr double kMaxHudSize = 0.0006;
@@ -265,16 +261,16 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
     init_state_rec& init = G.init_state;
     t.push_back(Int(s, "Use Intial Aircraft State Flag", init.use));
     // The ranges of the aircraft state dialog: feet, feet per second, degrees and the throttle's share.
-    t.push_back(Real(s, "Initial Aircraft Altitude", init.altitude, 0, 100000));
+    t.push_back(Real(s, "Initial Aircraft Altitude", init.altitude, 0, kMaxInitialAltitude));
     t.push_back(Real(s, "Initial Aircraft Eng", init.engine, 0, 1));
-    t.push_back(Real(s, "Initial Aircraft U", init.u, 0, 2000));
-    t.push_back(Real(s, "Initial Aircraft V", init.v, -1000, 1000));
-    t.push_back(Real(s, "Initial Aircraft W", init.w, -1000, 1000));
+    t.push_back(Real(s, "Initial Aircraft U", init.u, 0, kMaxInitialU));
+    t.push_back(Real(s, "Initial Aircraft V", init.v, -kMaxInitialVW, kMaxInitialVW));
+    t.push_back(Real(s, "Initial Aircraft W", init.w, -kMaxInitialVW, kMaxInitialVW));
     t.push_back(Real(s, "Initial Aircraft Psi", init.psi, -360, 360));
     t.push_back(Real(s, "Initial Aircraft Theta", init.theta, -90, 90));
     t.push_back(Real(s, "Initial Aircraft Phi", init.phi, -180, 180));
-    t.push_back(IntAsReal(s, "Initial Aircraft X Offset", init.x_offset, -200000, 200000));
-    t.push_back(IntAsReal(s, "Initial Aircraft Y Offset", init.y_offset, -200000, 200000));
+    t.push_back(IntAsReal(s, "Initial Aircraft X Offset", init.x_offset, -kMaxInitialOffset, kMaxInitialOffset));
+    t.push_back(IntAsReal(s, "Initial Aircraft Y Offset", init.y_offset, -kMaxInitialOffset, kMaxInitialOffset));
     // Written as an integer, read as a real.
     t.push_back({s, "Use Lat/Long Settings Flag ", [&init] { return FormatInt(init.use_latlon); },
                  [&init](const std::string* v) {

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "support/FileSizeLimit.h"
 #include "support/ManagerSettingsFixture.h"
+#include "world/SettingLimits.h"
 
 using testsupport::ScratchDir;
 
@@ -332,7 +333,7 @@ TEST_F(GlobalSettings, ValuesTheProgramCannotUseAreClampedOrRefusedWithOneLogLin
         double used;
         const char* said;  // the end of the log line
     };
-    const double nearestNearPlane = 0.1 * 26.91521512 / 32;  // 0.1 ft in scene units
+    const double nearestNearPlane = kMinNearPlaneFeet * kNearPlanePerFoot;
     const Case cases[] = {
         {"General Section", "Render: Maximum Frame Rate", "0", [this] { return view.maxFrameRate; }, 1, "; 1 is used"},
         {"General Section", "Render: Maximum Frame Rate", "-5", [this] { return view.maxFrameRate; }, 1, "; 1 is used"},
