@@ -1,12 +1,14 @@
 #include "datablocks/CBDisplayCharts.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "datablocks/ChartsConfigDlg.h"
+#include "engine/SettingNumber.h"
 #include "engine/UiPort.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
@@ -40,25 +42,32 @@ std::string FormatNumber(const char* format, double v)
     return text;
 }
 
+const char kWhere[] = "Display Charts:";
+
 // One per-chart key: its name, how its value is written and how it is read back.
 struct PerChartKey {
     const char* name;
     std::string (*write)(const CChartSettings&, int slot);
-    void (*read)(CChartSettings&, int slot, const std::string& value);
+    // key: the key as the file has it, for the log line of a value that is refused.
+    void (*read)(CChartSettings&, int slot, const std::string& key, const std::string& value);
 };
 
 template <int (CChartSettings::*Get)(int) const, void (CChartSettings::*Set)(int, int)>
 PerChartKey IntKey(const char* name)
 {
     return {name, [](const CChartSettings& d, int slot) { return std::to_string((d.*Get)(slot)); },
-            [](CChartSettings& d, int slot, const std::string& v) { (d.*Set)(slot, std::atoi(v.c_str())); }};
+            [](CChartSettings& d, int slot, const std::string& key, const std::string& v) {
+                (d.*Set)(slot, ReadSettingWholeNumber(kWhere, key, v, INT_MIN, INT_MAX, (d.*Get)(slot)));
+            }};
 }
 
 template <double (CChartSettings::*Get)(int) const, void (CChartSettings::*Set)(int, double)>
 PerChartKey DoubleKey(const char* name)
 {
     return {name, [](const CChartSettings& d, int slot) { return FormatNumber("%g", (d.*Get)(slot)); },
-            [](CChartSettings& d, int slot, const std::string& v) { (d.*Set)(slot, std::atof(v.c_str())); }};
+            [](CChartSettings& d, int slot, const std::string& key, const std::string& v) {
+                (d.*Set)(slot, ReadSettingNumber(kWhere, key, v, {-DBL_MAX, DBL_MAX}, (d.*Get)(slot)));
+            }};
 }
 
 // In the order they are written.
@@ -74,7 +83,7 @@ const std::vector<PerChartKey>& PerChartKeys()
         IntKey<&S::GetMarkerStep, &S::SetMarkerStep>("Marker Step"),
         IntKey<&S::GetGrid, &S::SetGrid>("Grid"),
         {"Title", [](const S& d, int slot) { return d.GetTitle(slot); },
-         [](S& d, int slot, const std::string& v) { d.SetTitle(slot, v); }},
+         [](S& d, int slot, const std::string&, const std::string& v) { d.SetTitle(slot, v); }},
         IntKey<&S::GetChart3D, &S::SetChart3D>("Chart3D"),
         IntKey<&S::GetLegendVisible, &S::SetLegendVisible>("Legend Visible"),
         IntKey<&S::GetLegendDocked, &S::SetLegendDocked>("Legend Docked"),
@@ -260,40 +269,33 @@ void CBDisplayCharts::ReadKey(const std::string& key, const std::string& value)
         else
             AddSimulationEntry(value, chart);
     } else if (which == "Number of Charts") {
-        (playback ? m_nPlaybackCharts : m_nSimCharts) = std::atoi(value.c_str());
+        int& charts = playback ? m_nPlaybackCharts : m_nSimCharts;
+        charts = ReadSettingWholeNumber(kWhere, key, value, 1, CChartSignal::kChartSlots, charts);
     } else if (which == "Chart Refresh Rate") {
-        if (data) data->SetRefreshRate(std::atoi(value.c_str()));
+        if (data)
+            data->SetRefreshRate(ReadSettingWholeNumber(kWhere, key, value, CChartSettings::kMinRefreshRate,
+                                                        CChartSettings::kMaxRefreshRate, data->GetRefreshRate()));
     } else if (which == "X Window Size") {
-        if (!playback && data) {
-            // Kept within the range the charts can hold; a correction is logged.
-            char* end = nullptr;
-            const long long points = std::strtoll(value.c_str(), &end, 10);
-            const bool number = end != value.c_str() && value.find_first_not_of(" \t", end - value.c_str()) == std::string::npos;
-            if (number) data->SetXWindowSize(static_cast<int>(std::clamp<long long>(points, INT_MIN, INT_MAX)));
-            if (!number || data->GetXWindowSize() != points)
-                LogCorrection(key, value,
-                              "a whole number of points from " + std::to_string(CChartSettings::kMinXWindowSize) + " to " +
-                                  std::to_string(CChartSettings::kMaxXWindowSize),
-                              std::to_string(data->GetXWindowSize()));
-        }
+        if (!playback && data)
+            data->SetXWindowSize(ReadSettingWholeNumber(kWhere, key, value, CChartSettings::kMinXWindowSize,
+                                                        CChartSettings::kMaxXWindowSize, data->GetXWindowSize()));
     } else if (which == "X Increment") {
         if (!playback) return improper(key);
-        if (data) data->SetXIncrement(std::atoi(value.c_str()));
+        if (data)
+            data->SetXIncrement(
+                ReadSettingWholeNumber(kWhere, key, value, 1, CChartSettings::kMaxXWindowSize, data->GetXIncrement()));
     } else {
         const std::vector<std::string> parts = SplitAtColons(key);
         const int slot = parts.size() == 2 ? std::atoi(parts[1].c_str()) - 1 : -1;
         if (slot < 0 || slot >= CChartSignal::kChartSlots) return improper(key);
         const PerChartKey* perChart = FindPerChartKey(which);
         if (!perChart || !data) return;
-        if (which == "Y Axis Maximum" || which == "Y Axis Minimum") {
-            if (!std::isfinite(std::strtod(value.c_str(), nullptr)))
-                return LogCorrection(key, value, "a finite number", perChart->write(*data, slot));
-        } else if (which == "Title" && value.size() > CChartSettings::kMaxTitleBytes) {
-            perChart->read(*data, slot, value);
+        if (which == "Title" && value.size() > CChartSettings::kMaxTitleBytes) {
+            perChart->read(*data, slot, key, value);
             return LogCorrection(key, value, "at most " + std::to_string(CChartSettings::kMaxTitleBytes) + " bytes long",
                                  "its first " + std::to_string(data->GetTitle(slot).size()) + " bytes");
         }
-        perChart->read(*data, slot, value);
+        perChart->read(*data, slot, key, value);
     }
 }
 

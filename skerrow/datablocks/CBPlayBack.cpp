@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "datablocks/CBRecordData.h"
+#include "engine/SettingNumber.h"
 #include "engine/UiPort.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
@@ -28,6 +30,8 @@ namespace {
 
 const char kLabel[] = "Tovrek Playback Block";
 const char kKeyNotFound[] = "KEY NOT FOUND";
+// A caption's times, in seconds of the recording, are read within a run of some thirty years.
+constexpr double kLongestCaptionTime = 1e9;
 const char kNoScript[] = "no file";
 
 std::string Format(const char* format, double v)
@@ -662,6 +666,7 @@ int CBPlayBack::ReadConfiguration(const std::string& section, const std::string&
     m_strSection = section;
     m_strInitFile = file;
     const std::string path = platform::ToNativePath(file);
+    const std::string where = GetLabel() + ":";
     bool failed = false;
     auto complain = [&](const std::string& text, const std::string& detail) {
         Report(7, 3, 0, text, detail);
@@ -767,7 +772,7 @@ int CBPlayBack::ReadConfiguration(const std::string& section, const std::string&
             } else if (has("True East Feet")) {
                 boolean(value, e.TrueEastFeet, "True East Feet");
             } else if (has("Transparency (%)")) {
-                e.Transparency = std::atof(value.c_str());
+                e.Transparency = ReadSettingNumber(where, key, value, {0, 1}, e.Transparency);
             } else if (has("Color Offset Entity Enable")) {
                 boolean(value, e.ColorOffsetEntityEnable, "Color Offset Entity Enable");
             } else if (has("Color Flight Path Enable")) {
@@ -785,36 +790,42 @@ int CBPlayBack::ReadConfiguration(const std::string& section, const std::string&
             } else if (has("Color Ribbon Starboard")) {
                 color(value, e.RibbonStarboardColor, "Color Ribbon Starboard");
             } else if (has("ColorText")) {
+                // "r:g:b", each 0 to 255; a missing part reads 0.
                 int rgb[3] = {0, 0, 0};
-                size_t a = value.find(':');
-                if (a != std::string::npos) {
-                    rgb[0] = std::atoi(value.c_str());
-                    std::string rest = value.substr(a + 1);
-                    size_t b = rest.find(':');
-                    if (b != std::string::npos) {
-                        rgb[1] = std::atoi(rest.c_str());
-                        rgb[2] = std::atoi(rest.c_str() + b + 1);
-                    }
-                } else {
-                    rgb[0] = std::atoi(value.c_str());
+                const uint32_t old = e.Caption.GetColor();
+                size_t start = 0;
+                for (int i = 0; i < 3; ++i) {
+                    const size_t colon = value.find(':', start);
+                    const std::string part = value.substr(start, colon == std::string::npos ? colon : colon - start);
+                    rgb[i] = ReadSettingWholeNumber(where, key + " part " + std::to_string(i + 1), part, 0, 255,
+                                                    static_cast<int>((old >> (8 * i)) & 0xFFu));
+                    if (colon == std::string::npos) break;
+                    start = colon + 1;
                 }
                 uint32_t packed = 0;
                 for (int i = 0; i < 3; ++i) packed |= (static_cast<uint32_t>(rgb[i]) & 0xFFu) << (8 * i);
                 e.Caption.SetColor(packed);
             } else if (value != kKeyNotFound) {
                 CEntityCaption& c = e.Caption;
-                if (has("Scale")) c.Scale() = std::atof(value.c_str());
-                else if (has("FontSize")) c.FontSize() = std::atoi(value.c_str());
+                // The caption dialog's ranges; its times in seconds are any number.
+                auto whole = [&](int& field, int low, int high) {
+                    field = ReadSettingWholeNumber(where, key, value, low, high, field);
+                };
+                auto real = [&](double& field, double low, double high) {
+                    field = ReadSettingNumber(where, key, value, {low, high}, field);
+                };
+                if (has("Scale")) real(c.Scale(), 0, 10);
+                else if (has("FontSize")) whole(c.FontSize(), 1, 200);
                 else if (has("FontName")) c.FontName() = value;
-                else if (has("HorizantalPosition")) c.HorizantalPosition() = std::atoi(value.c_str());
-                else if (has("SpacingVertical")) c.SpacingVertical() = std::atoi(value.c_str());
-                else if (has("VerticalPosition")) c.VerticalPosition() = std::atoi(value.c_str());
+                else if (has("HorizantalPosition")) whole(c.HorizantalPosition(), 0, 100);
+                else if (has("SpacingVertical")) whole(c.SpacingVertical(), INT_MIN, INT_MAX);
+                else if (has("VerticalPosition")) whole(c.VerticalPosition(), 0, 100);
                 else if (has("Text")) c.Text() = value;
-                else if (has("TimeAppear")) c.TimeAppear() = std::atof(value.c_str());
-                else if (has("TimeDisappear")) c.TimeDisappear() = std::atof(value.c_str());
-                else if (has("TimeFadeIn")) c.TimeFadeIn() = std::atof(value.c_str());
-                else if (has("TimeFadeOut")) c.TimeFadeOut() = std::atof(value.c_str());
-                else if (has("RenderingEnabled")) c.RenderingEnabled() = std::atoi(value.c_str());
+                else if (has("TimeAppear")) real(c.TimeAppear(), -kLongestCaptionTime, kLongestCaptionTime);
+                else if (has("TimeDisappear")) real(c.TimeDisappear(), -kLongestCaptionTime, kLongestCaptionTime);
+                else if (has("TimeFadeIn")) real(c.TimeFadeIn(), -kLongestCaptionTime, kLongestCaptionTime);
+                else if (has("TimeFadeOut")) real(c.TimeFadeOut(), -kLongestCaptionTime, kLongestCaptionTime);
+                else if (has("RenderingEnabled")) whole(c.RenderingEnabled(), INT_MIN, INT_MAX);
                 else complain("Unknown initialization key string: ", key);
             }
         } else if (key.find("Script Camera File") != std::string::npos) {
@@ -822,7 +833,8 @@ int CBPlayBack::ReadConfiguration(const std::string& section, const std::string&
             if (value != kNoScript) LoadCameraScript(value);
             if (!m_script.Loaded()) G.scripted_camera = static_cast<uint8_t>(m_bScriptedCamera = 0);
         } else if (key.find("Scripted Camera On") != std::string::npos) {
-            G.scripted_camera = static_cast<uint8_t>(std::atoi(value.c_str()));
+            G.scripted_camera =
+                static_cast<uint8_t>(ReadSettingWholeNumber(where, key, value, 0, 255, G.scripted_camera));
             m_bScriptedCamera = G.scripted_camera;
         }
     }

@@ -11,14 +11,13 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
-#include <optional>
 
 #include "datablocks/PlaybackDataFile.h"
+#include "engine/SettingNumber.h"
 #include "engine/UiPort.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
-#include "platform/TypedNumber.h"
 #include "platform/WorldUnits.h"
 #include "world/Craft.h"
 #include "world/GlobalState.h"
@@ -352,14 +351,7 @@ int CBRecordData::ReadConfiguration(const std::string& section, const std::strin
         platform::ProfileGetString(section, "Record Rate", "KEY NOT FOUND", platform::ToNativePath(file));
     if (value == "KEY NOT FOUND") return 1;
     // A rate below 1 would never sample: the run would write a recording of nothing.
-    const std::optional<int> rate = platform::ParseTypedWholeNumber(value);
-    if (rate) SetRate(std::clamp(*rate, kMinRate, kMaxRate));
-    if (!rate || GetRate() != *rate) {
-        const std::string shown = value.size() > 40 ? value.substr(0, 40) + "..." : value;
-        LogLine(GetLabel() + ": \"Record Rate\" is \"" + shown + "\", not a whole number of hertz from " +
-                std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) + "; the rate is " +
-                std::to_string(GetRate()));
-    }
+    SetRate(ReadSettingWholeNumber(GetLabel() + ":", "Record Rate", value, kMinRate, kMaxRate, GetRate()));
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/SettingNumber.h"
 #include "platform/ProfileFile.h"
 
 namespace {
@@ -11,14 +12,9 @@ namespace {
 const char kSection[] = "Video Save Options";
 const char kKeyNotFound[] = "KEY NOT FOUND";
 
-// A rate or key-frame interval below 1 would divide by zero or leave the key-frame test
-// undefined; the settings file may hold anything.
-int AtLeastOne(const char* key, int value)
-{
-    if (value >= 1) return value;
-    LogLine(std::string("Video Save Options: ") + key + "=" + std::to_string(value) + " is below 1; 1 is used.");
-    return 1;
-}
+// The options dialog's range, in percent and frames: a rate or key-frame interval below 1 would
+// divide by zero or leave the key-frame test undefined.
+constexpr int kLeast = 1, kMost = 100;
 
 }  // namespace
 
@@ -55,13 +51,11 @@ void CBSaveVideo::ReadGlobalSettings(const std::string& file)
     read("VideoBaseFileName", [&](const std::string& v) { r.BaseName() = v; });
     read("VideoSavePath", [&](const std::string& v) { r.SavePath() = v; });
     read("VideoCompressor", [&](const std::string& v) { r.SelectCompressor(v); });
-    read("VideoCompressionQuality", [&](const std::string& v) { r.Quality() = std::atoi(v.c_str()); });
-    read("VideoKeyFrameRate", [&](const std::string& v) {
-        r.KeyFrameRate() = AtLeastOne("VideoKeyFrameRate", std::atoi(v.c_str()));
-    });
-    read("VideoPlaybackRate", [&](const std::string& v) {
-        r.PlaybackRate() = AtLeastOne("VideoPlaybackRate", std::atoi(v.c_str()));
-    });
+    for (auto [key, field] : {std::pair<const char*, int*>{"VideoCompressionQuality", &r.Quality()},
+                              {"VideoKeyFrameRate", &r.KeyFrameRate()}, {"VideoPlaybackRate", &r.PlaybackRate()}})
+        read(key, [&, key = key, field = field](const std::string& v) {
+            *field = ReadSettingWholeNumber("Video Save Options:", key, v, kLeast, kMost, *field);
+        });
 }
 
 void CBSaveVideo::WriteGlobalSettings(const std::string& file)

@@ -10,17 +10,21 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/SettingNumber.h"
 #include "manager/CodeBlocks.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/StagedFile.h"
+#include "platform/TypedNumber.h"
 #include "platform/WorldUnits.h"
 #include "scene/Terrain.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
+#include "world/SettingLimits.h"
 
 namespace {
 
@@ -40,6 +44,13 @@ constexpr int kMaxCameraType = 4;
 constexpr int kMaxUserDataEntries = 400 - 45;
 // The program's modes, 0 distributed simulation to 5 playback.
 constexpr int kFirstMode = 0, kLastMode = 5;
+// The airport table's rows.
+constexpr int kMaxAirports = sizeof G.ports / sizeof G.ports[0];
+constexpr double kNearPlanePerMile = kNearPlanePerFoot * 5280;
+// Lines drawn wider than this are no line a driver draws; the HUD dialog's largest size.
+constexpr double kMinLineWidth = 0.1, kMaxLineWidth = 20;
+constexpr double kMaxHudSize = 0.0006;
+constexpr double kMaxOrbitFeet = 1e6;
 
 // One key of the file. write gives the text written; read gets the value, or null when the key is
 // absent (most rows then leave their target alone).
@@ -50,23 +61,7 @@ struct SettingKey {
     std::function<void(const std::string* value)> read;
 };
 
-// atoi without its undefined overflow: out-of-range values saturate.
-int ReadInt(const std::string& text)
-{
-    const long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int>(v);
-}
-
 double ReadReal(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
-
-float ToFloat(double v)
-{
-    if (v > FLT_MAX && v <= DBL_MAX) return FLT_MAX;
-    if (v < -FLT_MAX && v >= -DBL_MAX) return -FLT_MAX;
-    return static_cast<float>(v);
-}
 
 std::string Format(const char* format, double v)
 {
@@ -77,32 +72,36 @@ std::string Format(const char* format, double v)
 
 std::string FormatInt(long long v) { return std::to_string(v); }
 
-int Clamp(const char* key, int value, int low, int high)
+// Every number is read within the range the program can use; a value outside it, or text that is
+// not a number, is clamped or refused with a log line (see SettingNumber.h).
+const char kWhere[] = "Global setting";
+
+int ReadWhole(const std::string& key, const std::string& text, int low, int high, int kept, bool refuseOutside = false)
 {
-    const int clamped = value < low ? low : (value > high ? high : value);
-    if (clamped != value)
-        LogLine(std::string("Global setting \"") + key + "\" = " + std::to_string(value) + " is out of range " +
-                std::to_string(low) + ".." + std::to_string(high) + "; " + std::to_string(clamped) + " is used.");
-    return clamped;
+    return ReadSettingWholeNumber(kWhere, key, text, low, high, kept, refuseOutside);
 }
 
-SettingKey Int(const char* section, std::string key, int32_t& target)
+SettingKey Int(const char* section, std::string key, int32_t& target, int low = INT32_MIN, int high = INT32_MAX)
 {
-    return {section, std::move(key), [&target] { return FormatInt(target); },
-            [&target](const std::string* v) { if (v) target = ReadInt(*v); }};
+    return {section, key, [&target] { return FormatInt(target); },
+            [&target, key, low, high](const std::string* v) { if (v) target = ReadWhole(key, *v, low, high, target); }};
 }
 
-// Read as an integer, only the low byte kept.
+// One byte of the structure.
 SettingKey Byte(const char* section, std::string key, uint8_t& target)
 {
-    return {section, std::move(key), [&target] { return FormatInt(target); },
-            [&target](const std::string* v) { if (v) target = static_cast<uint8_t>(ReadInt(*v)); }};
+    return {section, key, [&target] { return FormatInt(target); },
+            [&target, key](const std::string* v) {
+                if (v) target = static_cast<uint8_t>(ReadWhole(key, *v, 0, 255, target));
+            }};
 }
 
-SettingKey Real(const char* section, std::string key, float& target)
+SettingKey Real(const char* section, std::string key, float& target, double low, double high)
 {
-    return {section, std::move(key), [&target] { return Format("%f", target); },
-            [&target](const std::string* v) { if (v) target = ToFloat(ReadReal(*v)); }};
+    return {section, key, [&target] { return Format("%f", target); },
+            [&target, key, low, high](const std::string* v) {
+                if (v) target = static_cast<float>(ReadSettingNumber(kWhere, key, *v, {low, high}, target));
+            }};
 }
 
 // "%g" keeps six significant digits: a longitude typed as -122.38958 would come back -122.39.
@@ -119,17 +118,23 @@ std::string FormatKeepingValue(const char* format, double v)
     return text;
 }
 
-SettingKey Real(const char* section, std::string key, double& target, const char* format = "%f")
+SettingKey Real(const char* section, std::string key, double& target, double low, double high,
+                const char* format = "%f")
 {
-    return {section, std::move(key), [&target, format] { return FormatKeepingValue(format, target); },
-            [&target](const std::string* v) { if (v) target = ReadReal(*v); }};
+    return {section, key, [&target, format] { return FormatKeepingValue(format, target); },
+            [&target, key, low, high](const std::string* v) {
+                if (v) target = ReadSettingNumber(kWhere, key, *v, {low, high}, target);
+            }};
 }
 
 // An integer kept as a real ("%f"), read back truncated toward zero.
-SettingKey IntAsReal(const char* section, std::string key, int32_t& target)
+SettingKey IntAsReal(const char* section, std::string key, int32_t& target, double low = INT32_MIN,
+                     double high = INT32_MAX)
 {
-    return {section, std::move(key), [&target] { return Format("%f", static_cast<double>(target)); },
-            [&target](const std::string* v) { if (v) target = platform::WrapToInt32(ReadReal(*v)); }};
+    return {section, key, [&target] { return Format("%f", static_cast<double>(target)); },
+            [&target, key, low, high](const std::string* v) {
+                if (v) target = static_cast<int32_t>(ReadSettingNumber(kWhere, key, *v, {low, high}, target));
+            }};
 }
 
 // The text each scaled value was last read from, with the value it gave. The two scales of a key
@@ -142,19 +147,29 @@ struct ReadText {
 std::mutex g_readTextMutex;
 std::map<const double*, ReadText> g_readText;
 
-// A real kept in the file as value * writeScale, read back as the file's value * readScale.
-SettingKey Scaled(const char* section, std::string key, double& target, double writeScale, double readScale)
+// A real kept in the file as value * writeScale, read back as the file's value * readScale; the
+// range is the file's.
+SettingKey Scaled(const char* section, std::string key, double& target, double writeScale, double readScale,
+                  double low, double high)
 {
-    return {section, std::move(key),
+    return {section, key,
             [&target, writeScale] {
                 std::lock_guard<std::mutex> lock(g_readTextMutex);
                 auto it = g_readText.find(&target);
                 if (it != g_readText.end() && it->second.value == target) return it->second.text;
                 return Format("%f", target * writeScale);
             },
-            [&target, readScale](const std::string* v) {
+            [&target, readScale, writeScale, key, low, high](const std::string* v) {
                 if (!v) return;
-                target = ReadReal(*v) * readScale;
+                const double kept = target * writeScale;
+                const double read = ReadSettingNumber(kWhere, key, *v, {low, high}, kept);
+                const std::optional<double> typed = platform::ParseTypedNumber(*v);
+                if (!typed || *typed != read) {
+                    // Refused (the value kept) or clamped: the file's text is not what is used.
+                    if (read != kept) target = read * readScale;
+                    return;
+                }
+                target = read * readScale;
                 std::lock_guard<std::mutex> lock(g_readTextMutex);
                 g_readText[&target] = {target, *v};
             }};
@@ -206,101 +221,115 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
     // Another number would show no mode and be saved back: it is refused, the mode kept.
     t.push_back({s, "Start-Up Mode", [] { return FormatInt(G.mode); },
                  [](const std::string* v) {
-                     if (!v) return;
-                     const int mode = ReadInt(*v);
-                     if (mode >= kFirstMode && mode <= kLastMode) {
-                         G.mode = mode;
-                         return;
-                     }
-                     LogLine("Global setting \"Start-Up Mode\" = " + std::to_string(mode) + " is not a mode " +
-                             std::to_string(kFirstMode) + ".." + std::to_string(kLastMode) + "; " +
-                             std::to_string(G.mode) + " is kept.");
+                     if (v) G.mode = ReadWhole("Start-Up Mode", *v, kFirstMode, kLastMode, G.mode, true);
                  }});
     t.push_back(Byte(s, "Playback Loop", G.playback_loop));
     t.push_back({s, "Render: Vehicle Smoothing", [&view] { return FormatInt(view.GetVehicleSmoothing()); },
                  [&view](const std::string* v) {
-                     if (v) view.SetVehicleSmoothing(ReadInt(*v));
+                     if (v)
+                         view.SetVehicleSmoothing(ReadWhole("Render: Vehicle Smoothing", *v, INT32_MIN, INT32_MAX,
+                                                            view.GetVehicleSmoothing()));
                      G.vehicle_smoothing = view.GetVehicleSmoothing();
                  }});
-    t.push_back(Int(s, "Render: Maximum Frame Rate", view.GetMaxFrameRate()));
+    t.push_back(Int(s, "Render: Maximum Frame Rate", view.GetMaxFrameRate(), kMinFrameRate, kMaxFrameRate));
     t.push_back({s, "Render: Antialiasing", [&view] { return FormatInt(view.GetAntialiasing()); },
-                 [&view](const std::string* v) { if (v) view.SetAntialiasing(ReadInt(*v)); }});
+                 [&view](const std::string* v) {
+                     if (v)
+                         view.SetAntialiasing(
+                             ReadWhole("Render: Antialiasing", *v, INT32_MIN, INT32_MAX, view.GetAntialiasing()));
+                 }});
     t.push_back({s, "Minimum Update Period MSec", [&manager] { return FormatInt(manager.GetUpdatePeriod()); },
                  [&manager](const std::string* v) {
                      if (v)
-                         manager.SetUpdatePeriod(
-                             Clamp("Minimum Update Period MSec", ReadInt(*v), kMinUpdatePeriod, kMaxUpdatePeriod));
+                         manager.SetUpdatePeriod(ReadWhole("Minimum Update Period MSec", *v, kMinUpdatePeriod,
+                                                           kMaxUpdatePeriod, manager.GetUpdatePeriod()));
                  }});
 
     s = "Indicators Section";
     t.push_back(Int(s, "Charts Flag", G.charts_flag));
     t.push_back(Int(s, "Flight Path Flag", G.flight_path_flag));
     t.push_back(Int(s, "Wing-Tip Ribbons Flag", G.ribbons_flag));
-    t.push_back(Real(s, "Flight Path Line Width", G.flight_path_width));
-    t.push_back(Real(s, "Ribbons Line Width", G.ribbons_width));
+    t.push_back(Real(s, "Flight Path Line Width", G.flight_path_width, kMinLineWidth, kMaxLineWidth));
+    t.push_back(Real(s, "Ribbons Line Width", G.ribbons_width, kMinLineWidth, kMaxLineWidth));
 
     s = "Initialization Section";
-    t.push_back(Int(s, "Sim/Model Mode Aircraft Type", G.sim_craft_type));
-    t.push_back(Int(s, "Observer Mode Aircraft Type", G.observer_craft_type));
-    t.push_back(Int(s, "Selected Airport", G.selected_port));
+    t.push_back(Int(s, "Sim/Model Mode Aircraft Type", G.sim_craft_type, 0));
+    t.push_back(Int(s, "Observer Mode Aircraft Type", G.observer_craft_type, 0));
+    t.push_back(Int(s, "Selected Airport", G.selected_port, 0, kMaxAirports - 1));
 
     s = "Aircraft State Initialization Section";
     init_state_rec& init = G.init_state;
     t.push_back(Int(s, "Use Intial Aircraft State Flag", init.use));
-    t.push_back(Real(s, "Initial Aircraft Altitude", init.altitude));
-    t.push_back(Real(s, "Initial Aircraft Eng", init.engine));
-    t.push_back(Real(s, "Initial Aircraft U", init.u));
-    t.push_back(Real(s, "Initial Aircraft V", init.v));
-    t.push_back(Real(s, "Initial Aircraft W", init.w));
-    t.push_back(Real(s, "Initial Aircraft Psi", init.psi));
-    t.push_back(Real(s, "Initial Aircraft Theta", init.theta));
-    t.push_back(Real(s, "Initial Aircraft Phi", init.phi));
-    t.push_back(IntAsReal(s, "Initial Aircraft X Offset", init.x_offset));
-    t.push_back(IntAsReal(s, "Initial Aircraft Y Offset", init.y_offset));
+    // The ranges of the aircraft state dialog: feet, feet per second, degrees and the throttle's share.
+    t.push_back(Real(s, "Initial Aircraft Altitude", init.altitude, 0, kMaxInitialAltitude));
+    t.push_back(Real(s, "Initial Aircraft Eng", init.engine, 0, 1));
+    t.push_back(Real(s, "Initial Aircraft U", init.u, 0, kMaxInitialU));
+    t.push_back(Real(s, "Initial Aircraft V", init.v, -kMaxInitialVW, kMaxInitialVW));
+    t.push_back(Real(s, "Initial Aircraft W", init.w, -kMaxInitialVW, kMaxInitialVW));
+    t.push_back(Real(s, "Initial Aircraft Psi", init.psi, -360, 360));
+    t.push_back(Real(s, "Initial Aircraft Theta", init.theta, -90, 90));
+    t.push_back(Real(s, "Initial Aircraft Phi", init.phi, -180, 180));
+    t.push_back(IntAsReal(s, "Initial Aircraft X Offset", init.x_offset, -kMaxInitialOffset, kMaxInitialOffset));
+    t.push_back(IntAsReal(s, "Initial Aircraft Y Offset", init.y_offset, -kMaxInitialOffset, kMaxInitialOffset));
     // Written as an integer, read as a real.
     t.push_back({s, "Use Lat/Long Settings Flag ", [&init] { return FormatInt(init.use_latlon); },
-                 [&init](const std::string* v) { if (v) init.use_latlon = platform::WrapToInt32(ReadReal(*v)); }});
-    t.push_back(Real(s, "Initial Aircraft Longitude", init.longitude, "%g"));
-    t.push_back(Real(s, "Initial Aircraft Latitude", init.latitude, "%g"));
+                 [&init](const std::string* v) {
+                     if (v)
+                         init.use_latlon = static_cast<int32_t>(ReadSettingNumber(
+                             kWhere, "Use Lat/Long Settings Flag ", *v, {INT32_MIN, INT32_MAX}, init.use_latlon));
+                 }});
+    t.push_back(Real(s, "Initial Aircraft Longitude", init.longitude, -180, 180, "%g"));
+    t.push_back(Real(s, "Initial Aircraft Latitude", init.latitude, -90, 90, "%g"));
 
     s = "Camera Section";
     t.push_back({s, "Type", [] { return FormatInt(G.camera_type); },
-                 [](const std::string* v) { if (v) G.camera_type = Clamp("Type", ReadInt(*v), 0, kMaxCameraType); }});
-    t.push_back(Scaled(s, "Azimuth", G.orbit_azimuth, kDegreesPerRadian, 1.0 / kDegreesPerRadian));
-    t.push_back(Scaled(s, "Distance", G.orbit_distance, kFeetPerHeightUnit, kHeightUnitsPerFoot));
-    t.push_back(Scaled(s, "Elevation", G.orbit_elevation, kDegreesPerRadian, 1.0 / kDegreesPerRadian));
+                 [](const std::string* v) { if (v) G.camera_type = ReadWhole("Type", *v, 0, kMaxCameraType, G.camera_type); }});
+    // The orbit turns on without end, and goes out as far as its keys take it; its elevation stops
+    // straight above and below.
+    t.push_back(Scaled(s, "Azimuth", G.orbit_azimuth, kDegreesPerRadian, 1.0 / kDegreesPerRadian, -1e6, 1e6));
+    t.push_back(Scaled(s, "Distance", G.orbit_distance, kFeetPerHeightUnit, kHeightUnitsPerFoot, 1, kMaxOrbitFeet));
+    t.push_back(Scaled(s, "Elevation", G.orbit_elevation, kDegreesPerRadian, 1.0 / kDegreesPerRadian, -90, 90));
     t.push_back(IntAsReal(s, "Pylok X Position Init", G.tower_init[0]));
     t.push_back(IntAsReal(s, "Pylok Y Position Init", G.tower_init[1]));
     t.push_back(IntAsReal(s, "Pylok Z Position Init", G.tower_init[2]));
     t.push_back(IntAsReal(s, "Pylok X Position", G.tower_x));
     t.push_back(IntAsReal(s, "Pylok Y Position", G.tower_y));
     t.push_back(IntAsReal(s, "Pylok Z Position", G.tower_z));
-    t.push_back(Real(s, "Pylok Zoom", G.tower_zoom));
-    t.push_back(Int(s, "Trevo Gain", G.chase_gain));
+    t.push_back(Real(s, "Pylok Zoom", G.tower_zoom, 0, 1));
+    t.push_back(Int(s, "Trevo Gain", G.chase_gain, 0, 10));
 
     s = "Environment Section";
     t.push_back({s, "Resolution",
                  [] { return FormatInt(static_cast<long long>(G.terrain_lod) + G.terrain_lod_extra); },
                  [](const std::string* v) {
                      if (!v) return;
-                     const int n = Clamp("Resolution", ReadInt(*v), 0, kMaxResolution);
+                     const int n = ReadWhole("Resolution", *v, 0, kMaxResolution, G.terrain_lod + G.terrain_lod_extra);
                      G.terrain_lod = n <= 5 ? n : 5;
                      G.terrain_lod_extra = n > 5 ? n - 5 : 0;
                  }});
-    t.push_back(Int(s, "Blending Setting", G.blending));
+    t.push_back(Int(s, "Blending Setting", G.blending, 0, 10));
     t.push_back(Int(s, "Terrain Flag", G.terrain_hidden));
     t.push_back(Int(s, "Smooth Shade Terrain", G.smooth_shading));
     t.push_back(Int(s, "Solid Terrain", G.solid_terrain));
-    t.push_back(Int(s, "Height Exxageration", G.height_exaggeration));
-    t.push_back(Int(s, "Visibility", G.visibility));
-    t.push_back(Real(s, "GlobalPerspectiveNear", G.near_plane, "%g"));
+    t.push_back(Int(s, "Height Exxageration", G.height_exaggeration, 1, 4));
+    t.push_back(Int(s, "Visibility", G.visibility, 0, kMaxVisibilityMiles));
+    // From 0.1 ft to the clipping dialog's 15 miles, and well short of the far plane of the
+    // visibility just read.
+    t.push_back({s, "GlobalPerspectiveNear", [] { return FormatKeepingValue("%g", G.near_plane); },
+                 [](const std::string* v) {
+                     if (!v) return;
+                     const double farPlane = G.visibility * kNearPlanePerMile + 2 * kNearPlanePerMile;
+                     const double high = std::min(kMaxNearPlaneFeet * kNearPlanePerFoot, farPlane / 2);
+                     G.near_plane = ReadSettingNumber(kWhere, "GlobalPerspectiveNear", *v,
+                                                      {kMinNearPlaneFeet * kNearPlanePerFoot, high}, G.near_plane);
+                 }});
     t.push_back(Int(s, "GlobalPerspectiveAutomatic", G.near_plane_auto));
-    t.push_back(Real(s, "Object Scale", G.object_scale, "%g"));
+    t.push_back(Real(s, "Object Scale", G.object_scale, 1, 99, "%g"));
     for (int i = 0; i < 4; ++i)
-        t.push_back(Real(s, "Aircraft Light Position " + std::to_string(i), G.light_position[i]));
+        t.push_back(Real(s, "Aircraft Light Position " + std::to_string(i), G.light_position[i], -1, 1));
     for (int i = 0; i < 4; ++i)
-        t.push_back(Real(s, "Ambient Light Intensity " + std::to_string(i), G.ambient_light[i]));
-    t.push_back(Int(s, "Ambient Light Scale", G.ambient_scale));
+        t.push_back(Real(s, "Ambient Light Intensity " + std::to_string(i), G.ambient_light[i], 0, 1));
+    t.push_back(Int(s, "Ambient Light Scale", G.ambient_scale, -100, 100));
     // After "Render: Vehicle Smoothing", so it wins when both are present.
     t.push_back(Int(s, "Four Normals", G.vehicle_smoothing));
 
@@ -309,32 +338,37 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
                                               "Dead Zone Y Plus",  "Dead Zone Z Minus", "Dead Zone Z Plus",
                                               "Dead Zone R Minus", "Dead Zone R Plus"};
     static const char* const kAxes[4] = {"X", "Y", "Z", "R"};
-    for (int i = 0; i < 8; ++i) t.push_back(Real(s, kDeadZones[i], G.dead_zone[i]));
-    for (int i = 0; i < 4; ++i) t.push_back(Real(s, std::string("Bias ") + kAxes[i], G.axis_bias[i]));
-    for (int i = 0; i < 4; ++i) t.push_back(Real(s, std::string("Scale Factor ") + kAxes[i], G.axis_scale[i]));
-    t.push_back(Real(s, "Trim Step X", G.trim_step[0]));
-    t.push_back(Real(s, "Trim Step Y", G.trim_step[1]));
+    // The joystick dialog's ranges: a dead zone on its side of the centre, the rest in axis units.
+    for (int i = 0; i < 8; ++i) t.push_back(Real(s, kDeadZones[i], G.dead_zone[i], i % 2 ? 0 : -1, i % 2 ? 1 : 0));
+    for (int i = 0; i < 4; ++i) t.push_back(Real(s, std::string("Bias ") + kAxes[i], G.axis_bias[i], -1, 1));
+    for (int i = 0; i < 4; ++i)
+        t.push_back(Real(s, std::string("Scale Factor ") + kAxes[i], G.axis_scale[i], -10, 10));
+    t.push_back(Real(s, "Trim Step X", G.trim_step[0], 0, 0.1));
+    t.push_back(Real(s, "Trim Step Y", G.trim_step[1], 0, 0.1));
     t.push_back(Int(s, "Rudder Mouse", G.rudder_mouse));
     t.push_back(Int(s, "Throttle Mouse", G.throttle_mouse));
     t.push_back(Int(s, "Input Device", G.input_device));
 
     s = "HUD Section";
-    t.push_back(Real(s, "Magnetic Correction", G.magnetic_correction));
-    t.push_back(Real(s, "HUD Line Width", G.hud_line_width));
-    t.push_back(Real(s, "Size", G.hud_size));
-    t.push_back(Int(s, "Position X", G.hud_x));
-    t.push_back(Int(s, "Position Y", G.hud_y));
-    t.push_back(Real(s, "Size Pilot", G.hud_size_pilot));
-    t.push_back(Int(s, "Position Pilot X", G.hud_x_pilot));
-    t.push_back(Int(s, "Position Pilot Y", G.hud_y_pilot));
+    // The HUD dialogs' ranges.
+    t.push_back(Real(s, "Magnetic Correction", G.magnetic_correction, -180, 180));
+    t.push_back(Real(s, "HUD Line Width", G.hud_line_width, kMinLineWidth, kMaxLineWidth));
+    t.push_back(Real(s, "Size", G.hud_size, 0, kMaxHudSize));
+    t.push_back(Int(s, "Position X", G.hud_x, -100, 100));
+    t.push_back(Int(s, "Position Y", G.hud_y, -100, 100));
+    t.push_back(Real(s, "Size Pilot", G.hud_size_pilot, 0, kMaxHudSize));
+    t.push_back(Int(s, "Position Pilot X", G.hud_x_pilot, -100, 100));
+    t.push_back(Int(s, "Position Pilot Y", G.hud_y_pilot, -100, 100));
     t.push_back(Int(s, "Show Waterline", G.show_waterline));
-    t.push_back(Int(s, "Waterline Offset", G.waterline_offset));
-    t.push_back(Int(s, "Piper Offset", G.piper_offset));
-    t.push_back(Int(s, "Pitch Ladder Offset", G.ladder_offset));
-    for (int i = 0; i < 4; ++i) t.push_back(Real(s, "Color " + std::to_string(i), G.hud_color[i]));
+    t.push_back(Int(s, "Waterline Offset", G.waterline_offset, -5000, 5000));
+    t.push_back(Int(s, "Piper Offset", G.piper_offset, -5000, 5000));
+    t.push_back(Int(s, "Pitch Ladder Offset", G.ladder_offset, -5000, 5000));
+    for (int i = 0; i < 4; ++i) t.push_back(Real(s, "Color " + std::to_string(i), G.hud_color[i], 0, 1));
     t.push_back({s, "Number User Data Entries", [] { return FormatInt(G.n_user_data); },
                  [](const std::string* v) {
-                     if (v) G.n_user_data = Clamp("Number User Data Entries", ReadInt(*v), 0, kMaxUserDataEntries);
+                     if (v)
+                         G.n_user_data =
+                             ReadWhole("Number User Data Entries", *v, 0, kMaxUserDataEntries, G.n_user_data);
                  }});
     return t;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/MessageReporter.h"
+#include "engine/SettingNumber.h"
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
 #include "platform/WorldUnits.h"
@@ -195,12 +196,16 @@ void CBEnvironment::PreReadConfiguration(const std::string& section, const std::
 {
     const std::string path = platform::ToNativePath(file);
     std::string value = platform::ProfileGetString(section, "Accelerations", kKeyNotFound, path);
+    const std::string where = GetLabel() + ":";
     if (value != kKeyNotFound) {
-        G.sim_input_accelerations = std::atoi(value.c_str());
+        G.sim_input_accelerations =
+            ReadSettingWholeNumber(where, "Accelerations", value, INT32_MIN, INT32_MAX, G.sim_input_accelerations);
         m_bAccelerations = G.sim_input_accelerations;
     }
     value = platform::ProfileGetString(section, "AddInitialAltitudeToZPositions", kKeyNotFound, path);
-    if (value != kKeyNotFound) m_bAddInitialAltitude = std::atoi(value.c_str());
+    if (value != kKeyNotFound)
+        m_bAddInitialAltitude = ReadSettingWholeNumber(where, "AddInitialAltitudeToZPositions", value, INT32_MIN,
+                                                       INT32_MAX, m_bAddInitialAltitude);
     SetInputNames();
 }
 

@@ -1,6 +1,7 @@
 #include "world/NetworkConfigDlg.h"
 
 #include "engine/MessageReporter.h"
+#include "engine/SettingNumber.h"
 #include "platform/MulticastSocket.h"
 #include "platform/ProfileFile.h"
 #include "platform/TypedNumber.h"
@@ -11,6 +12,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +55,7 @@ std::string FormatG(double value)
 constexpr double kShortestExpiration = 0.1;
 constexpr double kLongestExpiration = 3600.0;
 
-// Seconds as typed or stored -> G.expiration_time in milliseconds, kept within range. A value that
+// Seconds as typed -> G.expiration_time in milliseconds, kept within range. A value that
 // is no number leaves the time as it was; both it and a value out of range are logged.
 void TakeExpirationTime(const std::string& field, const std::string& text)
 {
@@ -67,21 +69,6 @@ void TakeExpirationTime(const std::string& field, const std::string& text)
     if (kept != *seconds)
         LogLine(field + ": " + FormatG(*seconds) + " s is outside " + FormatG(kShortestExpiration) + " to " +
                 FormatG(kLongestExpiration) + " s; it is " + FormatG(kept) + " s");
-}
-
-// "Network:RemoteCraftLimit" -> G.remote_craft_limit; a value that is no whole number in range is
-// logged and leaves the limit as it was.
-void ReadRemoteCraftLimit(const std::string& text)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (end == text.c_str() || (end && *end) || value < 1 || value > kLargestRemoteCraftLimit) {
-        LogLine("Network:RemoteCraftLimit \"" + text + "\" is not a whole number from 1 to " +
-                std::to_string(kLargestRemoteCraftLimit) + "; the limit stays " + std::to_string(G.remote_craft_limit));
-        return;
-    }
-    G.remote_craft_limit = static_cast<int32_t>(value);
 }
 
 void CopyNetworkHandle(const std::string& id)
@@ -185,33 +172,49 @@ void CNetworkConfigDlg::ReadSettings(const std::string& file)
         m_entries.push_back(value.substr(0, kEntryLength));
     }
 
-    std::string expiration = read(NetworkKey("ExpirationTime"));
-    if (expiration != kMissing) TakeExpirationTime(NetworkKey("ExpirationTime"), expiration);
+    const char* const where = "Network settings:";
+    const std::string expiration = read(NetworkKey("ExpirationTime"));
+    if (expiration != kMissing)
+        G.expiration_time = static_cast<int32_t>(std::lround(
+            ReadSettingNumber(where, NetworkKey("ExpirationTime"), expiration,
+                              {kShortestExpiration, kLongestExpiration}, G.expiration_time / 1000.0) * 1000.0));
+    // A limit beyond the budget is refused rather than brought to it: the station keeps its own.
     const std::string limit = read(NetworkKey("RemoteCraftLimit"));
-    if (limit != kMissing) ReadRemoteCraftLimit(limit);
+    if (limit != kMissing)
+        G.remote_craft_limit = ReadSettingWholeNumber(where, NetworkKey("RemoteCraftLimit"), limit, 1,
+                                                      kLargestRemoteCraftLimit, G.remote_craft_limit, true);
 
     NetworkCaptionStyle& style = m_session->CaptionStyle();
+    // The caption dialog's ranges.
     std::string color = read(CaptionKey("ColorText"));
     if (color != kMissing) {
-        // "r:g:b"; a missing part reads 0.
+        // "r:g:b", each 0 to 255; a missing part reads 0.
         int parts[3] = {0, 0, 0};
         std::size_t start = 0;
         for (int i = 0; i < 3 && start <= color.size(); ++i) {
             std::size_t colon = color.find(':', start);
-            parts[i] = std::atoi(color.substr(start, colon == std::string::npos ? std::string::npos : colon - start).c_str());
+            const std::string part = color.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+            const int kept = platform::WrapToInt32(style.color[i] * 255.0);
+            parts[i] = ReadSettingWholeNumber(where, CaptionKey("ColorText") + " part " + std::to_string(i + 1), part, 0,
+                                              255, kept);
             if (colon == std::string::npos) break;
             start = colon + 1;
         }
         for (int i = 0; i < 3; ++i) style.color[i] = static_cast<float>(parts[i]) / 255.0f;
     }
+    auto whole = [&](const char* name, int& field, int low, int high) {
+        const std::string value = read(CaptionKey(name));
+        if (value != kMissing) field = ReadSettingWholeNumber(where, CaptionKey(name), value, low, high, field);
+    };
+    const std::string scale = read(CaptionKey("Scale"));
+    if (scale != kMissing) style.scale = ReadSettingNumber(where, CaptionKey("Scale"), scale, {0, 10}, style.scale);
+    whole("FontSize", style.font_size, 1, 200);
     std::string value;
-    if ((value = read(CaptionKey("Scale"))) != kMissing) style.scale = std::atof(value.c_str());
-    if ((value = read(CaptionKey("FontSize"))) != kMissing) style.font_size = std::atoi(value.c_str());
     if ((value = read(CaptionKey("FontName"))) != kMissing) style.font_name = value;
-    if ((value = read(CaptionKey("HorizantalPosition"))) != kMissing) style.horizontal_position = std::atoi(value.c_str());
-    if ((value = read(CaptionKey("SpacingVertical"))) != kMissing) style.spacing_vertical = std::atoi(value.c_str());
-    if ((value = read(CaptionKey("VerticalPosition"))) != kMissing) style.vertical_position = std::atoi(value.c_str());
-    if ((value = read(CaptionKey("RenderingEnabled"))) != kMissing) style.rendering_enabled = std::atoi(value.c_str());
+    whole("HorizantalPosition", style.horizontal_position, 0, 100);
+    whole("SpacingVertical", style.spacing_vertical, INT32_MIN, INT32_MAX);
+    whole("VerticalPosition", style.vertical_position, 0, 100);
+    whole("RenderingEnabled", style.rendering_enabled, INT32_MIN, INT32_MAX);
     m_session->ApplyCaptionStyle();
 }
 

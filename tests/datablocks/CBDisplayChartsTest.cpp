@@ -98,6 +98,8 @@ TEST_F(DisplayChartsTest, KeysOutOfRangeAreKeptInRangeAndLogged)
         {"X Window Size=-2147483648\n", 1, 10, -10, 36, true},
         {"X Window Size=99999999999\n", 100000, 10, -10, 36, true},
         {"X Window Size=lots\n", 100, 10, -10, 36, true},
+        {"X Window Size=2.5\n", 100, 10, -10, 36, true},
+        {"Line Width:1=thick\nMarker Step:1=\n", 100, 10, -10, 36, true},
         {"Y Axis Maximum:1=inf\nY Axis Minimum:1=nan\n", 100, 10, -10, 36, true},
         {"Y Axis Maximum:1=1e308\nY Axis Minimum:1=-2.5\n", 100, 1e308, -2.5, 36, false},
         {"Title:1=" + longTitle + "\n", 100, 10, -10, 256, true},

@@ -159,6 +159,33 @@ TEST_F(PlaybackBlockTest, ConfigurationKeysRoundTrip)
     EXPECT_NE(ui.boxes[0].text.find("Error encountered while loading the playback initialization file"), std::string::npos);
 }
 
+// Numbers an entity cannot use are brought into range or refused, each with one log line.
+TEST_F(PlaybackBlockTest, EntityNumbersOutOfRangeAreClampedWithOneLogLine)
+{
+    const std::string file = dir.Write("Bad.ply.ini", "[PlayEntity 1 ]\n"
+                                                      "Entity:1:Transparency (%)=1e308\n"
+                                                      "Entity:1:Caption:FontSize=0\n"
+                                                      "Entity:1:Caption:Scale=nan\n"
+                                                      "Entity:1:Caption:ColorText=300:20:x\n");
+    CBPlayBack b(nullptr, &clock);
+    CMessageWindowHistory::Instance().Clear();
+    for (int load = 0; load < 2; ++load) b.LoadSection("PlayEntity 1 ", file, 1);
+    ASSERT_EQ(b.m_entities.size(), 1u);
+    CPlaybackEntity& e = b.m_entities[0];
+    EXPECT_EQ(e.Transparency, 1.0);
+    EXPECT_EQ(e.Caption.FontSize(), 1);
+    EXPECT_EQ(e.Caption.Scale(), CEntityCaption().Scale());
+    EXPECT_EQ(e.Caption.GetColor() & 0xFFFFFFu, 0x0014FFu);
+    const std::string log = CMessageWindowHistory::Instance().Text();
+    for (const char* said : {"\"Entity:1:Transparency (%)\" is \"1e308\", not a number from 0 to 1; 1 is used",
+                             "\"Entity:1:Caption:FontSize\" is \"0\", not a whole number from 1 to 200; 1 is used",
+                             "\"Entity:1:Caption:Scale\" is \"nan\"", "part 1\" is \"300\"", "part 3\" is \"x\""}) {
+        const size_t at = log.find(said);
+        EXPECT_NE(at, std::string::npos) << said << "\n" << log;
+        EXPECT_EQ(log.find(said, at + 1), std::string::npos) << said << "\n" << log;
+    }
+}
+
 TEST_F(PlaybackBlockTest, LoopAndEnds)
 {
     CBPlayBack b(nullptr, &clock);

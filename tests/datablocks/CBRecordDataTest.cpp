@@ -153,10 +153,16 @@ TEST_F(RecordDataTest, ARecordRateItCannotSampleAtIsCorrectedWithOneLogLine)
         CMessageWindowHistory::Instance().Clear();
         const std::string file =
             dir.Write("rate" + std::to_string(++n) + ".sim.ini", std::string("[Block 5 ]\nRecord Rate=") + c.value + "\n");
-        EXPECT_EQ(recorder.ReadConfiguration("Block 5 ", file, 0), 1);
-        EXPECT_EQ(recorder.GetRate(), c.rate);
+        // Read at load and again at START: said once.
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(recorder.ReadConfiguration("Block 5 ", file, 0), 1);
+            EXPECT_EQ(recorder.GetRate(), c.rate);
+        }
         const std::string log = CMessageWindowHistory::Instance().Text();
-        EXPECT_EQ(log.find("\"Record Rate\" is \"" + std::string(c.value) + "\"") != std::string::npos, c.logged) << log;
+        const std::string line = "\"Record Rate\" is \"" + std::string(c.value) + "\"";
+        const size_t first = log.find(line);
+        EXPECT_EQ(first != std::string::npos, c.logged) << log;
+        if (first != std::string::npos) EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
     }
 }
 

@@ -99,11 +99,13 @@ TEST_F(SaveVideoTest, SettingsRoundTripAndBadNumbersNeverReachTheRecorder)
         const char* value;
         int rate, keyFrames;
     } cases[] = {{"VideoPlaybackRate", "0", 1, 7}, {"VideoPlaybackRate", "-3", 1, 7},
-                 {"VideoKeyFrameRate", "0", 25, 1}, {"VideoKeyFrameRate", "x", 25, 1}};
+                 {"VideoKeyFrameRate", "0", 25, 1}, {"VideoKeyFrameRate", "x", 25, 7}};  // not a number: kept
     for (const Case& c : cases) {
         platform::ProfileWriteString("Video Save Options", "VideoPlaybackRate", "25", file);
         platform::ProfileWriteString("Video Save Options", "VideoKeyFrameRate", "7", file);
         platform::ProfileWriteString("Video Save Options", c.key, c.value, file);
+        o.PlaybackRate() = 25;
+        o.KeyFrameRate() = 7;
         other.ReadGlobalSettings(file);
         EXPECT_EQ(o.PlaybackRate(), c.rate) << c.key << "=" << c.value;
         EXPECT_EQ(o.KeyFrameRate(), c.keyFrames) << c.key << "=" << c.value;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 #include "platform/Paths.h"
 #include "support/FileSizeLimit.h"
 #include "support/ManagerSettingsFixture.h"
+#include "world/SettingLimits.h"
 
 using testsupport::ScratchDir;
 
@@ -75,7 +78,7 @@ void SetEverything(CCodeBlocks& manager, CViewSettingsRecord& view)
     G.orbit_elevation = -0.25;
     G.tower_init[1] = 777;
     G.tower_x = -123456;
-    G.tower_zoom = 2.5;
+    G.tower_zoom = 0.75;
     G.chase_gain = 7;
     G.terrain_lod = 5;
     G.terrain_lod_extra = 2;
@@ -138,7 +141,7 @@ TEST_F(GlobalSettings, SaveLoadSaveIsByteIdenticalAndRestoresEveryValue)
     EXPECT_NEAR(G.orbit_elevation, -0.25, 1e-6);
     EXPECT_EQ(G.tower_init[1], 777);
     EXPECT_EQ(G.tower_x, -123456);
-    EXPECT_EQ(G.tower_zoom, 2.5);
+    EXPECT_EQ(G.tower_zoom, 0.75);
     EXPECT_EQ(G.chase_gain, 7);
     EXPECT_EQ(G.terrain_lod, 5);
     EXPECT_EQ(G.terrain_lod_extra, 2);
@@ -273,7 +276,7 @@ TEST_F(GlobalSettings, ValuesAreConvertedAndCutAsStored)
         {"[General Section]\nNetwork Handle=0123456789012345678901234567890123456789\n",
          [] { EXPECT_EQ(std::string(G.network_handle), "0123456789012345678901234567890"); }},
         {"[General Section]\nPlayback Loop=257\nFeet to Longitiude Correction=-1\n",
-         [] { EXPECT_EQ(G.playback_loop, 1); EXPECT_EQ(G.feet_to_longitude, 255); }},
+         [] { EXPECT_EQ(G.playback_loop, 255); EXPECT_EQ(G.feet_to_longitude, 0); }},
         {"[General Section]\nRender: Antialiasing=7\n", [this] { EXPECT_EQ(view.antialiasing, 1); }},
         {"[Camera Section]\nPylok Y Position=-99.99\nAzimuth=90\n",
          [] { EXPECT_EQ(G.tower_y, -99); EXPECT_NEAR(G.orbit_azimuth, 1.5707963, 1e-6); }},
@@ -318,6 +321,66 @@ TEST_F(GlobalSettings, UnusableValuesAreClampedWithALogLine)
     EXPECT_EQ(Count("Global setting \"Start-Up Mode\""), 3);
     ASSERT_EQ(manager.SaveSettings(dir.File("saved.ini")), 1);
     EXPECT_EQ(platform::ProfileGetString("General Section", "Start-Up Mode", "", dir.File("saved.ini")), "5");
+}
+
+TEST_F(GlobalSettings, ValuesTheProgramCannotUseAreClampedOrRefusedWithOneLogLineARun)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        std::function<double()> read;
+        double used;
+        const char* said;  // the end of the log line
+    };
+    const double nearestNearPlane = kMinNearPlaneFeet * kNearPlanePerFoot;
+    const Case cases[] = {
+        {"General Section", "Render: Maximum Frame Rate", "0", [this] { return view.maxFrameRate; }, 1, "; 1 is used"},
+        {"General Section", "Render: Maximum Frame Rate", "-5", [this] { return view.maxFrameRate; }, 1, "; 1 is used"},
+        {"General Section", "Render: Maximum Frame Rate", "2147483647", [this] { return view.maxFrameRate; }, 100,
+         "not a whole number from 1 to 100; 100 is used"},
+        {"General Section", "Render: Maximum Frame Rate", "60", [this] { return view.maxFrameRate; }, 60, nullptr},
+        {"General Section", "Start-Up Mode", "x", [] { return G.mode; }, 2, "; 2 is kept"},
+        {"General Section", "Start-Up Mode", "", [] { return G.mode; }, 2, "; 2 is kept"},
+        {"General Section", "Start-Up Mode", "3.5", [] { return G.mode; }, 2, "; 2 is kept"},
+        {"General Section", "Start-Up Mode", "7", [] { return G.mode; }, 2, "; 2 is kept"},
+        {"Aircraft State Initialization Section", "Initial Aircraft Altitude", "1e308",
+         [] { return G.init_state.altitude; }, 100000, "; 100000 is used"},
+        {"Aircraft State Initialization Section", "Initial Aircraft Altitude", "nan",
+         [] { return G.init_state.altitude; }, 5000, "; 5000 is kept"},
+        {"Environment Section", "Visibility", "-3", [] { return G.visibility; }, 0, "; 0 is used"},
+        {"Environment Section", "Visibility", "5000", [] { return G.visibility; }, 200, "; 200 is used"},
+        {"Initialization Section", "Selected Airport", "2147483647", [] { return G.selected_port; }, 39,
+         "; 39 is used"},
+        {"Initialization Section", "Selected Airport", "-7", [] { return G.selected_port; }, 0, "; 0 is used"},
+        {"Environment Section", "Object Scale", "1e308", [] { return G.object_scale; }, 99, "; 99 is used"},
+        {"Environment Section", "GlobalPerspectiveNear", "-1", [] { return G.near_plane; }, nearestNearPlane,
+         " is used"},
+        {"Environment Section", "GlobalPerspectiveNear", "0.5", [] { return G.near_plane; }, 0.5, nullptr},
+        {"Aircraft State Initialization Section", "Initial Aircraft X Offset", "1e300",
+         [] { return G.init_state.x_offset; }, 200000, "; 200000 is used"},
+        {"Camera Section", "Distance", "1e300", [] { return G.orbit_distance; }, 1e6 * 26.91521512,
+         "; 1000000 is used"},
+        {"Camera Section", "Distance", "ten", [] { return G.orbit_distance; }, 1345.760756, "is kept"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string setting = std::string(c.key) + "=" + c.value;
+        SCOPED_TRACE(setting);
+        zephro_init_defaults();
+        view.maxFrameRate = 30;
+        CMessageWindowHistory::Instance().Clear();
+        const std::string file = dir.Write("bad" + std::to_string(++n) + ".ini",
+                                           "[" + std::string(c.section) + "]\n" + setting + "\n");
+        // Read at start-up and again when the settings are loaded anew: said once.
+        for (int load = 0; load < 2; ++load) manager.LoadSettings(file, 0);
+        EXPECT_NEAR(c.read(), c.used, 1e-9 * std::max(1.0, std::fabs(c.used)));
+        const std::string line = std::string("Global setting \"") + c.key + "\" is \"" + c.value + "\"";
+        EXPECT_EQ(Count(line), c.said ? 1 : 0) << History();
+        if (c.said) {
+            EXPECT_NE(History().find(c.said), std::string::npos) << History();
+        }
+    }
 }
 
 TEST_F(GlobalSettings, EmptyOrMissingFileChangesNothing)

@@ -189,7 +189,8 @@ TEST_F(NetworkConfigDlgTest, TheExpirationTimeStaysInRange)
             }
             EXPECT_EQ(G.expiration_time, c.kept) << (typed ? "typed" : "read");
             const std::string log = CMessageWindowHistory::Instance().Text();
-            EXPECT_EQ(log.find(typed ? "Network time-out: " : "Network:ExpirationTime: ") != std::string::npos, c.logged)
+            EXPECT_EQ(log.find(typed ? "Network time-out: " : "\"Network:ExpirationTime\" is ") != std::string::npos,
+                      c.logged)
                 << log;
         }
     }

@@ -21,16 +21,23 @@
 #include "engine/MessageReporter.h"
 #include "platform/TypedNumber.h"
 #include "shell/dialogs/ModelessDialog.h"
+#include "world/SettingLimits.h"
 
 namespace {
 
 enum Slider : int { kAltitude, kU, kV, kW, kPsi, kTheta, kPhi, kThrottle, kX, kY, kSliderCount };
 
 const AircraftStateSlider kSliders[kSliderCount] = {
-    {"Altitude", 0, 100000},  {"u", 0, 2000},        {"v", -1000, 1000},
-    {"w", -1000, 1000},       {"psi", 0, 359},       {"theta", -90, 90},
-    {"phi", -180, 180},       {"Throttle (%)", 0, 100}, {"X", -200000, 200000},
-    {"Y", -200000, 200000},
+    {"Altitude", 0, kMaxInitialAltitude},
+    {"u", 0, kMaxInitialU},
+    {"v", -kMaxInitialVW, kMaxInitialVW},
+    {"w", -kMaxInitialVW, kMaxInitialVW},
+    {"psi", 0, 359},
+    {"theta", -90, 90},
+    {"phi", -180, 180},
+    {"Throttle (%)", 0, 100},
+    {"X", -kMaxInitialOffset, kMaxInitialOffset},
+    {"Y", -kMaxInitialOffset, kMaxInitialOffset},
 };
 
 bool FromTop(int i)

@@ -15,6 +15,7 @@
 #include "manager/CodeBlocks.h"
 #include "shell/dialogs/ModelessDialog.h"
 #include "shell/SkerrowView.h"
+#include "world/SettingLimits.h"
 
 std::string DynamicsPeriodText(int periodMs)
 {
@@ -55,7 +56,7 @@ CRenderOptionsDlg::CRenderOptionsDlg(QWidget* parent, CCodeBlocks* blocks) : QDi
 
     auto* rateBox = new QGroupBox(QStringLiteral("Maximum Frame Update Rate"), this);
     auto* rateRow = new QHBoxLayout(rateBox);
-    m_pRate = NewHorizontalSlider(1, 100, rateBox);
+    m_pRate = NewHorizontalSlider(kMinFrameRate, kMaxFrameRate, rateBox);
     m_pRateText = new QLabel(rateBox);
     m_pRateText->setMinimumWidth(30);
     rateRow->addWidget(m_pRate);

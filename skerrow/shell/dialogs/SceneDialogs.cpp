@@ -20,6 +20,7 @@
 #include "shell/dialogs/ColourButton.h"
 #include "shell/dialogs/SceneSettingsModel.h"
 #include "world/GlobalState.h"
+#include "world/SettingLimits.h"
 
 namespace {
 
@@ -336,7 +337,7 @@ void CVisibilityDlg::BuildWindow(QDialog& window)
     window.setWindowTitle(QStringLiteral("Visibility"));
     FitWindowTitle(window);
     auto* layout = new QVBoxLayout(&window);
-    auto* slider = Add(kIdcVisibility, VerticalSlider(&window, 0, 200));
+    auto* slider = Add(kIdcVisibility, VerticalSlider(&window, 0, kMaxVisibilityMiles));
     slider->setToolTip(QStringLiteral("How far the scene reaches: up for farther, down for nearer"));
     auto* label = Add(kIdcVisibilityValue, new QLabel(&window));
     layout->addLayout(SliderColumn(&window, QStringLiteral("Visibility"), slider, label));

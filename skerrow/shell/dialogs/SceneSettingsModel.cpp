@@ -171,7 +171,7 @@ double ClipNearEntered(const std::string& text)
         LogLine(platform::RefusedEntryText("Near clipping plane", text, std::string(shown) + " ft"));
         return kept;
     }
-    const double feet = std::clamp(*typed, 0.1, 79200.0);
+    const double feet = std::clamp(*typed, kMinNearPlaneFeet, kMaxNearPlaneFeet);
     G.near_plane = feet * kNearPlanePerFoot;
     return feet;
 }

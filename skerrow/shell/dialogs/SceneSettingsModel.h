@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "world/SettingLimits.h"
+
 // Control ids.
 enum SceneDialogControl : int {
     kIdcClose = 1,
@@ -71,8 +73,6 @@ void SetAmbientColorRef(uint32_t colorRef);
 
 // ---- Clipping near ----
 constexpr int kClipNearSteps = 135;  // truncate(ln(792000) * 10)
-constexpr double kNearPlanePerFoot = 0.841100472;
-constexpr double kFeetPerNearPlane = 1.188918604;
 double NearPlaneFeet();
 int ClipNearPosition(double feet);
 // Slider moved: writes G.near_plane and returns the distance in feet.
