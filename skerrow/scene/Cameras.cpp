@@ -95,13 +95,16 @@ bool KeepAboveGround(camera_rec* camera)
 
 // A camera on a crashed craft stands back from its explosion, twice as far as the fire and smoke
 // reach: inside them it would see a wall of smoke or the burnt ground around it and nothing else,
-// and from their edge they would fill the view. It keeps its bearing from the wreck and its
-// height. True when it had to move.
+// and from their edge they would fill the view. A camera high over the wreck stands back further,
+// beyond twice its height from the burnt ground's edge, so that it does not look down onto the
+// ground filled with it. It keeps its bearing from the wreck and its height. True when it had to
+// move.
 bool StandBackFromTheWreck(const craft* rec, camera_rec* camera)
 {
     const double reach = zephro_explosion_reach(*rec);
     if (!(reach > 0.0)) return false;
-    const double want = kWreckStandOff * reach;
+    const double height = Delta(camera->z, rec->explosion.z);
+    const double want = std::max(kWreckStandOff * reach, reach + 2.0 * height);
     Sight s = SightOf(rec, camera);
     double along = std::hypot(s.east, s.north);
     if (along >= want) return false;
@@ -135,8 +138,9 @@ void LookAtTheCraft(const craft* rec, camera_rec* camera)
 // the craft the near plane follows.
 double Settle(const craft* rec, camera_rec* camera, double distance)
 {
+    bool raised = KeepAboveGround(camera);
     const bool backed = StandBackFromTheWreck(rec, camera);
-    const bool raised = KeepAboveGround(camera);
+    if (backed) raised = KeepAboveGround(camera) || raised;
     if (!backed && !raised) return distance;
     LookAtTheCraft(rec, camera);
     return SightOf(rec, camera).distance;

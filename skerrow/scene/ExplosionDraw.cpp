@@ -229,13 +229,11 @@ bool EyeInFlash(const craft& c, const Origin& o, const Eye& eye, int64_t base)
 
 double zephro_explosion_reach(const craft& c)
 {
-    if (!(c.status & kStatusExploding)) return 0.0;
     const explosion_rec& e = c.explosion;
-    double reach = 0.0;
-    if (e.effects & kExplosionBlast) reach = std::max(reach, FireExtent(e, 0).radius);
-    if (e.effects & kExplosionFlash) reach = std::max(reach, FireExtent(e, 1).radius);
-    if (e.effects & kExplosionSmoke) reach = std::max(reach, SmokeExtent(e).radius);
-    return reach;
+    if (!(c.status & kStatusExploding) || !(e.effects & (kExplosionBlast | kExplosionFlash | kExplosionSmoke))) return 0.0;
+    // The fire of the first kind, settled flat on the ground, is the widest while it lies there;
+    // the reach keeps its width after it, so that what stays outside does not close in on the smoke.
+    return std::max(FireExtent(e, 0).radius, SmokeExtent(e).radius);
 }
 
 void zephro_explosions_draw()

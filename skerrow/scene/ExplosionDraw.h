@@ -7,8 +7,9 @@ struct craft;
 
 void zephro_explosions_draw();
 
-// How far the fire and smoke of an exploding craft reach sideways from its origin this frame
-// (world units, true east-west); 0 when it is not exploding or they are out.
+// How far the fire and smoke of an exploding craft reach sideways from its origin (world units,
+// true east-west): the width of its settled fire, or of its smoke when that spreads wider; 0 when
+// it is not exploding or they are out.
 double zephro_explosion_reach(const craft& c);
 
 // The constant tables of the drawing (int32): flash ring radius and height, fire rise of the

@@ -421,8 +421,8 @@ TEST_F(CamerasTest, EntityDatabaseSelectsCamerasThroughItsHooks)
 
 // A crashed craft's fire has settled into a disc some 960 ft across and its smoke rises: every
 // outside camera, however near its own rule would put it (the tower moved onto the wreck
-// included), stands twice as far from the crash point as they reach, keeps its side of it, and
-// looks at it.
+// included), stands twice as far from the crash point as they reach, further when it is high over
+// it, keeps its side of it, and looks at it.
 TEST_F(CamerasTest, CamerasOnAWreckStandOutsideItsFireAndSmokeAndLookAtIt)
 {
     plane.status = static_cast<int16_t>(kStatusLocal | kStatusExploding);
@@ -451,15 +451,21 @@ TEST_F(CamerasTest, CamerasOnAWreckStandOutsideItsFireAndSmokeAndLookAtIt)
              zephro_tower_to_craft();
              zephro_tower_update(G.view_craft, &G.eye, &G.hud_data);
          }},
+        {"tower high over the wreck", [] {
+             const craft* c = G.view_craft;
+             zephro_tower_set_start(c->Ipos_X, c->Ipos_Y - 2691, static_cast<int32_t>(c->Ipos_Z + 1000 * kFoot));
+             zephro_tower_update(G.view_craft, &G.eye, &G.hud_data);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.select();
         const double east = (static_cast<double>(G.eye.x) - e.x) * plane.coslat, north = static_cast<double>(G.eye.y) - e.y;
-        EXPECT_GE(std::hypot(east, north), 2.0 * reach - 2.0);
+        const double up = static_cast<double>(G.eye.z) - e.z;
+        // Outside twice the reach, and from high up beyond twice the height from its edge.
+        EXPECT_GE(std::hypot(east, north), std::max(2.0 * reach, reach + 2.0 * up) - 2.0);
         EXPECT_LT(north, 0.0);  // south of the wreck, as each of them starts
         // Looking at it: the heading turns north and the pitch down to the crash point.
-        const double up = static_cast<double>(G.eye.z) - e.z;
         EXPECT_NEAR(G.eye.rot_z / 10430.37835, -std::atan2(-east, -north), 1e-3);
         EXPECT_NEAR(G.eye.rot_x / 10430.37835, std::atan2(-up, std::hypot(east, north)), 1e-3);
         ExpectAttitudeMatchesAngles();
