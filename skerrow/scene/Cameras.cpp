@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/WorldUnits.h"
+#include "scene/ExplosionDraw.h"
 #include "scene/Terrain.h"
 #include "world/CBEnvironment.h"
 #include "world/Craft.h"
@@ -23,6 +24,8 @@ constexpr double kChaseMin = 1345.0;            // 50 ft
 constexpr double kChaseMax = 53830.0;           // 2,000 ft
 constexpr double kSlowSpeed = 942.0325292;      // 35 ft/s
 constexpr double kTowerStep = 2691.521512;      // 100 ft
+constexpr double kGroundMargin = 20.0 * kUnitsPerFoot;  // no outside camera is lower over the ground under it
+constexpr double kWreckStandOff = 2.0;          // times the reach of a wreck's fire and smoke
 
 camera_state StartState()
 {
@@ -63,6 +66,84 @@ void FinishCamera(camera_rec* camera, double distance)
         near = std::max(std::min(near, clearance * 0.03125 * 0.5), floor);
     }
     G.near_plane = near;
+}
+
+// Where the camera stands from the craft: east (true units), north, up; and its distance.
+struct Sight {
+    double east, north, up, distance;
+};
+
+Sight SightOf(const craft* rec, const camera_rec* camera)
+{
+    Sight s{Delta(camera->x, rec->Ipos_X) * rec->coslat, Delta(camera->y, rec->Ipos_Y), Delta(camera->z, rec->Ipos_Z), 0.0};
+    s.distance = std::sqrt(s.east * s.east + s.north * s.north + s.up * s.up);
+    return s;
+}
+
+// Keeps an outside camera clear of the terrain under the camera itself: the floors each camera
+// keeps over the ground under the craft leave it inside a hill that rises between them. True when
+// it had to rise.
+bool KeepAboveGround(camera_rec* camera)
+{
+    terrain_point ground{};
+    if (!zephro_terrain_height_at(static_cast<uint32_t>(camera->x), static_cast<uint32_t>(camera->y), &ground)) return false;
+    const double floor = ground.ground_height + kGroundMargin;
+    if (camera->z >= floor) return false;
+    camera->z = WrapToInt32(floor);
+    return true;
+}
+
+// A camera on a crashed craft stands back from its explosion, twice as far as the fire and smoke
+// reach: inside them it would see a wall of smoke or the burnt ground around it and nothing else,
+// and from their edge they would fill the view. A camera high over the wreck stands back further,
+// beyond twice its height from the burnt ground's edge, so that it does not look down onto the
+// ground filled with it. It keeps its bearing from the wreck and its height. True when it had to
+// move.
+bool StandBackFromTheWreck(const craft* rec, camera_rec* camera)
+{
+    const double reach = zephro_explosion_reach(*rec);
+    if (!(reach > 0.0)) return false;
+    const double height = Delta(camera->z, rec->explosion.z);
+    const double want = std::max(kWreckStandOff * reach, reach + 2.0 * height);
+    Sight s = SightOf(rec, camera);
+    double along = std::hypot(s.east, s.north);
+    if (along >= want) return false;
+    if (along < kMinDistance) {
+        // Over the wreck: back away from where the camera looks.
+        const double heading = camera->rot_z / kAngleScale;
+        s.east = std::sin(heading);
+        s.north = -std::cos(heading);
+        along = 1.0;
+    }
+    const double k = want / along;
+    camera->x = WrapToInt32(rec->Ipos_X + s.east * k * rec->coslat_inv);
+    camera->y = WrapToInt32(rec->Ipos_Y + s.north * k);
+    return true;
+}
+
+// Turns the camera to look at the craft from where it stands.
+void LookAtTheCraft(const craft* rec, camera_rec* camera)
+{
+    const Sight s = SightOf(rec, camera);
+    const double along = std::hypot(s.east, s.north);
+    if (!(s.distance > 0.0)) return;
+    camera->rot_x = WrapToInt32(std::atan2(-s.up, along) * kAngleScale);
+    // Heading 0 looks north and grows toward the west.
+    if (along > 0.0) camera->rot_z = WrapToInt32(-std::atan2(-s.east, -s.north) * kAngleScale);
+    camera->rot_y = 0;
+}
+
+// What every outside camera keeps wherever its own rule puts it: clear of a wreck's fire and
+// smoke and of the ground, and looking at the craft when either moved it. Gives the distance to
+// the craft the near plane follows.
+double Settle(const craft* rec, camera_rec* camera, double distance)
+{
+    bool raised = KeepAboveGround(camera);
+    const bool backed = StandBackFromTheWreck(rec, camera);
+    if (backed) raised = KeepAboveGround(camera) || raised;
+    if (!backed && !raised) return distance;
+    LookAtTheCraft(rec, camera);
+    return SightOf(rec, camera).distance;
 }
 
 // The step of the chase and orbit distance commands, chosen by the distance in feet.
@@ -211,7 +292,7 @@ void zephro_chase_place(craft* rec, camera_rec* camera)
         }
         camera->rot_y = 0;
     }
-    FinishCamera(camera, chase);
+    FinishCamera(camera, Settle(rec, camera, chase));
 }
 
 void zephro_chase_update(craft* rec, camera_rec* camera, hud_data_rec* hud)
@@ -241,7 +322,7 @@ void zephro_chase_update(craft* rec, camera_rec* camera, hud_data_rec* hud)
     camera->rot_x = WrapToInt32(camera->rot_x + f * kAngleScale * along_up / chase);
     camera->rot_z = WrapToInt32(camera->rot_z - f * kAngleScale * along_right / chase);
     camera->rot_y = 0;
-    FinishCamera(camera, chase);
+    FinishCamera(camera, Settle(rec, camera, chase));
 }
 
 void zephro_chase_nearer()
@@ -283,7 +364,7 @@ void zephro_orbit_place(craft* rec, camera_rec* camera)
     g_state.factor_h = std::pow(0.9, camera->smooth_n);
     g_state.factor_v = std::pow(0.9, camera->smooth_m);
     g_state.restart = 1;
-    FinishCamera(camera, OrbitDistance());
+    FinishCamera(camera, Settle(rec, camera, OrbitDistance()));
 }
 
 void zephro_orbit_update(craft* rec, camera_rec* camera, hud_data_rec*)
@@ -314,7 +395,7 @@ void zephro_orbit_update(craft* rec, camera_rec* camera, hud_data_rec*)
     camera->z = g_state.smoothed[2];
     camera->rot_x = g_state.orbit_pitch;
     camera->rot_z = g_state.orbit_heading;
-    FinishCamera(camera, OrbitDistance());
+    FinishCamera(camera, Settle(rec, camera, OrbitDistance()));
 }
 
 void zephro_orbit_left()
@@ -398,7 +479,7 @@ void zephro_tower_update(craft* rec, camera_rec* camera, hud_data_rec*)
     // The near plane follows the zoomed camera's own distance: the tower's would lie beyond the
     // craft from a zoom of two thirds on and cut the craft out of the view.
     const double seen[3] = {Delta(rec->Ipos_X, camera->x) * s, Delta(rec->Ipos_Y, camera->y), Delta(rec->Ipos_Z, camera->z)};
-    FinishCamera(camera, std::sqrt(seen[0] * seen[0] + seen[1] * seen[1] + seen[2] * seen[2]));
+    FinishCamera(camera, Settle(rec, camera, std::sqrt(seen[0] * seen[0] + seen[1] * seen[1] + seen[2] * seen[2])));
 }
 
 void zephro_tower_left()

@@ -176,33 +176,46 @@ bool Encloses(const Origin& o, const Eye& eye, double radius, double bottom, dou
     return radius > 0.0 && da * da + db * db < radius * radius && eye.z >= bottom && eye.z <= top;
 }
 
-bool EyeInFire(const craft& c, const Origin& o, const Eye& eye, int kind)
+// The upright cylinder around an explosion's origin that one of its effects fills this frame:
+// radius, and bottom and top above the origin, in world units.
+struct Extent {
+    double radius = 0.0, bottom = 0.0, top = 0.0;
+};
+
+Extent FireExtent(const explosion_rec& e, int kind)
 {
-    const explosion_rec& e = c.explosion;
     const double size = e.size;
     const int32_t f = e.frame;
     double rise = 0.0;
     if (kind == 0) rise = f >= 0 && f < 32 ? size * kFireRise[f] / 256 : 0.0;
     else rise = f >= 0 && f < 40 ? size * kFireRise2[f] / 48 : 0.0;
     const double outer = kind == 0 ? 4.5 * size : 3.0 * size;
-    double top = static_cast<double>(o.z) + 4.0 * rise;
-    // The first kind is a solid cone that settles into a flat disc on the ground, hundreds of feet
-    // across: an eye over it, less than its width above it, sees nothing else below the horizon.
-    if (kind == 0) top += 2.0 * outer;
-    return Encloses(o, eye, outer, static_cast<double>(o.z), top);
+    return {outer, 0.0, 4.0 * rise};
 }
 
-bool EyeInSmoke(const craft& c, const Origin& o, const Eye& eye)
+Extent SmokeExtent(const explosion_rec& e)
 {
-    const explosion_rec& e = c.explosion;
     const double s = e.size;
     const double q = e.smoke_step;
     // The rings drawn this frame: each widens by s / 32 and at most 16 x 31 more; the highest
     // ends below (32 (last + 1)) q.
-    const int64_t f = e.frame;
-    const int64_t last = std::min<int64_t>(f / 32, 31);
-    const double outer = s + static_cast<double>(last + 2) * s / 32.0 + 16.0 * 31.0;
-    return Encloses(o, eye, outer, static_cast<double>(o.z), static_cast<double>(o.z) + 32.0 * static_cast<double>(last + 1) * q);
+    const int64_t last = std::min<int64_t>(e.frame / 32, 31);
+    return {s + static_cast<double>(last + 2) * s / 32.0 + 16.0 * 31.0, 0.0, 32.0 * static_cast<double>(last + 1) * q};
+}
+
+bool EyeInFire(const craft& c, const Origin& o, const Eye& eye, int kind)
+{
+    Extent fire = FireExtent(c.explosion, kind);
+    // The first kind is a solid cone that settles into a flat disc on the ground, hundreds of feet
+    // across: an eye over it, less than its width above it, sees nothing else below the horizon.
+    if (kind == 0) fire.top += 2.0 * fire.radius;
+    return Encloses(o, eye, fire.radius, static_cast<double>(o.z) + fire.bottom, static_cast<double>(o.z) + fire.top);
+}
+
+bool EyeInSmoke(const craft& c, const Origin& o, const Eye& eye)
+{
+    const Extent smoke = SmokeExtent(c.explosion);
+    return Encloses(o, eye, smoke.radius, static_cast<double>(o.z) + smoke.bottom, static_cast<double>(o.z) + smoke.top);
 }
 
 bool EyeInFlash(const craft& c, const Origin& o, const Eye& eye, int64_t base)
@@ -213,6 +226,15 @@ bool EyeInFlash(const craft& c, const Origin& o, const Eye& eye, int64_t base)
 }
 
 }  // namespace
+
+double zephro_explosion_reach(const craft& c)
+{
+    const explosion_rec& e = c.explosion;
+    if (!(c.status & kStatusExploding) || !(e.effects & (kExplosionBlast | kExplosionFlash | kExplosionSmoke))) return 0.0;
+    // The fire of the first kind, settled flat on the ground, is the widest while it lies there;
+    // the reach keeps its width after it, so that what stays outside does not close in on the smoke.
+    return std::max(FireExtent(e, 0).radius, SmokeExtent(e).radius);
+}
 
 void zephro_explosions_draw()
 {

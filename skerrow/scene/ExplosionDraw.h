@@ -3,7 +3,14 @@
 // to the viewed craft) from the explosion words the explosion step advances each frame.
 #include <cstdint>
 
+struct craft;
+
 void zephro_explosions_draw();
+
+// How far the fire and smoke of an exploding craft reach sideways from its origin (world units,
+// true east-west): the width of its settled fire, or of its smoke when that spreads wider; 0 when
+// it is not exploding or they are out.
+double zephro_explosion_reach(const craft& c);
 
 // The constant tables of the drawing (int32): flash ring radius and height, fire rise of the
 // first and second kind.

@@ -5,6 +5,7 @@
 
 #include "scene/Cameras.h"
 #include "world/CBEnvironment.h"
+#include "world/Collisions.h"
 #include "world/Craft.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
@@ -416,4 +417,65 @@ TEST_F(CamerasTest, EntityDatabaseSelectsCamerasThroughItsHooks)
     EXPECT_NEAR(Distance(), 150 * 26.91521512, 2);
     CBEnvironmentResetHooks();
     zephro_dbm_reset_hooks();
+}
+
+// A crashed craft's fire has settled into a disc some 960 ft across and its smoke rises: every
+// outside camera, however near its own rule would put it (the tower moved onto the wreck
+// included), stands twice as far from the crash point as they reach, further when it is high over
+// it, keeps its side of it, and looks at it.
+TEST_F(CamerasTest, CamerasOnAWreckStandOutsideItsFireAndSmokeAndLookAtIt)
+{
+    plane.status = static_cast<int16_t>(kStatusLocal | kStatusExploding);
+    explosion_rec& e = plane.explosion;
+    e.effects = kExplosionBlast | kExplosionSmoke | kExplosionFire;
+    e.frame = 300;
+    e.size = 5740;  // 213 ft: the fire disc reaches 4.5 times as far
+    e.smoke_step = e.size / 16;
+    e.x = plane.Ipos_X;
+    e.y = plane.Ipos_Y;
+    e.z = plane.Ipos_Z;
+    const double reach = 4.5 * e.size;
+
+    struct Case {
+        const char* name;
+        void (*select)();
+    };
+    const Case cases[] = {
+        {"trail", zephro_chase_select},
+        {"orbit", [] {
+             G.camera_type = 3;
+             zephro_orbit_select();
+         }},
+        {"tower", zephro_tower_select},
+        {"tower moved onto the wreck", [] {
+             zephro_tower_to_craft();
+             zephro_tower_update(G.view_craft, &G.eye, &G.hud_data);
+         }},
+        {"tower high over the wreck", [] {
+             const craft* c = G.view_craft;
+             zephro_tower_set_start(c->Ipos_X, c->Ipos_Y - 2691, static_cast<int32_t>(c->Ipos_Z + 1000 * kFoot));
+             zephro_tower_update(G.view_craft, &G.eye, &G.hud_data);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.select();
+        const double east = (static_cast<double>(G.eye.x) - e.x) * plane.coslat, north = static_cast<double>(G.eye.y) - e.y;
+        const double up = static_cast<double>(G.eye.z) - e.z;
+        // Outside twice the reach, and from high up beyond twice the height from its edge.
+        EXPECT_GE(std::hypot(east, north), std::max(2.0 * reach, reach + 2.0 * up) - 2.0);
+        EXPECT_LT(north, 0.0);  // south of the wreck, as each of them starts
+        // Looking at it: the heading turns north and the pitch down to the crash point.
+        EXPECT_NEAR(G.eye.rot_z / 10430.37835, -std::atan2(-east, -north), 1e-3);
+        EXPECT_NEAR(G.eye.rot_x / 10430.37835, std::atan2(-up, std::hypot(east, north)), 1e-3);
+        ExpectAttitudeMatchesAngles();
+        // Each step leaves it there.
+        zephro_camera_update(&plane, &G.eye, &G.hud_data);
+        EXPECT_GE(std::hypot((static_cast<double>(G.eye.x) - e.x) * plane.coslat, static_cast<double>(G.eye.y) - e.y), 2.0 * reach - 2.0);
+    }
+
+    // Once the fire and smoke are out the cameras come back to their own places.
+    e.effects = 0;
+    zephro_chase_select();
+    EXPECT_EQ(G.eye.y, plane.Ipos_Y - G.chase_distance);
 }

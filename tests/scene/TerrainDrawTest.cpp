@@ -418,3 +418,60 @@ TEST_F(TerrainDrawTest, NearestGroundStaysInViewInEveryCamera)
         EXPECT_EQ(gaps, 0) << "near plane " << G.near_plane;
     }
 }
+
+// The floors the cameras keep lie over the ground under the craft, as its record last had it: a
+// record whose ground height is behind the terrain (a wreck's frozen one, or the craft over a
+// valley with the hill under the camera) put the camera inside the ground. Every outside camera
+// stays above the ground under the camera itself.
+TEST_F(TerrainDrawTest, EveryCameraStaysAboveTheGroundUnderIt)
+{
+    G.terrain_lod = 1;
+    zephro_terrain_init();
+    zephro_terrain_lod_table();
+    FillTerrain(150, 5);
+
+    struct Case {
+        const char* what;
+        std::function<void(craft*)> camera;
+    };
+    const Case cases[] = {
+        {"orbit 150 ft out and 20 degrees below the craft",
+         [](craft* viewed) {
+             zephro_camera_state().saved_distance = 150.0;
+             zephro_camera_state().saved_elevation = -20.0;
+             G.camera_type = 3;
+             zephro_orbit_place(viewed, &G.eye);
+             zephro_orbit_update(viewed, &G.eye, &G.hud_data);
+         }},
+        {"trail behind a craft climbing at 45 degrees",
+         [](craft* viewed) {
+             viewed->vel[1] = static_cast<float>(300 * kUnitsPerFoot);
+             viewed->vel[2] = static_cast<float>(300 * kUnitsPerFoot);
+             zephro_chase_place(viewed, &G.eye);
+             G.hud_data.frame_msec = 5;
+             zephro_chase_update(viewed, &G.eye, &G.hud_data);
+         }},
+        {"tower lowered to the bottom",
+         [](craft* viewed) {
+             zephro_tower_set_start(viewed->Ipos_X, viewed->Ipos_Y - static_cast<int32_t>(1000 * kUnitsPerFoot), 0);
+             zephro_camera_state().tower_first = 0;
+             zephro_camera_state().tower_scale = viewed->coslat;
+             G.camera_type = 4;
+             zephro_tower_update(viewed, &G.eye, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zephro_camera_state_reset();
+        Place(-122.5, 37.5, 0, 0, 0);
+        zephro_terrain_height(viewed_);
+        // 20 ft above the ground, its record's ground height 300 ft lower.
+        viewed_->Ipos_Z = viewed_->ground_height + static_cast<int32_t>(20 * kUnitsPerFoot);
+        viewed_->ground_height -= static_cast<int32_t>(300 * kUnitsPerFoot);
+        G.eye.external = 1;
+        c.camera(viewed_);
+        terrain_point ground{};
+        ASSERT_TRUE(zephro_terrain_height_at(static_cast<uint32_t>(G.eye.x), static_cast<uint32_t>(G.eye.y), &ground));
+        EXPECT_GT((static_cast<double>(G.eye.z) - ground.ground_height) / kUnitsPerFoot, 15.0);
+    }
+}

@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointF>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <numbers>
 #include <optional>
 #include <string>
 
@@ -29,6 +31,8 @@
 #include "support/DemoColours.h"
 #include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
+#include "scene/SceneTransforms.h"
+#include "scene/Terrain.h"
 #include "world/Craft.h"
 #include "world/GlobalState.h"
 
@@ -233,21 +237,26 @@ ViewShares Shares(const QImage& image)
 }
 
 // How the craft meets the ground: the initial aircraft state the test writes (altitude in feet,
-// forward and downward speed in ft/s, pitch and roll in degrees), flown hands off.
+// forward and downward speed in ft/s, pitch, roll and heading in degrees, and how far north of the
+// runway's middle it starts, in feet), flown hands off.
 struct CrashKind {
     const char* name;
-    double altitude, u, w, theta, phi;
-    bool tumbles;  // a wing touches first and the craft tumbles before it crashes
+    double altitude, u, w, theta, phi, psi, north;
+    bool tumbles;        // a wing touches first and the craft tumbles before it crashes
+    bool orbitOutAndUp;  // the orbit camera is moved out and up and follows the craft down
 };
 
 const CrashKind kCrashKinds[] = {
-    {"NoseFirstAtMachHalf", 1200.0, 558.0, 0.0, -45.0, 0.0, false},
-    {"Inverted", 800.0, 558.0, 0.0, -20.0, 180.0, false},
-    {"TumblingAfterAWingTouches", 270.0, 300.0, 5.0, 0.0, 80.0, true},
+    {"NoseFirstAtMachHalf", 1200.0, 558.0, 0.0, -45.0, 0.0, 0.0, 9000.0, false, false},
+    {"Inverted", 800.0, 558.0, 0.0, -20.0, 180.0, 0.0, 9000.0, false, false},
+    {"TumblingAfterAWingTouches", 270.0, 300.0, 5.0, 0.0, 80.0, 0.0, 9000.0, true, false},
+    // Heading south down the hills in a banked descent, the orbit camera about 380 feet behind
+    // and 139 feet above the craft, over the higher ground it has left.
+    {"BankedDescentOverTheHillsWithTheOrbitCameraOutAndUp", 700.0, 500.0, 0.0, -12.0, 50.0, 180.0, 14000.0, false, true},
 };
 
 // Writes the initial aircraft state of a crash into the demo's settings: 9,000 feet north of the
-// runway's middle, over ground some 170 feet high and rising, heading north, the engine at half.
+// runway's middle (9,000 feet north: over ground some 170 feet high and rising), the engine at half.
 void CrashStart(const testsupport::DemoCopy& demo, const CrashKind& kind)
 {
     const std::filesystem::path global = demo.Data() / "userfiles" / "Tovrek_Global.ini";
@@ -264,22 +273,28 @@ void CrashStart(const testsupport::DemoCopy& demo, const CrashKind& kind)
         {"Use Intial Aircraft State Flag", 1},    {"Initial Aircraft Altitude", kind.altitude},
         {"Initial Aircraft Eng", 0.5},            {"Initial Aircraft U", kind.u},
         {"Initial Aircraft V", 0.0},              {"Initial Aircraft W", kind.w},
-        {"Initial Aircraft Psi", 0.0},            {"Initial Aircraft Theta", kind.theta},
+        {"Initial Aircraft Psi", kind.psi},       {"Initial Aircraft Theta", kind.theta},
         {"Initial Aircraft Phi", kind.phi},       {"Initial Aircraft X Offset", 0.0},
-        {"Initial Aircraft Y Offset", 9000.0}};
+        {"Initial Aircraft Y Offset", kind.north}};
     for (const auto& [key, value] : keys) set(key, value);
     std::ofstream(global) << text;
 }
 
-// The four cameras as the keys choose them, and the camera type each leaves in G.
+// The cameras as the keys choose them, and the camera type each leaves in G. "T" moves the
+// tower to the craft.
 struct CameraKey {
     const char* name;
     Qt::Key key;
     const char* text;
+    Qt::KeyboardModifiers modifiers;
     int type;
 };
-const CameraKey kCameras[] = {
-    {"pilot", Qt::Key_Space, " ", 0}, {"orbit", Qt::Key_C, "c", 3}, {"trail", Qt::Key_W, "w", 1}, {"tower", Qt::Key_T, "t", 4}};
+const CameraKey kCameras[] = {{"pilot", Qt::Key_Space, " ", Qt::NoModifier, 0},
+                              {"orbit", Qt::Key_C, "c", Qt::NoModifier, 3},
+                              {"orbit-varying", Qt::Key_C, "C", Qt::ShiftModifier, 2},
+                              {"trail", Qt::Key_W, "w", Qt::NoModifier, 1},
+                              {"tower", Qt::Key_T, "t", Qt::NoModifier, 4},
+                              {"tower-at-craft", Qt::Key_T, "T", Qt::ShiftModifier, 4}};
 
 int CameraType()
 {
@@ -287,14 +302,66 @@ int CameraType()
     return G.camera_type;
 }
 
+bool TowerAtTheCraft()
+{
+    std::lock_guard<std::recursive_mutex> lock(WorldLock());
+    const craft* c = G.view_craft;
+    return c && G.tower_x == c->Ipos_X && G.tower_y == c->Ipos_Y && G.tower_z == c->Ipos_Z;
+}
+
+// How high an outside camera stands over the ground under it, in feet; none for the pilot's
+// view or where the terrain is not known.
+std::optional<double> CameraClearance()
+{
+    std::lock_guard<std::recursive_mutex> lock(WorldLock());
+    if (!G.eye.external) return std::nullopt;
+    terrain_point ground{};
+    if (!zephro_terrain_height_at(static_cast<uint32_t>(G.eye.x), static_cast<uint32_t>(G.eye.y), &ground))
+        return std::nullopt;
+    return (static_cast<double>(G.eye.z) - ground.ground_height) * 0.037153706;
+}
+
+// Where the point the own craft hit the ground lies in a view of w x h pixels as the last frame
+// drew it: through the scene's view matrix and its perspective. None when it is behind the eye.
+std::optional<QPointF> CrashPointInView(int w, int h)
+{
+    std::lock_guard<std::recursive_mutex> lock(WorldLock());
+    const craft* v = G.view_craft;
+    const craft* own = G.own_craft;
+    if (!v || !own) return std::nullopt;
+    const explosion_rec& e = own->explosion;
+    const double p[3] = {std::trunc((static_cast<double>(e.x) - v->Ipos_X) * v->coslat),
+                         static_cast<double>(e.y) - v->Ipos_Y, static_cast<double>(e.z) - v->Ipos_Z};
+    const float* m = G.view_matrix;
+    double q[3];
+    for (int r = 0; r < 3; ++r) q[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+    if (q[2] >= 0.0) return std::nullopt;
+    const double f = 1.0 / std::tan(G.field_of_view * std::numbers::pi / 360.0);
+    const double x = f / zephro_view_aspect() * q[0] / -q[2], y = f * q[1] / -q[2];
+    return QPointF((x + 1.0) / 2.0 * w, (1.0 - y) / 2.0 * h);
+}
+
+// Share of nearly black pixels (the fire, smoke and burnt ground of a crash on land are black)
+// inside [x0, x1) x [y0, y1), clipped to the image.
+double DarkShare(const QImage& image, double x0, double y0, double x1, double y1)
+{
+    const int left = std::max(0, static_cast<int>(x0)), top = std::max(0, static_cast<int>(y0));
+    const int right = std::min(image.width(), static_cast<int>(x1)), bottom = std::min(image.height(), static_cast<int>(y1));
+    if (right <= left || bottom <= top) return 0.0;
+    const int dark = testsupport::Count(
+        image, [](testsupport::Rgb p) { return p.r < 16 && p.g < 16 && p.b < 16; }, left, top, right, bottom);
+    return static_cast<double>(dark) / ((right - left) * (bottom - top));
+}
+
 void PrintTo(const CrashKind& kind, std::ostream* out) { *out << kind.name; }
 
 class RunwayCrashTest : public ::testing::TestWithParam<CrashKind> {};
 
-// After a crash into the hills every camera, chosen by its key, shows the ground as it is drawn,
-// never a view of black or white; the orbit camera, level with the wreck, the sky above it too.
-// (The others look down at the wreck by their placement, the pilot's view of a crashed craft
-// being the trailing camera's: they show ground only.)
+// After a crash into the hills every camera, chosen by its key, shows the crash point (the smoke
+// over it and the burnt ground around it, black) with the ground and the sky around it: never a
+// view of one colour, never one filled by the smoke or the flash. No outside camera is ever below
+// the ground under it, in flight or after the crash; the orbit camera moved out and up follows
+// the craft down the hills and stays above them.
 TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
 {
     const CrashKind& kind = GetParam();
@@ -305,9 +372,19 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
     ASSERT_TRUE(run.Start());
     CMainFrame& frame = *run.frame;
     CSkerrowView* view = run.view;
+    if (kind.orbitOutAndUp) {
+        // The orbit camera turning with the craft, 405 feet out at 20 degrees up.
+        Type(view, Qt::Key_C, "C", Qt::ShiftModifier);
+        ASSERT_TRUE(PumpUntil([&] { return CameraType() == 2; }, 10000));
+        for (int i = 0; i < 15; ++i) Type(view, Qt::Key_BracketRight, "]");
+        for (int i = 0; i < 10; ++i) Type(view, Qt::Key_Plus, "+");
+        std::lock_guard<std::recursive_mutex> lock(WorldLock());
+        ASSERT_NEAR(G.orbit_distance * 0.037153706, 405.0, 1.0);
+        ASSERT_NEAR(G.orbit_elevation * 57.29577951, 20.0, 0.1);
+    }
     // Hands off into the ground. The tumbling craft meets it banked, a wing first, and turns
     // over and over before it crashes.
-    double rollAtTouch = 0.0, turned = 0.0, lastPitch = 0.0, lastRoll = 0.0;
+    double rollAtTouch = 0.0, turned = 0.0, lastPitch = 0.0, lastRoll = 0.0, lowestCamera = 1e9;
     bool touched = false;
     FlySimulated(60000, [&](const OwnState& s) {
         if (touched)
@@ -318,6 +395,7 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
         }
         lastPitch = s.pitch;
         lastRoll = s.roll;
+        if (const auto clearance = CameraClearance()) lowestCamera = std::min(lowestCamera, *clearance);
     });
     const OwnState crash = Own();
     ASSERT_TRUE(crash.exploding);
@@ -325,6 +403,10 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
     if (kind.tumbles) {
         EXPECT_GT(std::fabs(rollAtTouch), 45.0);
         EXPECT_GT(turned, 360.0);
+    }
+    if (kind.orbitOutAndUp) {
+        EXPECT_EQ(2, CameraType());
+        EXPECT_GT(lowestCamera, 10.0) << "the orbit camera went below the hills in the descent";
     }
 
     // Each camera at 1, 10 and 30 seconds after the crash; the status bar says what happened.
@@ -334,17 +416,37 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
         ASSERT_TRUE(PumpUntil([&] { return !Own().present || Own().clock >= until; }, 60000));
         for (const CameraKey& camera : kCameras) {
             SCOPED_TRACE(std::string(camera.name) + " camera " + std::to_string(after) + " ms after the crash");
-            Type(view, camera.key, camera.text);
-            ASSERT_TRUE(PumpUntil([&] { return CameraType() == camera.type; }, 10000));
+            Type(view, camera.key, camera.text, camera.modifiers);
+            ASSERT_TRUE(PumpUntil([&] { return CameraType() == camera.type && (camera.text[0] != 'T' || TowerAtTheCraft()); }, 10000));
             ASSERT_TRUE(testsupport::PumpFrames(view, 3));
             const QImage image = view->grabFramebuffer();
-            image.save(QString::fromStdString(shots + std::to_string(after / 1000) + "s-" + camera.name + ".png"));
+            const std::string shot = shots + std::to_string(after / 1000) + "s-" + camera.name + ".png";
+            image.save(QString::fromStdString(shot));
             const ViewShares shown = Shares(image);
-            EXPECT_LT(shown.dark, 0.25);
-            EXPECT_LT(shown.light, 0.25);
-            EXPECT_GT(shown.ground, 0.25);
-            if (camera.type == 3) {
-                EXPECT_GT(shown.sky, 0.1);
+            EXPECT_LT(shown.dark, 0.4) << shot;
+            EXPECT_LT(shown.light, 0.25) << shot;
+            EXPECT_GT(shown.ground, 0.25) << shot;
+            // More than one colour: no kind of pixel has the view nearly to itself.
+            EXPECT_LT(std::max({shown.dark, shown.light, shown.sky, shown.ground}), 0.9) << shot;
+            // The smoke does not fill the upper half.
+            const int w = image.width(), h = image.height();
+            EXPECT_LT(DarkShare(image, 0, 0, w, h / 2.0), 0.5) << shot;
+            // The crash point is in view and black shows around it.
+            const std::optional<QPointF> point = CrashPointInView(w, h);
+            if (!point) {
+                ADD_FAILURE() << "the crash point is behind the eye in " << shot;
+                continue;
+            }
+            EXPECT_TRUE(point->x() > 0.05 * w && point->x() < 0.95 * w && point->y() > 0.05 * h && point->y() < 0.95 * h)
+                << "crash point at " << point->x() << ", " << point->y() << " in " << shot;
+            EXPECT_GT(DarkShare(image, point->x() - w / 10.0, point->y() - h / 10.0, point->x() + w / 10.0, point->y() + h / 10.0), 0.03)
+                << "nothing of the crash at " << point->x() << ", " << point->y() << " in " << shot;
+            if (const auto clearance = CameraClearance()) {
+                EXPECT_GT(*clearance, 10.0) << "camera below the ground in " << shot;
+            }
+            // The orbit camera level with the wreck shows the sky above it, or the flash in it.
+            if (camera.type == 3 && !kind.orbitOutAndUp) {
+                EXPECT_GT(shown.sky + shown.light, 0.1) << shot;
             }
         }
     }
