@@ -272,16 +272,32 @@ int CBRecordData::AskToWriteUnsaved(const std::string& question, int kind)
             return kIdNo;
         }
         UiPort* port = GetUiPort();
-        const std::string path = port ? port->SaveFileDialog("Save Recording As", platform::CurrentFolder(),
-                                                             "Recorded Data (*.save.txt);;All Files (*)")
+        // Opened where the recording was to go (the configuration's folder, whatever folder is
+        // current now; the current one when that folder is gone); a name typed without an
+        // extension becomes a recording the playback dialogs show.
+        std::error_code ec;
+        std::string folder = FailedRecordingPath().parent_path().string() + "/";
+        if (!std::filesystem::is_directory(folder, ec)) folder = platform::CurrentFolder();
+        const std::string path = port ? port->SaveFileDialog("Save Recording As", folder,
+                                                             "Recorded Data (*.save.txt);;All Files (*)", "save.txt")
                                       : std::string();
         // A cancelled dialog asks again; "No" gives the samples up.
         if (path.empty() || !WriteFileTo(path)) continue;
-        std::error_code ec;
         const std::filesystem::path written = std::filesystem::absolute(platform::ToNativePath(path), ec);
         NoteWritten(ec ? path : written.string());
     }
     return kIdYes;
+}
+
+std::filesystem::path CBRecordData::FailedRecordingPath() const
+{
+    namespace fs = std::filesystem;
+    // Named as the failed write named it: from the folder that was current then (the
+    // configuration's), whatever folder is current now.
+    fs::path recording = fs::path(m_strRecordFile + platform::ToNativePath(m_strDataFile)).lexically_normal();
+    std::error_code ec;
+    if (recording.is_relative()) recording = fs::absolute(recording, ec).lexically_normal();
+    return recording;
 }
 
 bool CBRecordData::OfferUnsavedSamplesAtExit()
@@ -293,12 +309,7 @@ std::string CBRecordData::RescueUnsavedSamples()
 {
     if (!HasUnsavedSamples()) return "";
     namespace fs = std::filesystem;
-    std::error_code ec;
-    // Named as the failed write named it: from the folder that was current then (the
-    // configuration's), whatever folder is current now.
-    const std::string dataFile = platform::ToNativePath(m_strDataFile);
-    fs::path recording = fs::path(m_strRecordFile + dataFile).lexically_normal();
-    if (recording.is_relative()) recording = fs::absolute(recording, ec).lexically_normal();
+    const fs::path recording = FailedRecordingPath();
     // "RecordData.save.txt" becomes "RecordData.unsaved-20240131-235959.save.txt": still a recording
     // to the file dialogs, and never the name of one.
     const std::string name = recording.filename().string();

@@ -3,6 +3,7 @@
 // at run stop writes them as a playback data file, so a run can be played back. The previous
 // recording stays on disk until the new one is whole: a kill or a failed write never loses both.
 #include <array>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ private:
     // given kind) to write them to another file, asking again after each failure, until written
     // or declined. kIdYes once written, kIdCancel, or kIdNo (the samples given up).
     int AskToWriteUnsaved(const std::string& question, int kind);
+    // The whole path the last write at run stop went to.
+    std::filesystem::path FailedRecordingPath() const;
     // Marks the file written at path as the last recording and remembers its layout.
     void NoteWritten(const std::string& path);
 

@@ -39,7 +39,9 @@ public:
     // The splash window's text line; nothing once the splash is gone.
     virtual void SplashText(const std::string& text) = 0;
 
-    // File dialogs: the chosen path, or "" when cancelled. filter is "Name (*.ext)".
+    // File dialogs: the chosen path, or "" when cancelled. filter is "Name (*.ext)". A name typed
+    // without an extension in the save dialog gets defaultSuffix ("save.txt"; none when empty),
+    // before the dialog asks whether to replace a file of that name.
     virtual std::string OpenFileDialog(const std::string& title, const std::string& folder,
                                        const std::string& filter)
     {
@@ -47,9 +49,9 @@ public:
         return {};
     }
     virtual std::string SaveFileDialog(const std::string& title, const std::string& folder,
-                                       const std::string& filter)
+                                       const std::string& filter, const std::string& defaultSuffix)
     {
-        (void)title; (void)folder; (void)filter;
+        (void)title; (void)folder; (void)filter; (void)defaultSuffix;
         return {};
     }
 

@@ -112,7 +112,7 @@ std::string CCodeBlocks::ChooseModeFile(int mode, bool save)
     if (!ui) return {};
     const std::string start = m_modeDirectories[static_cast<size_t>(mode)] + FilePattern(mode);
     const std::string filter = PortFilter(DialogFilter(mode));
-    return save ? ui->SaveFileDialog("Save As", start, filter) : ui->OpenFileDialog("Open", start, filter);
+    return save ? ui->SaveFileDialog("Save As", start, filter, "") : ui->OpenFileDialog("Open", start, filter);
 }
 
 void CCodeBlocks::OpenConfiguration(int mode)

@@ -47,12 +47,20 @@ struct hud_window {
     double size, x, y;
     double left, right, bottom, top;
 };
+// What an outside view's HUD window keeps clear at each edge of the view, in normalised units.
+constexpr double kHudViewMargin = 0.03;
 // The window of the HUD settings (size, x, y), as they place it.
 hud_window hud_settings_window(double size, double x, double y);
 // The same for an outside view of the given aspect (width / height), kept whole inside the view:
 // widened where the fixed symbology would reach past it, shrunk only when it would not fit the
-// view at all, and moved in from the edges just as far as needed.
+// view at all, and moved in from the edges just as far as needed to keep kHudViewMargin clear.
 hud_window hud_fit_window(double size, double x, double y, double aspect);
+// The normalised view units one HUD unit spans across (x) and up (y) at a size and a view aspect
+// (width / height): the same number of pixels both ways, so the HUD keeps its proportions.
+struct hud_scale {
+    double x, y;
+};
+hud_scale hud_units_scale(double size, double aspect);
 
 // Draws the HUD the update prepared (the projection matrix is expected to be identity).
 void zephro_hud_draw();

@@ -588,33 +588,43 @@ hud_window hud_fit_window(double size, double x, double y, double aspect)
     if (!(size > 0.0) || !std::isfinite(size)) return hud_settings_window(size, x, y);
     // How far the fixed symbology reaches from the centre, in HUD units: the speed text to the
     // left (and as far to the right, where the bank scale and the readouts end), the bank scale
-    // below, the heading tape's labels above. The ladder and the moving markers are clipped by
-    // the window as they always are.
-    constexpr double kSymbolsHalfWidth = 2050, kSymbolsBelow = 2240, kSymbolsAbove = 660;
-    // The window about the centre at size s: the settings' window, widened to the symbology.
+    // below. Above, the settings' window (1500 units) already holds the heading tape's labels.
+    // The ladder and the moving markers are clipped by the window as they always are.
+    constexpr double kSymbolsHalfWidth = 2050, kSymbolsBelow = 2240;
+    // The window keeps off the view's edges, so that where it cuts the ladder shows as a cut.
+    constexpr double kRoom = 1.0 - kHudViewMargin;
+    // The window about the centre at size s: the settings' window, widened to the symbology (a
+    // HUD unit spans size / aspect across and size up the view: hud_units_scale).
     struct Reach {
         double half, below, above;
     };
     auto reach = [aspect](double s) {
-        return Reach{std::max(0.15 + 1000 * s, kSymbolsHalfWidth * s / aspect),
-                     std::max(0.4 + 2000 * s, kSymbolsBelow * s * aspect),
-                     std::max(1500 * s, kSymbolsAbove * s * aspect)};
+        return Reach{std::max(0.15 + 1000 * s, kSymbolsHalfWidth * s / aspect), std::max(0.4 + 2000 * s, kSymbolsBelow * s),
+                     1500 * s};
     };
-    // The largest size, at most the set one, whose window is no wider and no taller than the view
-    // (each reach grows with the size, so every pairing of its terms must fit).
+    // The largest size, at most the set one, whose window fits the view less its margins (each
+    // reach grows with the size, so every pairing of its terms must fit).
     const double fits[] = {size,
-                           0.85 / 1000,
-                           aspect / kSymbolsHalfWidth,
-                           1.6 / 3500,
-                           1.6 / (2000 + kSymbolsAbove * aspect),
-                           2.0 / (kSymbolsBelow * aspect + 1500),
-                           2.0 / ((kSymbolsBelow + kSymbolsAbove) * aspect)};
+                           (kRoom - 0.15) / 1000,
+                           kRoom * aspect / kSymbolsHalfWidth,
+                           (2 * kRoom - 0.4) / 3500,
+                           2 * kRoom / (kSymbolsBelow + 1500)};
     const double s = *std::min_element(std::begin(fits), std::end(fits));
     const Reach r = reach(s);
-    // The centre moves in just far enough for the window to lie inside the view.
-    const double cx = std::clamp(x / 100, -1 + r.half, 1 - r.half);
-    const double cy = std::clamp(y / 100, -1 + r.below, 1 - r.above);
+    // The centre moves in just far enough for the window to lie inside the view's margins (a
+    // window that fills the room exactly may find its bounds crossed by a rounding).
+    auto between = [](double v, double lo, double hi) { return lo <= hi ? std::clamp(v, lo, hi) : (lo + hi) / 2; };
+    const double cx = between(x / 100, -kRoom + r.half, kRoom - r.half);
+    const double cy = between(y / 100, -kRoom + r.below, kRoom - r.above);
     return hud_window{s, cx * 100, cy * 100, cx - r.half, cx + r.half, cy - r.below, cy + r.above};
+}
+
+hud_scale hud_units_scale(double size, double aspect)
+{
+    if (!(aspect > 0.0) || !std::isfinite(aspect)) aspect = 1.0;
+    // Normalised coordinates span the view's width across and its height up: a unit across is
+    // shortened by the aspect so that it covers as many pixels as a unit up, at any window shape.
+    return hud_scale{size / aspect, size};
 }
 
 void zephro_hud_draw()
@@ -643,7 +653,8 @@ void zephro_hud_draw()
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(static_cast<float>(w.x / 100), static_cast<float>(w.y / 100), 0.0f);
-    glScalef(static_cast<float>(w.size / aspect), static_cast<float>(w.size * aspect), 1.0f);
+    const hud_scale scale = hud_units_scale(w.size, aspect);
+    glScalef(static_cast<float>(scale.x), static_cast<float>(scale.y), 1.0f);
     glPushMatrix();
     if ((G.hud_parts & 1) && G.hud_mode) DrawSymbology(rec);
     glLineWidth(1.0f);

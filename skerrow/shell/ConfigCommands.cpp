@@ -95,7 +95,7 @@ void CSkerrowView::OnGlobalSaveAs()
 {
     UiPort* ui = GetUiPort();
     if (!ui) return;
-    const std::string chosen = ui->SaveFileDialog("Save As", m_strWorkingDir + "*.ini", kIniFilter);
+    const std::string chosen = ui->SaveFileDialog("Save As", m_strWorkingDir + "*.ini", kIniFilter, "");
     if (chosen.empty()) return;
     ShowProgress(chosen, "Saving.....");
     m_strGlobalFile = chosen;

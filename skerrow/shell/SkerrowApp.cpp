@@ -355,13 +355,19 @@ std::string CSkerrowApp::OpenFileDialog(const std::string& title, const std::str
         .toStdString();
 }
 
-std::string CSkerrowApp::SaveFileDialog(const std::string& title, const std::string& folder, const std::string& filter)
+std::string CSkerrowApp::SaveFileDialog(const std::string& title, const std::string& folder, const std::string& filter,
+                                        const std::string& defaultSuffix)
 {
     if (m_bEndingOnSignal) return "";   // nobody may be there to choose: as if cancelled
     const SplashAside aside(*m_pSplashWnd, m_bSplashShown);
-    return QFileDialog::getSaveFileName(m_pFrame.get(), QString::fromStdString(title), QString::fromStdString(folder),
-                                        QString::fromStdString(filter))
-        .toStdString();
+    QFileDialog dialog(m_pFrame.get(), QString::fromStdString(title), QString::fromStdString(folder),
+                       QString::fromStdString(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The suffix is added before the dialog checks for a file to replace, so none is replaced unasked.
+    dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+    return dialog.selectedFiles().constFirst().toStdString();
 }
 
 bool CSkerrowApp::IsUiThread() const

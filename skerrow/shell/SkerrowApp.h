@@ -120,7 +120,8 @@ public:
     void MessageWindowAppend(const std::string& text) override;
     void SplashText(const std::string& text) override;
     std::string OpenFileDialog(const std::string& title, const std::string& folder, const std::string& filter) override;
-    std::string SaveFileDialog(const std::string& title, const std::string& folder, const std::string& filter) override;
+    std::string SaveFileDialog(const std::string& title, const std::string& folder, const std::string& filter,
+                               const std::string& defaultSuffix) override;
     bool IsUiThread() const override;
     void PostToUiThread(std::function<void()> fn) override;
     std::unique_ptr<PlaybackTimeBar> CreatePlaybackTimeBar(double* time, double* endTime) override;

@@ -140,8 +140,11 @@ bool CSkerrowView::OnGenerateTrail(int id)
 void CSkerrowView::OnCharts()
 {
     if (!(CommandFeatures() & kFeatCharts)) return;
-    if (m_pCodeBlocks->ShowCharts(1)) m_nShownDialogs |= 1u << kShownCharts;
+    const int shown = m_pCodeBlocks->ShowCharts(1);
+    if (shown) m_nShownDialogs |= 1u << kShownCharts;
     else m_nShownDialogs &= ~(1u << kShownCharts);
+    // The settings' "Charts Flag" records whether the charts are shown.
+    G.charts_flag = shown ? 1 : 0;
     if (m_pFrame) m_pFrame->SetIndicatorButton(ID_CHARTS, (m_nShownDialogs >> kShownCharts) & 1u);
 }
 

@@ -216,7 +216,7 @@ bool CViewInput::OnChar(int ch, int repeat)
             const bool keyboardThrottle = G.throttle_source != 2;
             switch (ch) {
             case ' ': m_host.Command(ID_HELMVIEW); break;
-            case '#': G.charts_flag = !G.charts_flag; break;
+            case '#': m_host.Command(ID_CHARTS); break;
             case 'A': if (keyboardThrottle) G.throttle = 1.0f; break;
             case 'a': if (keyboardThrottle) G.throttle = Clamp(G.throttle + 0.05f, 0.0f, 1.0f); break;
             case 'D': if (keyboardThrottle) G.throttle = 0.0f; break;

@@ -7,7 +7,10 @@
 
 #include "support/ChartFixtures.h"
 
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 #include "platform/ProfileFile.h"
@@ -309,6 +312,57 @@ TEST(DisplayChartsNoBarTest, WithoutABarTheKeysStillRoundTrip)
     block.WriteConfiguration("Block 1 ", file);
     platform::ProfileClearCache();
     EXPECT_EQ(platform::ProfileGetString("Block 1 ", "Chart Entry:1:1", "none", file), "Environment:Altitude");
+}
+
+// Every demo configuration titles each chart in the unit of the signals it plots. The units are
+// those of the signals as their blocks give them: the "Environment" block's Alt in feet and its
+// Velocity in knots (the HUD shows feet per second); a playback column as its data file holds it
+// (the demo files: positions in feet, angles in degrees).
+TEST(DemoChartsTest, EveryDemoChartIsTitledInTheUnitItPlots)
+{
+    const std::map<std::string, std::string> simulationUnits = {{"Environment:Alt", "ft"}, {"Environment:Velocity", "kt"}};
+    const std::map<std::string, std::string> playbackUnits = {{"x", "ft"}, {"y", "ft"}, {"z", "ft"},
+                                                              {"xrot", "deg"}, {"yrot", "deg"}, {"zrot", "deg"}};
+    int charts = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(TOVREK_DATA_DIR)) {
+        if (entry.path().extension() != ".ini") continue;
+        const std::string file = entry.path().string();
+        std::ifstream in(file);
+        // The "Display Charts" section's entries and titles, by chart number.
+        std::map<std::string, std::set<std::string>> units;
+        std::map<std::string, std::string> titles;
+        bool charting = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind('[', 0) == 0) charting = false;
+            if (line == "Block Label=Display Charts") charting = true;
+            if (!charting) continue;
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+            if (key.rfind("Title:", 0) == 0) titles[key.substr(6)] = value;
+            if (key.rfind("Chart Entry:", 0) != 0) continue;
+            const std::string chart = key.substr(12, key.find(':', 12) - 12);
+            // A playback entry is "<entity>:[<k>]<column>"; a simulation one "<block>:<signal>".
+            const size_t bracket = value.find(']');
+            const auto& table = bracket == std::string::npos ? simulationUnits : playbackUnits;
+            const std::string signal = bracket == std::string::npos ? value : value.substr(bracket + 1);
+            const auto unit = table.find(signal);
+            if (unit == table.end()) {
+                ADD_FAILURE() << file << ": no unit known for the charted " << value << "; add it here";
+                continue;
+            }
+            units[chart].insert(unit->second);
+        }
+        for (const auto& [chart, plotted] : units) {
+            SCOPED_TRACE(file + ", chart " + chart);
+            ++charts;
+            ASSERT_EQ(plotted.size(), 1u) << "a chart of signals in different units";
+            EXPECT_NE(titles[chart].find("(" + *plotted.begin() + ")"), std::string::npos)
+                << "titled \"" << titles[chart] << "\", plots " << *plotted.begin();
+        }
+    }
+    EXPECT_GE(charts, 4) << "the demo's simulation and playback charts were not found";
 }
 
 }  // namespace

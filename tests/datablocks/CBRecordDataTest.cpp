@@ -368,6 +368,32 @@ TEST_F(RecordDataTest, AtExitTheSamplesOfAFailedWriteAreOfferedAndARescuedFileIs
     }
 }
 
+TEST_F(RecordDataTest, SaveRecordingAsOpensWhereTheRecordingWasToGoAndAsksForItsExtension)
+{
+    // The run stops in the configuration's folder, where a folder has taken the recording's name.
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_EQ(::mkdir(dir.File("RecordData.save.txt").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.File("playback").c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    recorder.SetDataFile(".\\RecordData.save.txt");
+    Record(5);
+    recorder.Terminate();
+    ASSERT_TRUE(recorder.HasUnsavedSamples());
+    // Another folder is current by the time the user exits (a playback opened since).
+    ASSERT_EQ(::chdir(dir.File("playback").c_str()), 0);
+    ui.answers = {kIdYes};
+    ui.paths = {dir.File("kept.save.txt")};
+    EXPECT_TRUE(recorder.OfferUnsavedSamplesAtExit());
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    ASSERT_EQ(ui.saveDialogs.size(), 1u);
+    const FakeUiPort::SaveDialog& asked = ui.saveDialogs[0];
+    EXPECT_EQ(asked.title, "Save Recording As");
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::equivalent(asked.folder, dir.Path(), ec)) << asked.folder;
+    EXPECT_EQ(asked.defaultSuffix, "save.txt");
+    EXPECT_EQ(RowLengths(ReadText(dir.File("kept.save.txt"))), std::vector<int>(5, 10));
+}
+
 TEST_F(RecordDataTest, ARescueAtTheNewRecordingStaysTheLastRecordingUntilTheNextIsWritten)
 {
     recorder.SetDataFile(dir.File("gone/RecordData.save.txt"));

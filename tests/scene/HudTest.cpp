@@ -367,15 +367,17 @@ TEST_F(HudTest, DrawsOnlyWhenSwitchedOnAndWhereTheSettingsPlaceIt)
 
     // External camera with the default place (70, -23): right of and below the middle of the
     // view, where the orbit camera shows the craft; in a square view the HUD's window is widened
-    // to the speed text and moved in from the right edge (x 0.18..1.0, y -1.0..0.1).
+    // to the speed text and moved in from the right and bottom edges (x 0.15..0.97, y -0.97..0.13).
     G.eye.external = 1;
     G.hud_size = 0.0002f;
     G.hud_x = 70;
     G.hud_y = -23;
     const Lit outside = Render(gl);
     EXPECT_GT(outside.count, 50);
-    EXPECT_GE(outside.minX, static_cast<int>(0.59 * 200) - 1);
-    EXPECT_LE(outside.maxY, static_cast<int>(0.55 * 200) + 1);
+    EXPECT_GE(outside.minX, static_cast<int>(1.15 * 100) - 1);
+    EXPECT_LE(outside.maxX, static_cast<int>(1.97 * 100) + 1);
+    EXPECT_GE(outside.minY, static_cast<int>(0.03 * 100) - 1);
+    EXPECT_LE(outside.maxY, static_cast<int>(1.13 * 100) + 1);
 
     // Bigger size: more of the HUD shows.
     G.hud_size = 0.0003f;
@@ -396,33 +398,82 @@ TEST(HudWindowTest, AnOutsideViewKeepsItsHudWholeInsideTheView)
         double size, x, y;
     };
     const Setting settings[] = {{0.0002, 70, -23}, {0.0006, 0, 0}, {0.0002, 100, 100}, {0.0003, -300, 50}, {0.002, 70, -23}};
-    // Window shapes: tall, square, the default window's view (655 x 416), wide, a strip.
-    const double aspects[] = {0.4, 1.0, 655.0 / 416.0, 2.5, 6.0};
+    // Window shapes: tall, square, the default window's view (655 x 416), the same with the charts
+    // shown (655 x 190), wide, a strip.
+    const double aspects[] = {0.4, 1.0, 655.0 / 416.0, 655.0 / 190.0, 2.5, 6.0};
+    const double edge = 1.0 - kHudViewMargin;
     for (const Setting& c : settings) {
         for (double a : aspects) {
             SCOPED_TRACE(::testing::Message() << "size " << c.size << " at (" << c.x << ", " << c.y << "), aspect " << a);
             const hud_window w = hud_fit_window(c.size, c.x, c.y, a);
-            EXPECT_GE(w.left, -1.0 - 1e-9);
-            EXPECT_LE(w.right, 1.0 + 1e-9);
-            EXPECT_GE(w.bottom, -1.0 - 1e-9);
-            EXPECT_LE(w.top, 1.0 + 1e-9);
+            // Inside the view, off its edges.
+            EXPECT_GE(w.left, -edge - 1e-9);
+            EXPECT_LE(w.right, edge + 1e-9);
+            EXPECT_GE(w.bottom, -edge - 1e-9);
+            EXPECT_LE(w.top, edge + 1e-9);
             EXPECT_GT(w.size, 0.0);
             EXPECT_LE(w.size, c.size);
             // The speed text, the bank scale and the heading labels lie inside the window.
+            const hud_scale unit = hud_units_scale(w.size, a);
             const double cx = w.x / 100, cy = w.y / 100;
-            EXPECT_LE(w.left, cx - 2050 * w.size / a + 1e-9);
-            EXPECT_GE(w.right, cx + 1862 * w.size / a - 1e-9);
-            EXPECT_LE(w.bottom, cy - 2240 * w.size * a + 1e-9);
-            EXPECT_GE(w.top, cy + 660 * w.size * a - 1e-9);
+            EXPECT_LE(w.left, cx - 2050 * unit.x + 1e-9);
+            EXPECT_GE(w.right, cx + 1862 * unit.x - 1e-9);
+            EXPECT_LE(w.bottom, cy - 2240 * unit.y + 1e-9);
+            EXPECT_GE(w.top, cy + 660 * unit.y - 1e-9);
         }
     }
     // Where the settings' window already lies inside the view, it is kept as set.
-    const hud_window inside = hud_fit_window(0.0002, 60, -20, 655.0 / 416.0);
-    const hud_window asSet = hud_settings_window(0.0002, 60, -20);
+    const hud_window inside = hud_fit_window(0.0002, 50, -10, 655.0 / 416.0);
+    const hud_window asSet = hud_settings_window(0.0002, 50, -10);
     EXPECT_DOUBLE_EQ(inside.size, 0.0002);
     EXPECT_DOUBLE_EQ(inside.left, asSet.left);
     EXPECT_DOUBLE_EQ(inside.top, asSet.top);
-    EXPECT_DOUBLE_EQ(inside.x, 60);
+    EXPECT_DOUBLE_EQ(inside.x, 50);
+}
+
+TEST_F(HudTest, TheHudKeepsItsProportionsAtAnyViewShape)
+{
+    // A HUD unit spans as many pixels across a view as up it, and as large a part of its height
+    // (as many degrees of the scene) at any width.
+    for (double a : {0.5, 1.0, 655.0 / 416.0, 655.0 / 190.0, 4.0}) {
+        const hud_scale unit = hud_units_scale(0.0002, a);
+        const double height = 400.0, width = a * height;
+        EXPECT_NEAR(unit.x * width / 2, unit.y * height / 2, 1e-12) << "aspect " << a;
+        EXPECT_DOUBLE_EQ(unit.y, 0.0002) << "aspect " << a;
+    }
+
+    // Drawn: the fixed symbology (modeling leaves out the ladder and the markers, whose place
+    // moves) spans the same shape in pixels in a square, a wide, a tall and the default view.
+    OffscreenGL gl{800, 800};
+    ASSERT_TRUE(gl.Ok()) << "no offscreen OpenGL: " << gl.Why();
+    for (float& c : G.hud_color) c = 1.0f;
+    G.mode = 3;
+    G.eye.external = 1;
+    G.hud_size = 0.0002f;
+    G.hud_x = 0;
+    G.hud_y = 0;
+    G.hud_data.altitude = 12345;
+    const int sizes[][2] = {{500, 500}, {655, 416}, {800, 232}, {400, 700}};
+    double shape = 0.0, part = 0.0;
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << size[0] << " x " << size[1]);
+        glViewport(0, 0, size[0], size[1]);
+        G.view_width = size[0];
+        G.view_height = size[1];
+        zephro_hud_update();
+        const Lit lit = Render(gl);
+        ASSERT_GT(lit.count, 100);
+        const double across = lit.maxX - lit.minX + 1, up = lit.maxY - lit.minY + 1;
+        // From the heading labels (660 units up) to the Mach text (1,030 down): 0.17 of the
+        // height at a size of 0.0002, at any width.
+        if (shape == 0.0) {
+            shape = across / up;
+            part = up / size[1];
+            EXPECT_NEAR(part, 1690 * 0.0002 / 2, 0.01);
+        }
+        EXPECT_NEAR(across / up, shape, 0.04 * shape) << "drawn " << across << " x " << up << " pixels";
+        EXPECT_NEAR(up / size[1], part, 0.04 * part) << "drawn " << across << " x " << up << " pixels";
+    }
 }
 
 TEST_F(HudTest, NothingOfAnOutsideHudIsDrawnPastTheViewEdges)
@@ -456,8 +507,9 @@ TEST_F(HudTest, NothingOfAnOutsideHudIsDrawnPastTheViewEdges)
         const double a = static_cast<double>(size[0]) / size[1];
         const hud_window w = hud_fit_window(G.hud_size, G.hud_x, G.hud_y, a);
         auto column = [](double x) { return static_cast<int>((x * 0.5 + 1) * 200); };
-        EXPECT_LE(lit.minX, column(w.x / 100 - 1900 * w.size / a) + 1);
-        EXPECT_LE(lit.minY, column(w.y / 100 - 2240 * w.size * a) + 1);
+        const hud_scale unit = hud_units_scale(w.size, a);
+        EXPECT_LE(lit.minX, column(w.x / 100 - 1900 * unit.x) + 1);
+        EXPECT_LE(lit.minY, column(w.y / 100 - 2240 * unit.y) + 1);
     }
 }
 

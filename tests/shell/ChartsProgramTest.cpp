@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/Locale.h"
@@ -157,7 +159,16 @@ TEST(ChartsProgramTest, SimulationRunDrawsTheChartedSignals)
     PumpUntilPoints(altitude, "Alt", early.size() + 10);
     const QList<QPointF> later = Plotted(altitude, "Alt");
     const QList<QPointF> laterSpeed = Plotted(velocity, "Velocity");
+    double hudSpeed = 0.0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(WorldLock());
+        hudSpeed = G.hud_data.speed;
+    }
     const std::string shot = program.Shot(frame, "tovrek-charts.png");
+
+    // The velocity chart plots knots, and says so: the HUD's feet per second / 1.6878.
+    EXPECT_EQ(velocity.GetSettings().title, "Velocity (kt)");
+    EXPECT_NEAR(laterSpeed.last().y(), hudSpeed / 1.6878, hudSpeed * 0.02) << "the HUD reads " << hudSpeed << " ft/s";
 
     // One point per step of the block in each chart, the same in both.
     EXPECT_GE(early.size(), 15) << shot;
@@ -181,6 +192,44 @@ TEST(ChartsProgramTest, SimulationRunDrawsTheChartedSignals)
     frame.RunCommand(ID_CHARTS);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_FALSE(frame.CommandAction(ID_CHARTS)->isChecked());
+}
+
+// "#" typed in the view does what Indicators > Charts does, and the settings' flag follows.
+TEST(ChartsProgramTest, TheHashKeyShowsAndHidesTheChartsAsTheIndicatorDoes)
+{
+    TOVREK_RERUN_UNDER_XVFB("ChartsProgramTest.TheHashKeyShowsAndHidesTheChartsAsTheIndicatorDoes");
+    ChartsProgram program;
+    CMainFrame& frame = program.Start();
+    DialogCharts* bar = frame.ChartBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(program.Run(frame));
+    CSkerrowView* view = frame.View();
+    auto typeHash = [view] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_NumberSign, Qt::ShiftModifier, QStringLiteral("#"));
+        QApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_NumberSign, Qt::ShiftModifier, QStringLiteral("#"));
+        QApplication::sendEvent(view, &release);
+    };
+    ASSERT_TRUE(bar->isHidden());
+    ASSERT_EQ(G.charts_flag, 0);
+    typeHash();
+    EXPECT_TRUE(PumpUntil([&] { return bar->isVisible() && bar->ChartsShown() == 2; }, 10000)) << "\"#\" showed no charts";
+    EXPECT_TRUE(frame.CommandAction(ID_CHARTS)->isChecked());
+    EXPECT_EQ(G.charts_flag, 1);
+    PumpUntilPoints(*bar->Chart(0), "Alt", 5);
+    const std::string shot = program.Shot(frame, "tovrek-charts-hash-key.png");
+    EXPECT_GE(Plotted(*bar->Chart(0), "Alt").size(), 5) << "the charts shown by the key plot the run; see " << shot;
+    typeHash();
+    EXPECT_TRUE(PumpUntil([&] { return bar->isHidden(); }, 10000)) << "a second \"#\" left the charts up";
+    EXPECT_FALSE(frame.CommandAction(ID_CHARTS)->isChecked());
+    EXPECT_EQ(G.charts_flag, 0);
+    // The menu and the key are one switch.
+    frame.RunCommand(ID_CHARTS);
+    EXPECT_EQ(G.charts_flag, 1);
+    typeHash();
+    EXPECT_TRUE(PumpUntil([&] { return bar->isHidden(); }, 10000));
+    frame.RunCommand(ID_STOP);
+    ASSERT_TRUE(PumpUntil([&] { return !frame.View()->IsRunning(); }, 60000)) << "STOP did not end the run";
 }
 
 TEST(ChartsProgramTest, PlaybackChartMarkerFollowsThePlaybackTime)

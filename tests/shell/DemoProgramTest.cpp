@@ -408,13 +408,18 @@ TEST(DemoProgramTest, ATermSignalAfterAFailedRecordingWritesItUnderANewNameAndEn
     EXPECT_NE(log.find("could not be written were saved to: " + rescued[0]), std::string::npos) << log;
 }
 
+// The offer's Save Recording As opens in the configuration's folder though the playback opened
+// since has made its own folder the current one, and a name typed without an extension is saved
+// as a recording that the playback dialogs show.
 TEST(DemoProgramTest, ExitAfterAFailedRecordingOffersToWriteItElsewhere)
 {
     RERUN_UNDER_XVFB("ExitAfterAFailedRecordingOffersToWriteItElsewhere");
     DemoRun run(true);
     const std::vector<std::string>& boxes = run.boxes.texts;
-    BlockTheRecording((run.demo.Data() / "userfiles" / "RecordData.save.txt").string());
-    const std::string elsewhere = (run.demo.Data() / "kept.save.txt").string();
+    const fs::path userfiles = run.demo.Data() / "userfiles";
+    BlockTheRecording((userfiles / "RecordData.save.txt").string());
+    const std::string elsewhere = (userfiles / "kept.save.txt").string();
+    std::string dialogFolder;
     {
         CSkerrowApp app("tovrek");
         ASSERT_TRUE(app.InitInstance());
@@ -426,12 +431,22 @@ TEST(DemoProgramTest, ExitAfterAFailedRecordingOffersToWriteItElsewhere)
         frame.RunCommand(ID_STOP);
         PumpUntil([&] { return boxes.size() == 1; }, 10000);
         ASSERT_EQ(boxes.size(), 1u);
-        ChooseFileInNextDialog(elsewhere);
+        Choose(frame, {"Mode", "Playback"});
+        ChooseFileInNextDialog((run.demo.Data() / "playback" / "demo.ply.ini").string());
+        Choose(frame, {"File", "Playback Init", "Open..."});
+        ASSERT_TRUE(fs::equivalent(fs::current_path(), run.demo.Data() / "playback"));
+        testsupport::AnswerModal<QFileDialog>([&dialogFolder](QFileDialog& dialog) {
+            dialogFolder = dialog.directory().absolutePath().toStdString();
+            if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText("kept");
+            static_cast<QDialog&>(dialog).accept();
+        });
         QTimer::singleShot(120000, &frame, [] { QCoreApplication::exit(1); });
         QTimer::singleShot(0, &frame, [&frame] { Choose(frame, {"File", "Exit"}); });
         EXPECT_EQ(QApplication::exec(), 0);
         EXPECT_FALSE(frame.isVisible());
     }
+    std::error_code ec;
+    EXPECT_TRUE(fs::equivalent(dialogFolder, userfiles, ec)) << "the dialog opened in " << dialogFolder;
     ASSERT_EQ(boxes.size(), 3u);   // the failure, the question, the file written
     EXPECT_NE(boxes[1].find("Exiting drops it."), std::string::npos) << boxes[1];
     EXPECT_EQ(boxes[2], "Recorded data saved to: " + elsewhere);

@@ -79,6 +79,7 @@ TEST_F(ViewInputTest, GeneralKeysRunTheirCommands)
         {'m', ID_SHOW_RIBBONS},        {'^', ID_RECORD},      {'e', ID_EARTH_AXES},
         {'h', ID_HUD},                {'n', ID_BODY_AXES},        {'x', ID_STABILITY_AXES},
         {'y', ID_VELOCITY_VECTOR},     {'t', ID_PYLONVIEW},       {'w', ID_TRAILVIEW},
+        {'#', ID_CHARTS},
     };
     for (const Case& c : cases) {
         host.commands.clear();

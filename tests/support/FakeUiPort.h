@@ -18,6 +18,10 @@ public:
         std::string text;
         int style;
     };
+    // A save dialog as it was asked for.
+    struct SaveDialog {
+        std::string title, folder, defaultSuffix;
+    };
 
     FakeUiPort() : m_uiThread(std::this_thread::get_id()) {}
 
@@ -61,8 +65,13 @@ public:
     {
         return NextPath();
     }
-    std::string SaveFileDialog(const std::string&, const std::string&, const std::string&) override
+    std::string SaveFileDialog(const std::string& title, const std::string& folder, const std::string&,
+                               const std::string& defaultSuffix) override
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            saveDialogs.push_back({title, folder, defaultSuffix});
+        }
         return NextPath();
     }
     bool IsUiThread() const override
@@ -119,6 +128,7 @@ public:
     int defaultAnswer = kIdOk;
     bool runPostedAtOnce = false;
     std::deque<std::string> paths;
+    std::vector<SaveDialog> saveDialogs;
     std::vector<Box> boxes;
     std::vector<std::string> progress;
     bool progressVisible = false;
