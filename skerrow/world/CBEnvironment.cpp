@@ -40,6 +40,12 @@ constexpr double kUnitsPerFoot = 26.91521512;
 constexpr double kFeetPerUnit = 0.037153706;
 constexpr double kUnitsPerDegree = 9830400.0;
 constexpr double kGravity = 32.174;
+// Airspeed (feet per second) below which alpha and beta read 0: too little flow for a direction.
+constexpr double kAirDataSpeed = 10.0;
+// The load factors (g) the airframe takes before it breaks up: a fighter's limits of +8 g and
+// -4 g with the usual margin of one half on top.
+constexpr double kLoadLimitUp = 12.0;
+constexpr double kLoadLimitDown = -6.0;
 constexpr double kRadiansPerAngleUnit = 0.0000958738;
 constexpr double kDegreesPerAngleUnit = 0.005493164;
 constexpr double kPi = 3.141592654;
@@ -259,6 +265,7 @@ int CBEnvironment::Compute()
     Integrate();
     const std::string state = UnsoundState();
     if (!state.empty()) CrashOnUnsoundState(state);
+    else BreakUpOnOverload();
     // The own craft's frame work (its systems, its contact with the ground) runs at least every
     // kLatestFrame of simulated time: held for half a second between the frames of a loaded
     // machine, the ground's push over-corrects and a craft on the runway tumbles.
@@ -346,6 +353,22 @@ void CBEnvironment::CrashOnUnsoundState(const std::string& what)
     StopMotion(rec->dynamics.env);
 }
 
+void CBEnvironment::BreakUpOnOverload()
+{
+    craft* rec = m_pCraft;
+    if (!rec || m_bFrozen || !m_bAccelerations || (rec->status & kStatusExploding)) return;
+    double speed, alpha, beta, load;
+    AirData(rec->dynamics.env, speed, alpha, beta, load);
+    if (load <= kLoadLimitUp && load >= kLoadLimitDown) return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Crash: the load factor reached %+.1f g, beyond what the airframe takes (%+.1f g to %+.1f g).", load,
+                  kLoadLimitUp, kLoadLimitDown);
+    LogLine(text);
+    CrashWhereItIs();
+    StopMotion(rec->dynamics.env);
+}
+
 void CBEnvironment::StopMotion(env_dynamics_rec& s)
 {
     for (int i = 0; i < 3; ++i) {
@@ -387,6 +410,7 @@ void CBEnvironment::AddOwnCraft()
     if (!PlaceOwnCraft(port)) return;
 
     InputsToCraft();
+    StandOnTheGround();
     Integrate();
     // The start point the offsets are measured from, taken before the first outputs: a recorder
     // switched on before the first step reads them to place its recording.
@@ -398,6 +422,19 @@ void CBEnvironment::AddOwnCraft()
 
     ArmOwnCraft();
     G.run_state = 6;
+}
+
+void CBEnvironment::StandOnTheGround()
+{
+    craft* rec = m_pCraft;
+    if (!rec || !rec->ground_start || !m_bAccelerations) return;
+    // Set down on the runway: the ground test puts it on its gear before anything is shown or
+    // recorded, rather than after a first step of free fall.
+    PublishState(rec);
+    CollideAndResume();
+    if (!rec->gear_on_ground || (rec->status & kStatusExploding)) return;
+    // No aircraft block has computed yet: the gear carries the weight, and the craft stands.
+    for (float& a : rec->dynamics.env.acc_body) a = 0.0f;
 }
 
 ports_menu_entry CBEnvironment::PrepareOwnCraft()
@@ -707,7 +744,7 @@ void CBEnvironment::AirData(const env_dynamics_rec& s, double& speed, double& al
     const double vx = s.vel_body[0], vy = s.vel_body[1], vz = s.vel_body[2];
     speed = std::sqrt(vx * vx + vy * vy + vz * vz);
     alpha = beta = 0.0;
-    if (speed > 0.0) {
+    if (speed >= kAirDataSpeed) {
         const double nx = vx / speed, ny = vy / speed, nz = vz / speed;
         alpha = -zephro_asin(platform::WrapToInt32(nz * 65536.0));
         if (ny < 0.0) alpha = alpha > 0.0 ? kPi - alpha : -alpha - kPi;
@@ -1010,6 +1047,8 @@ void CBEnvironment::CollideAndResume()
         s.pos[1] = rec->Ipos_Y;
         s.pos[2] = rec->Ipos_Z;
         for (double& f : s.pos_frac) f = 0.0;
+        // Nor does it move on before the next step: a frame drawn first publishes the working motion.
+        StopMotion(s);
         return;
     }
     // The collision tests may have moved the published state; integration goes on from there.

@@ -87,6 +87,8 @@ protected:
     // Adds the own craft and places it at the airport or the initial state; false when the
     // database has no record left.
     bool PlaceOwnCraft(const ports_menu_entry& port);
+    // A craft set down on a runway is put on its gear by the ground test, the weight on its wheels.
+    void StandOnTheGround();
     // Clears the gun rounds, applies the display options and re-arms the trails.
     void ArmOwnCraft();
     // Copies the integration state into the record's published fields.
@@ -108,6 +110,9 @@ protected:
     // An unsound state is never published: the craft crashes where it last was, and the log
     // says what went wrong.
     void CrashOnUnsoundState(const std::string& what);
+    // A load factor beyond what the airframe takes breaks it up: the craft crashes where it last
+    // was, and the log gives the load.
+    void BreakUpOnOverload();
     // Freezes the craft and starts its explosion where its published state puts it, once.
     void CrashWhereItIs();
     // Zeroes the working motion of a craft that no longer flies.

@@ -1,8 +1,8 @@
 // The real program under a virtual X server, started on the demo runway with the pointer as the
 // stick: the take-off roll at full throttle keeps the nose wheel on the drawn runway, idle and full
 // brakes bring the craft to rest on it, it stands still and the ground service counts the time it
-// stands; crashed into the hills nose first, inverted or tumbling, it says so, and every camera
-// shows the ground, never black or white.
+// stands; crashed into the hills nose first, inverted or a wing tip first, it says so, and every
+// camera shows the ground, never black or white.
 // The keys and the pointer go through the view's own event handling; every wait is on simulated time.
 #include <gtest/gtest.h>
 
@@ -237,13 +237,13 @@ ViewShares Shares(const QImage& image)
 struct CrashKind {
     const char* name;
     double altitude, u, w, theta, phi;
-    bool tumbles;  // a wing touches first and the craft tumbles before it crashes
+    bool wingFirst;  // a wing tip touches first, and wrecks the craft there
 };
 
 const CrashKind kCrashKinds[] = {
     {"NoseFirstAtMachHalf", 1200.0, 558.0, 0.0, -45.0, 0.0, false},
     {"Inverted", 800.0, 558.0, 0.0, -20.0, 180.0, false},
-    {"TumblingAfterAWingTouches", 270.0, 300.0, 5.0, 0.0, 80.0, true},
+    {"AWingTipFirst", 270.0, 300.0, 5.0, 0.0, 80.0, true},
 };
 
 // Writes the initial aircraft state of a crash into the demo's settings: 9,000 feet north of the
@@ -305,8 +305,8 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
     ASSERT_TRUE(run.Start());
     CMainFrame& frame = *run.frame;
     CSkerrowView* view = run.view;
-    // Hands off into the ground. The tumbling craft meets it banked, a wing first, and turns
-    // over and over before it crashes.
+    // Hands off into the ground. The banked craft meets it a wing tip first, and at 300 ft/s that
+    // is a crash where it touches: it does not tumble on over the ground.
     double rollAtTouch = 0.0, turned = 0.0, lastPitch = 0.0, lastRoll = 0.0;
     bool touched = false;
     FlySimulated(60000, [&](const OwnState& s) {
@@ -322,9 +322,9 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
     const OwnState crash = Own();
     ASSERT_TRUE(crash.exploding);
     EXPECT_EQ(1, crash.surface) << "not on land";
-    if (kind.tumbles) {
+    if (kind.wingFirst) {
         EXPECT_GT(std::fabs(rollAtTouch), 45.0);
-        EXPECT_GT(turned, 360.0);
+        EXPECT_LT(turned, 90.0);
     }
 
     // Each camera at 1, 10 and 30 seconds after the crash; the status bar says what happened.
