@@ -1,5 +1,6 @@
 #include "world/CBEnvironment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +244,7 @@ int CBEnvironment::Initialize()
     m_bBadStateLogged = false;
     m_bResetFuel = 1;
     m_bFrozen = 0;
+    m_bStandingStart = false;
     m_bAccelerations = G.sim_input_accelerations;
     m_bAtmosphereDirty = 1;
     StartOwnCraft();
@@ -262,6 +264,14 @@ int CBEnvironment::Compute()
     const int unsound = FirstUnsoundInput();
     if (unsound >= 0) CrashOnUnsoundInput(unsound);
     else InputsToCraft();
+    // Until the aircraft block has computed (its accelerations all still exactly 0) the craft set
+    // down at the start stands rather than falls through the first steps.
+    if (m_bStandingStart && unsound < 0) {
+        const double* in = GetSignals().GetInputs();
+        const int n = std::min(GetInputCount(), 6);
+        m_bStandingStart = in && std::all_of(in, in + n, [](double v) { return v == 0.0; });
+        if (m_bStandingStart) HoldStill();
+    }
     Integrate();
     const std::string state = UnsoundState();
     if (!state.empty()) CrashOnUnsoundState(state);
@@ -434,7 +444,14 @@ void CBEnvironment::StandOnTheGround()
     CollideAndResume();
     if (!rec->gear_on_ground || (rec->status & kStatusExploding)) return;
     // No aircraft block has computed yet: the gear carries the weight, and the craft stands.
-    for (float& a : rec->dynamics.env.acc_body) a = 0.0f;
+    HoldStill();
+    m_bStandingStart = true;
+}
+
+void CBEnvironment::HoldStill()
+{
+    if (!m_pCraft) return;
+    for (float& a : m_pCraft->dynamics.env.acc_body) a = 0.0f;
 }
 
 ports_menu_entry CBEnvironment::PrepareOwnCraft()

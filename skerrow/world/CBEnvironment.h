@@ -89,6 +89,8 @@ protected:
     bool PlaceOwnCraft(const ports_menu_entry& port);
     // A craft set down on a runway is put on its gear by the ground test, the weight on its wheels.
     void StandOnTheGround();
+    // No acceleration for the step: the ground carries the craft's weight.
+    void HoldStill();
     // Clears the gun rounds, applies the display options and re-arms the trails.
     void ArmOwnCraft();
     // Copies the integration state into the record's published fields.
@@ -123,6 +125,7 @@ protected:
     int m_bAddInitialAltitude = 1;
     int m_bResetFuel = 1;
     int m_bFrozen = 0;
+    bool m_bStandingStart = false;  // set down on its gear at the start, before any aircraft block computed
     bool m_bBadInputLogged = false;  // a non-finite or runaway input was logged this run
     bool m_bBadStateLogged = false;  // a non-finite or runaway integration state was logged this run
     int32_t m_nRefX = 0, m_nRefY = 0;

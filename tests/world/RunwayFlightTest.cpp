@@ -445,6 +445,11 @@ TEST_F(RunwayFlightTest, ARunwayStartStandsOnItsGearBeforeTheFirstStep)
     EXPECT_EQ(0.0f, G.hud_data.alpha);
     EXPECT_NEAR(1.0f, G.hud_data.load_factor, 0.01f);
     EXPECT_EQ(0, G.hud_data.vertical_speed);
+    // Nor does it fall through the first steps, before the aircraft block has felt the ground.
+    for (int tick = 0; tick < 20; ++tick) {
+        ASSERT_TRUE(run->Fly(FlightRun::kTick));
+        ASSERT_NEAR(1.0, run->Output("Gs"), 0.1) << "at step " << tick;
+    }
     // Standing braked it stays at rest, alpha 0 and 1 g.
     G.brake = 1.0f;
     ASSERT_TRUE(run->Fly(2.0));
