@@ -371,7 +371,8 @@ void zephro_gear_init(craft* rec)
 
 void zephro_gear_toggle(craft* rec)
 {
-    if (!rec || !IsLocal(rec)) return;
+    // A wreck's gear moves no more.
+    if (!rec || !IsLocal(rec) || IsExploding(rec)) return;
     // A gear whose wheels carry the craft's weight stays down: retracted under load, it would drop
     // the craft on its belly.
     if (rec->gear_command == 1 && rec->gear_on_ground) {
