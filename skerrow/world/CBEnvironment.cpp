@@ -1,5 +1,6 @@
 #include "world/CBEnvironment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,12 @@ constexpr double kUnitsPerFoot = 26.91521512;
 constexpr double kFeetPerUnit = 0.037153706;
 constexpr double kUnitsPerDegree = 9830400.0;
 constexpr double kGravity = 32.174;
+// Airspeed (feet per second) below which alpha and beta read 0: too little flow for a direction.
+constexpr double kAirDataSpeed = 10.0;
+// The load factors (g) the airframe takes before it breaks up: a fighter's limits of +8 g and
+// -4 g with the usual margin of one half on top.
+constexpr double kLoadLimitUp = 12.0;
+constexpr double kLoadLimitDown = -6.0;
 constexpr double kRadiansPerAngleUnit = 0.0000958738;
 constexpr double kDegreesPerAngleUnit = 0.005493164;
 constexpr double kPi = 3.141592654;
@@ -242,6 +249,7 @@ int CBEnvironment::Initialize()
     m_bBadStateLogged = false;
     m_bResetFuel = 1;
     m_bFrozen = 0;
+    m_bStandingStart = false;
     m_bAccelerations = G.sim_input_accelerations;
     m_bAtmosphereDirty = 1;
     StartOwnCraft();
@@ -261,9 +269,18 @@ int CBEnvironment::Compute()
     const int unsound = FirstUnsoundInput();
     if (unsound >= 0) CrashOnUnsoundInput(unsound);
     else InputsToCraft();
+    // Until the aircraft block has computed (its accelerations all still exactly 0) the craft set
+    // down at the start stands rather than falls through the first steps.
+    if (m_bStandingStart && unsound < 0) {
+        const double* in = GetSignals().GetInputs();
+        const int n = std::min(GetInputCount(), 6);
+        m_bStandingStart = in && std::all_of(in, in + n, [](double v) { return v == 0.0; });
+        if (m_bStandingStart) HoldStill();
+    }
     Integrate();
     const std::string state = UnsoundState();
     if (!state.empty()) CrashOnUnsoundState(state);
+    else BreakUpOnOverload();
     // The own craft's frame work (its systems, its contact with the ground) runs at least every
     // kLatestFrame of simulated time: held for half a second between the frames of a loaded
     // machine, the ground's push over-corrects and a craft on the runway tumbles.
@@ -351,6 +368,22 @@ void CBEnvironment::CrashOnUnsoundState(const std::string& what)
     StopMotion(rec->dynamics.env);
 }
 
+void CBEnvironment::BreakUpOnOverload()
+{
+    craft* rec = m_pCraft;
+    if (!rec || m_bFrozen || !m_bAccelerations || (rec->status & kStatusExploding)) return;
+    double speed, alpha, beta, load;
+    AirData(rec->dynamics.env, speed, alpha, beta, load);
+    if (load <= kLoadLimitUp && load >= kLoadLimitDown) return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Crash: the load factor reached %+.1f g, beyond what the airframe takes (%+.1f g to %+.1f g).", load,
+                  kLoadLimitUp, kLoadLimitDown);
+    LogLine(text);
+    CrashWhereItIs();
+    StopMotion(rec->dynamics.env);
+}
+
 void CBEnvironment::StopMotion(env_dynamics_rec& s)
 {
     for (int i = 0; i < 3; ++i) {
@@ -392,6 +425,7 @@ void CBEnvironment::AddOwnCraft()
     if (!PlaceOwnCraft(port)) return;
 
     InputsToCraft();
+    StandOnTheGround();
     Integrate();
     // The start point the offsets are measured from, taken before the first outputs: a recorder
     // switched on before the first step reads them to place its recording.
@@ -403,6 +437,26 @@ void CBEnvironment::AddOwnCraft()
 
     ArmOwnCraft();
     G.run_state = 6;
+}
+
+void CBEnvironment::StandOnTheGround()
+{
+    craft* rec = m_pCraft;
+    if (!rec || !rec->ground_start || !m_bAccelerations) return;
+    // Set down on the runway: the ground test puts it on its gear before anything is shown or
+    // recorded, rather than after a first step of free fall.
+    PublishState(rec);
+    CollideAndResume();
+    if (!rec->gear_on_ground || (rec->status & kStatusExploding)) return;
+    // No aircraft block has computed yet: the gear carries the weight, and the craft stands.
+    HoldStill();
+    m_bStandingStart = true;
+}
+
+void CBEnvironment::HoldStill()
+{
+    if (!m_pCraft) return;
+    for (float& a : m_pCraft->dynamics.env.acc_body) a = 0.0f;
 }
 
 ports_menu_entry CBEnvironment::PrepareOwnCraft()
@@ -712,7 +766,7 @@ void CBEnvironment::AirData(const env_dynamics_rec& s, double& speed, double& al
     const double vx = s.vel_body[0], vy = s.vel_body[1], vz = s.vel_body[2];
     speed = std::sqrt(vx * vx + vy * vy + vz * vz);
     alpha = beta = 0.0;
-    if (speed > 0.0) {
+    if (speed >= kAirDataSpeed) {
         const double nx = vx / speed, ny = vy / speed, nz = vz / speed;
         alpha = -zephro_asin(platform::WrapToInt32(nz * 65536.0));
         if (ny < 0.0) alpha = alpha > 0.0 ? kPi - alpha : -alpha - kPi;
@@ -1015,6 +1069,8 @@ void CBEnvironment::CollideAndResume()
         s.pos[1] = rec->Ipos_Y;
         s.pos[2] = rec->Ipos_Z;
         for (double& f : s.pos_frac) f = 0.0;
+        // Nor does it move on before the next step: a frame drawn first publishes the working motion.
+        StopMotion(s);
         return;
     }
     // The collision tests may have moved the published state; integration goes on from there.

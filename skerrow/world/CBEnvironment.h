@@ -87,6 +87,10 @@ protected:
     // Adds the own craft and places it at the airport or the initial state; false when the
     // database has no record left.
     bool PlaceOwnCraft(const ports_menu_entry& port);
+    // A craft set down on a runway is put on its gear by the ground test, the weight on its wheels.
+    void StandOnTheGround();
+    // No acceleration for the step: the ground carries the craft's weight.
+    void HoldStill();
     // Clears the gun rounds, applies the display options and re-arms the trails.
     void ArmOwnCraft();
     // Copies the integration state into the record's published fields.
@@ -108,6 +112,9 @@ protected:
     // An unsound state is never published: the craft crashes where it last was, and the log
     // says what went wrong.
     void CrashOnUnsoundState(const std::string& what);
+    // A load factor beyond what the airframe takes breaks it up: the craft crashes where it last
+    // was, and the log gives the load.
+    void BreakUpOnOverload();
     // Freezes the craft and starts its explosion where its published state puts it, once.
     void CrashWhereItIs();
     // Zeroes the working motion of a craft that no longer flies.
@@ -118,6 +125,7 @@ protected:
     int m_bAddInitialAltitude = 1;
     int m_bResetFuel = 1;
     int m_bFrozen = 0;
+    bool m_bStandingStart = false;  // set down on its gear at the start, before any aircraft block computed
     bool m_bBadInputLogged = false;  // a non-finite or runaway input was logged this run
     bool m_bBadStateLogged = false;  // a non-finite or runaway integration state was logged this run
     int32_t m_nRefX = 0, m_nRefY = 0;

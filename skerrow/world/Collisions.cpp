@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "engine/MessageReporter.h"
 #include "platform/WorldUnits.h"
 #include "world/CBEnvironment.h"
+#include "world/CraftSystems.h"
 #include "world/EntityDatabase.h"
 #include "world/ErrorCatalogue.h"
 #include "world/GlobalState.h"
@@ -28,8 +32,19 @@ constexpr double kStandingSpeed = 3.0;
 constexpr double kLegReach = 0.0;
 // Up speed (feet per second) above which a craft leaves the ground rather than rests on it.
 constexpr double kRisingSpeed = 1.0;
+// Height (feet) of the lowest point of a craft with its main gear out within which the main wheels
+// count as carrying its weight.
+constexpr double kSquatReach = 0.5;
+// The main gear legs in system_bits.
+constexpr uint32_t kMainGearBits = 0x3000u;
 // The most the brakes hold, in g at full brake.
 constexpr double kBrakeGrip = 0.5;
+// Ground speed (feet per second) above which a part other than the gear (the belly, the nose, the
+// tail, a wing tip) in touch with the ground wrecks the craft: it may rest on one, not slide on it.
+constexpr double kScrapeSpeed = 15.0;
+// Ground speed (feet per second) above which a gear rolling on land off the runways and taxiways
+// meets ground too rough for it and collapses.
+constexpr double kRoughGroundSpeed = 200.0;
 // Colour-table entries an explosion passes through: orange, white, black.
 constexpr int32_t kExplosionColors[3] = {18, 16, 17};
 
@@ -170,20 +185,33 @@ void GearShares(const double p[][2], int n, double share[])
     }
 }
 
+bool IsGearComponent(int id) { return id >= 0 && id < 32 && (kGearBits & (1u << id)) != 0; }
+
+std::string Feet(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", v);
+    return text;
+}
+
 // Gentle contact: ground-reaction accelerations from the contact points under the ground.
-// Returns false when the contact turns out hard enough to crash the craft.
-bool GroundReaction(craft* c, const collision_shape& shape)
+// Returns false when the contact turns out hard enough to crash the craft, and says why in cause.
+bool GroundReaction(craft* c, const collision_shape& shape, std::string& cause)
 {
     const double m[3] = {c->axes[0][2], c->axes[1][2], c->axes[2][2]};
     double h = HeightAboveGroundFt(c);
 
-    bool touching = false;
+    double lowest = 1e300;
     for (int corner = 0; corner < 8; ++corner) {
         const double p[3] = {shape.box[(corner & 1) ? 1 : 0], shape.box[(corner & 2) ? 3 : 2],
                              shape.box[(corner & 4) ? 5 : 4]};
-        if (h + p[0] * m[0] + p[1] * m[1] + p[2] * m[2] < 0.0) touching = true;
+        lowest = std::min(lowest, h + p[0] * m[0] + p[1] * m[1] + p[2] * m[2]);
     }
-    if (!touching) return true;
+    // The main wheels carry weight while they are out and within a hair of hard ground: the craft
+    // hops by a position step or two as it rolls, and its weight is on them all the same.
+    const bool hardGround = c->surface == 1 || c->surface == 3 || c->surface == 4;
+    if (hardGround && lowest < kSquatReach && (c->system_bits & kMainGearBits) == kMainGearBits) c->gear_on_ground = 1;
+    if (lowest >= 0.0) return true;
 
     if (c->ground_start) {
         c->Ipos_Z = ClampUnits(std::trunc(c->ground_height - m[2] * shape.box[4] * kUnitsPerFoot));
@@ -208,8 +236,6 @@ bool GroundReaction(craft* c, const collision_shape& shape)
     // Rising: climbing away faster than the drift of a craft resting on the ground between tests.
     const bool rising = c->vel[2] * kFeetPerUnit > kRisingSpeed;
 
-    const bool hardGround = c->surface == 1 || c->surface == 3 || c->surface == 4;
-
     // The gear legs (nose, left and right main) that touch, each by its deepest point.
     struct Leg {
         bool touching = false;
@@ -219,7 +245,8 @@ bool GroundReaction(craft* c, const collision_shape& shape)
     double force[3] = {0, 0, 0}, torque[3] = {0, 0, 0}, maxTorque[64] = {};
     double deepest = 0.0;
     int contacts = 0;
-    bool mainGear = false;
+    bool mainGear = false, gearContact = false;
+    int scraped = -1;  // a component other than the gear below the ground
     if (shape.points) {
         for (const collision_shape::point& pt : *shape.points) {
             if (!ComponentOn(c, pt.component)) continue;
@@ -237,6 +264,8 @@ bool GroundReaction(craft* c, const collision_shape& shape)
             }
             if (z >= 0.0) continue;
             deepest = std::min(deepest, z);
+            if (!IsGearComponent(pt.component)) scraped = pt.component;
+            else gearContact = true;
             if (rising) continue;
             ++contacts;
             double fr[3] = {k * vt[0], k * vt[1], k * vt[2]};
@@ -269,11 +298,27 @@ bool GroundReaction(craft* c, const collision_shape& shape)
         force[1] += 4.0 * k * G.brake * vt[1];
         force[2] += 4.0 * k * G.brake * vt[2];
     }
+    if (scraped >= 0 && o > kScrapeSpeed && c->surface != 2) {
+        cause = "a part other than its gear (component " + std::to_string(scraped) + ") met the ground at " +
+                Feet(o) + " ft/s";
+        return false;
+    }
+    if (gearContact && c->surface == 1 && o > kRoughGroundSpeed) {
+        cause = "its gear ran on rough ground off the runways and taxiways at " + Feet(o) + " ft/s (it takes " +
+                Feet(kRoughGroundSpeed) + " ft/s there)";
+        return false;
+    }
     if (contacts == 0) return true;
-    if (c->surface == 2) return false;
+    if (c->surface == 2) {
+        cause = "it came down on water";
+        return false;
+    }
 
     const double sinkFt = c->vel[2] * kFeetPerUnit;
-    if (sinkFt < -150.0 && (c->store_weight != 0.0f || c->fuel_weight != 0.0f)) return false;
+    if (sinkFt < -150.0 && (c->store_weight != 0.0f || c->fuel_weight != 0.0f)) {
+        cause = "it met the ground sinking at " + Feet(-sinkFt) + " ft/s";
+        return false;
+    }
 
     c->Ipos_Z = ClampUnits(static_cast<double>(c->Ipos_Z) - deepest * kUnitsPerFoot);
     double nv[3] = {vt[0], vt[1], vt[2]};
@@ -525,9 +570,13 @@ void CCollisionManager::CheckGroundCollisions()
         if (!g_hooks.shape(c, &shape)) shape.radius = c->radius;
         if (shape.radius > HeightAboveGroundFt(c)) {
             const double s = c->vel[2] * kUpSpeedScale;
-            const bool crash = (s < G.touchdown_limit && c->store_weight != 0.0f) ||
-                               (s < G.crash_sink_limit && c->fuel_weight != 0.0f) || c->surface == 2;
-            if (crash || !GroundReaction(c, shape)) {
+            std::string cause;
+            if (c->surface == 2) cause = "it came down on water";
+            else if ((s < G.touchdown_limit && c->store_weight != 0.0f) ||
+                     (s < G.crash_sink_limit && c->fuel_weight != 0.0f))
+                cause = "it met the ground sinking at " + Feet(-c->vel[2] * kFeetPerUnit) + " ft/s";
+            if (!cause.empty() || !GroundReaction(c, shape, cause)) {
+                if (c == G.own_craft) LogLine("Crash: " + cause + ".");
                 Crash(c);
                 continue;
             }

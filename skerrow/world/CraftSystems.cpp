@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/MessageReporter.h"
 #include "platform/WorldUnits.h"
 #include "world/Collisions.h"
 #include "world/EntityDatabase.h"
@@ -370,7 +371,14 @@ void zephro_gear_init(craft* rec)
 
 void zephro_gear_toggle(craft* rec)
 {
-    if (!rec || !IsLocal(rec)) return;
+    // A wreck's gear moves no more.
+    if (!rec || !IsLocal(rec) || IsExploding(rec)) return;
+    // A gear whose wheels carry the craft's weight stays down: retracted under load, it would drop
+    // the craft on its belly.
+    if (rec->gear_command == 1 && rec->gear_on_ground) {
+        if (rec == G.own_craft) LogLine("Gear up refused: the wheels carry the craft's weight.");
+        return;
+    }
     if (rec->gear_command != 1) {
         rec->gear_command = 1;
         if (G.own_craft) G.own_craft->station = -1;

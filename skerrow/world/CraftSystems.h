@@ -53,7 +53,9 @@ void zephro_release_components(craft* list);
 
 // Gear down with every gear part out (local craft).
 void zephro_gear_init(craft* rec);
-// Gear command up or down (local craft); putting it down clears the own craft's selection.
+// Gear command up or down (local craft); putting it down clears the own craft's selection. The
+// gear does not go up while its wheels carry weight (the log says so for the own craft), and a
+// wreck's gear does not move.
 void zephro_gear_toggle(craft* rec);
 // One step of the gear towards its command (local craft): four steps from up to down.
 void zephro_gear_step(craft* rec);

@@ -1,8 +1,8 @@
 // The real program under a virtual X server, started on the demo runway with the pointer as the
 // stick: the take-off roll at full throttle keeps the nose wheel on the drawn runway, idle and full
 // brakes bring the craft to rest on it, it stands still and the ground service counts the time it
-// stands; crashed into the hills nose first, inverted or tumbling, it says so, and every camera
-// shows the ground, never black or white.
+// stands; crashed into the hills nose first, inverted or a wing tip first, it says so, and every
+// camera shows the ground, never black or white.
 // The keys and the pointer go through the view's own event handling; every wait is on simulated time.
 #include <gtest/gtest.h>
 
@@ -242,14 +242,14 @@ ViewShares Shares(const QImage& image)
 struct CrashKind {
     const char* name;
     double altitude, u, w, theta, phi, psi, north;
-    bool tumbles;        // a wing touches first and the craft tumbles before it crashes
+    bool wingFirst;      // a wing tip touches first, and wrecks the craft there
     bool orbitOutAndUp;  // the orbit camera is moved out and up and follows the craft down
 };
 
 const CrashKind kCrashKinds[] = {
     {"NoseFirstAtMachHalf", 1200.0, 558.0, 0.0, -45.0, 0.0, 0.0, 9000.0, false, false},
     {"Inverted", 800.0, 558.0, 0.0, -20.0, 180.0, 0.0, 9000.0, false, false},
-    {"TumblingAfterAWingTouches", 270.0, 300.0, 5.0, 0.0, 80.0, 0.0, 9000.0, true, false},
+    {"AWingTipFirst", 270.0, 300.0, 5.0, 0.0, 80.0, 0.0, 9000.0, true, false},
     // Heading south down the hills in a banked descent, the orbit camera about 380 feet behind
     // and 139 feet above the craft, over the higher ground it has left.
     {"BankedDescentOverTheHillsWithTheOrbitCameraOutAndUp", 700.0, 500.0, 0.0, -12.0, 50.0, 180.0, 14000.0, false, true},
@@ -382,8 +382,8 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
         ASSERT_NEAR(G.orbit_distance * 0.037153706, 405.0, 1.0);
         ASSERT_NEAR(G.orbit_elevation * 57.29577951, 20.0, 0.1);
     }
-    // Hands off into the ground. The tumbling craft meets it banked, a wing first, and turns
-    // over and over before it crashes.
+    // Hands off into the ground. The banked craft meets it a wing tip first, and at 300 ft/s that
+    // is a crash where it touches: it does not tumble on over the ground.
     double rollAtTouch = 0.0, turned = 0.0, lastPitch = 0.0, lastRoll = 0.0, lowestCamera = 1e9;
     bool touched = false;
     FlySimulated(60000, [&](const OwnState& s) {
@@ -400,9 +400,9 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
     const OwnState crash = Own();
     ASSERT_TRUE(crash.exploding);
     EXPECT_EQ(1, crash.surface) << "not on land";
-    if (kind.tumbles) {
+    if (kind.wingFirst) {
         EXPECT_GT(std::fabs(rollAtTouch), 45.0);
-        EXPECT_GT(turned, 360.0);
+        EXPECT_LT(turned, 90.0);
     }
     if (kind.orbitOutAndUp) {
         EXPECT_EQ(2, CameraType());

@@ -92,6 +92,15 @@ TEST_F(CraftSystemsTest, GearInitAndToggleActOnLocalCraftOnly)
     EXPECT_EQ(1, own->gear_command);
     EXPECT_EQ(-1, own->station);
 
+    // Down with weight on its wheels, or on a wreck, the gear stays where it is.
+    own->gear_on_ground = 1;
+    zephro_gear_toggle(own);
+    EXPECT_EQ(1, own->gear_command);
+    own->gear_on_ground = 0;
+    own->status = static_cast<int16_t>(own->status | kStatusExploding);
+    zephro_gear_toggle(own);
+    EXPECT_EQ(1, own->gear_command);
+
     craft* remote = zephro_dbm_add(0);
     zephro_gear_init(remote);
     zephro_gear_toggle(remote);

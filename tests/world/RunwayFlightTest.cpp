@@ -420,4 +420,155 @@ TEST_F(RunwayFlightTest, ACircuitLandsAndStopsOnTheRunway)
     }
 }
 
+
+// How many times the log holds text.
+int Count(const std::string& log, const std::string& text)
+{
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+// Set down on the runway, the craft stands on its gear before the first step is taken: the first
+// outputs (what a recorder samples first) and the head-up display of a run started paused show it
+// at rest, not in a first step of free fall.
+TEST_F(RunwayFlightTest, ARunwayStartStandsOnItsGearBeforeTheFirstStep)
+{
+    G.init_state.use = 0;
+    ASSERT_TRUE(run->Start());
+    const craft* own = G.own_craft;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(1, own->gear_on_ground);
+    EXPECT_NEAR(5.0, run->Output("AltAGL"), 0.5);
+    EXPECT_EQ(0.0, run->Output("alpha_deg"));
+    EXPECT_NEAR(1.0, run->Output("Gs"), 0.01);
+    EXPECT_EQ(0.0f, G.hud_data.alpha);
+    EXPECT_NEAR(1.0f, G.hud_data.load_factor, 0.01f);
+    EXPECT_EQ(0, G.hud_data.vertical_speed);
+    // Nor does it fall through the first steps, before the aircraft block has felt the ground.
+    for (int tick = 0; tick < 20; ++tick) {
+        ASSERT_TRUE(run->Fly(FlightRun::kTick));
+        ASSERT_NEAR(1.0, run->Output("Gs"), 0.1) << "at step " << tick;
+    }
+    // Standing braked it stays at rest, alpha 0 and 1 g.
+    G.brake = 1.0f;
+    ASSERT_TRUE(run->Fly(2.0));
+    EXPECT_EQ(0.0, run->Output("alpha_deg"));
+    EXPECT_NEAR(1.0, run->Output("Gs"), 0.05);
+}
+
+// Rolling at 300 to 400 ft/s, the gear key is refused every time while the wheels carry the craft,
+// and the log says so; the take-off goes on, and in the air the gear comes up. Raised under load, it
+// had dropped the craft on its belly and thrown it over at 18 g without a crash.
+TEST_F(RunwayFlightTest, TheGearStaysDownWhileItsWheelsCarryTheCraft)
+{
+    ASSERT_TRUE(StartOnTheRunway(FlightRun::kTicksPerFrame));
+    craft* own = G.own_craft;
+    G.throttle = 1.0f;
+    while (run->Output("u") < 300.0) ASSERT_TRUE(run->Fly(0.1));
+    CMessageWindowHistory::Instance().Clear();
+    int presses = 0;
+    while (run->Output("u") < 400.0) {
+        zephro_gear_toggle(own);
+        ++presses;
+        ASSERT_EQ(1, own->gear_command) << "at " << run->Output("u") << " ft/s";
+        ASSERT_TRUE(run->Fly(0.1));
+    }
+    const std::string log = CMessageWindowHistory::Instance().Text();
+    EXPECT_EQ(presses, Count(log, "Gear up refused: the wheels carry the craft's weight."));
+    G.stick_pitch = 0.6f;
+    double worstTheta = 0.0, worstLoad = 0.0;
+    for (int s = 0; s < 75; ++s) {
+        ASSERT_TRUE(run->Fly(0.1));
+        ASSERT_FALSE(Exploded()) << "at " << s * 0.1 << " s";
+        worstTheta = std::max(worstTheta, std::fabs(run->Output("Theta")));
+        worstLoad = std::max(worstLoad, std::fabs(run->Output("Gs")));
+        if (run->Output("AltAGL") > 50.0) G.stick_pitch = 0.0f;
+        if (run->Output("AltAGL") > 50.0 && own->gear_command == 1) zephro_gear_toggle(own);
+    }
+    EXPECT_GT(run->Output("AltAGL"), 100.0);
+    EXPECT_EQ(0, own->gear_command);
+    EXPECT_LT(worstTheta, 45.0);
+    EXPECT_LT(worstLoad, 5.0);
+}
+
+// A part other than the gear that meets the ground at speed wrecks the craft through the crash
+// path, with a log line: the same gentle touchdown that rolls on with the gear down is a belly
+// landing with it up.
+TEST_F(RunwayFlightTest, ATouchdownOnTheBellyCrashes)
+{
+    for (bool gearDown : {true, false}) {
+        SCOPED_TRACE(gearDown ? "gear down" : "gear up");
+        NewRun();
+        Approach(150, 8.0);
+        if (!gearDown) zephro_gear_toggle(G.own_craft);
+        CMessageWindowHistory::Instance().Clear();
+        bool crashedHere = false;
+        for (int tick = 0; tick < 1600 && !Exploded(); ++tick) {
+            ASSERT_TRUE(run->Fly(FlightRun::kTick));
+            if (Exploded()) {
+                crashedHere = true;
+                ExpectTheCrashPath(*G.own_craft);
+            }
+        }
+        const std::string log = CMessageWindowHistory::Instance().Text();
+        EXPECT_EQ(!gearDown, crashedHere);
+        EXPECT_EQ(gearDown ? 0 : 1, Count(log, "Crash: a part other than its gear (component ")) << log;
+        if (gearDown) EXPECT_LT(run->Output("AltAGL"), 10.0);
+    }
+}
+
+// Hands off at full throttle the jet never rotates: it runs off the end of the runway, and its gear
+// meets the rough ground beyond at speed and collapses. It had rolled on over the hills at 600 ft/s.
+TEST_F(RunwayFlightTest, AHandsOffRollEndsInACrashOffTheRunway)
+{
+    ASSERT_TRUE(StartOnTheRunway(FlightRun::kTicksPerFrame));
+    G.throttle = 1.0f;
+    CMessageWindowHistory::Instance().Clear();
+    double fastestOffTheRunway = 0.0;
+    for (int tick = 0; tick < 12000 && !Exploded(); ++tick) {
+        ASSERT_TRUE(run->Fly(FlightRun::kTick));
+        if (Exploded()) ExpectTheCrashPath(*G.own_craft);
+        else if (G.own_craft->surface == 1) fastestOffTheRunway = std::max(fastestOffTheRunway, run->Output("u"));
+    }
+    ASSERT_TRUE(Exploded()) << "still rolling at " << run->Output("u") << " ft/s, " << run->Output("AltAGL")
+                            << " ft up";
+    EXPECT_LE(fastestOffTheRunway, 460.0);
+    const std::string log = CMessageWindowHistory::Instance().Text();
+    EXPECT_EQ(1, Count(log, "Crash: its gear ran on rough ground off the runways and taxiways at ")) << log;
+}
+
+// The airframe takes +12 g and -6 g: a full pull at 1,000 ft/s (11 g) is flown, one at 1,200 ft/s
+// breaks it up through the crash path with a log line giving the load.
+TEST_F(RunwayFlightTest, ALoadBeyondWhatTheAirframeTakesBreaksItUp)
+{
+    const struct {
+        float u;
+        bool breaks;
+    } cases[] = {{1000.0f, false}, {1200.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.u);
+        NewRun();
+        init_state_rec& init = G.init_state;
+        init.use = 1;
+        init.altitude = 3000.0f;
+        init.u = c.u;
+        init.engine = 1.0f;
+        ASSERT_TRUE(run->Start());
+        CMessageWindowHistory::Instance().Clear();
+        G.stick_pitch = 1.0f;
+        double most = 0.0;
+        for (int tick = 0; tick < 800 && !Exploded(); ++tick) {
+            ASSERT_TRUE(run->Fly(FlightRun::kTick));
+            if (Exploded()) ExpectTheCrashPath(*G.own_craft);
+            else most = std::max(most, run->Output("Gs"));
+        }
+        G.stick_pitch = 0.0f;
+        EXPECT_EQ(c.breaks, Exploded());
+        const std::string log = CMessageWindowHistory::Instance().Text();
+        EXPECT_EQ(c.breaks ? 1 : 0, Count(log, "beyond what the airframe takes (+12.0 g to -6.0 g).")) << log;
+        if (!c.breaks) EXPECT_GT(most, 10.0);
+    }
+}
+
 }  // namespace
