@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/UiPort.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -136,11 +137,11 @@ void CMessageWindowHistory::Clear()
     g_history.clear();
 }
 
-bool OpenLogFile(const std::string& path)
+bool OpenLogFile(const std::string& path, std::string* error)
 {
     std::lock_guard<std::mutex> lock(g_logMutex);
     if (g_logFile) std::fclose(g_logFile);
-    g_logFile = std::fopen(path.c_str(), "w");
+    g_logFile = platform::OpenLineFile(path, error);
     return g_logFile != nullptr;
 }
 

@@ -45,9 +45,10 @@ private:
     CMessageWindowHistory() = default;
 };
 
-// Creates (truncates) the log file; LogLine writes there from then on. Returns false when the
-// file cannot be created (lines then reach only the window).
-bool OpenLogFile(const std::string& path);
+// Creates (truncates) the log file; LogLine writes there from then on. Returns false, with *error
+// naming the file and saying why, when it cannot be created or is no regular file of its own (a
+// link, a FIFO, a device: see platform::OpenLineFile); lines then reach only the window.
+bool OpenLogFile(const std::string& path, std::string* error = nullptr);
 void CloseLogFile();
 
 // The local time LogLine stamps with; tests install a fixed one. Null restores the real clock.

@@ -4,17 +4,19 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/AtomicFile.h"
+
 namespace {
 std::mutex g_traceMutex;
 FILE* g_traceFile = nullptr;
 std::atomic<bool> g_traceOn{false};
 }  // namespace
 
-bool OpenTraceFile(const std::string& path)
+bool OpenTraceFile(const std::string& path, std::string* error)
 {
     std::lock_guard<std::mutex> lock(g_traceMutex);
     if (g_traceFile) std::fclose(g_traceFile);
-    g_traceFile = std::fopen(path.c_str(), "w");
+    g_traceFile = platform::OpenLineFile(path, error);
     g_traceOn = g_traceFile != nullptr;
     return g_traceOn;
 }

@@ -3,7 +3,9 @@
 // "Debug.txt", one flushed line each. Off until the program opens the file.
 #include <string>
 
-bool OpenTraceFile(const std::string& path);
+// False, with *error naming the file and saying why, when it cannot be created or is no regular
+// file of its own (see platform::OpenLineFile).
+bool OpenTraceFile(const std::string& path, std::string* error = nullptr);
 void CloseTraceFile();
 bool IsTraceOn();
 void TraceLine(const char* stamp, const char* file, int line, const char* text);

@@ -228,6 +228,47 @@ bool CreateFileAtomically(const std::string& path, std::string_view data, std::s
     return true;
 }
 
+FILE* OpenLineFile(const std::string& path, std::string* error)
+{
+    // Not truncated on opening: what the name holds is checked first. O_NONBLOCK makes a FIFO
+    // without a reader fail at once instead of waiting for one.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        struct stat there;
+        const bool named = ::lstat(path.c_str(), &there) == 0;
+        if (named && S_ISLNK(there.st_mode)) {
+            if (error) *error = "\"" + ShownPath(path) + "\" is a symbolic link, which is not followed";
+        } else if (named && !S_ISREG(there.st_mode)) {
+            if (error) *error = "\"" + ShownPath(path) + "\" is not a regular file";
+        } else {
+            SetError(error, "Cannot open", path, err);
+        }
+        errno = err;
+        return nullptr;
+    }
+    auto fail = [&](int err, const std::string& why) {
+        ::close(fd);
+        if (error) *error = why;
+        errno = err;
+        return nullptr;
+    };
+    if (!S_ISREG(st.st_mode)) return fail(ENODEV, "\"" + ShownPath(path) + "\" is not a regular file");
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        return fail(err, "Cannot empty \"" + ShownPath(path) + "\": " + std::strerror(err));
+    }
+    FILE* file = ::fdopen(fd, "w");
+    if (!file) {
+        const int err = errno;
+        return fail(err, "Cannot open \"" + ShownPath(path) + "\": " + std::strerror(err));
+    }
+    return file;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& content, std::string* error,
                    struct stat* status)
 {

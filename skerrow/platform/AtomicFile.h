@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file replacement that never leaves half a file behind: a crash or a full disk leaves
-// either the old content or the new, nothing in between.
+// either the old content or the new, nothing in between. Files written line by line for the life
+// of the program are opened here too, so that no file is ever written through a name unchecked.
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,13 @@ bool CreateFileAtomically(const std::string& path, std::string_view data, std::s
 // counts as the file it names). A device, a pipe or a folder is never replaced: false, with
 // *error saying so.
 bool MayReplace(const std::string& path, std::string* error = nullptr);
+
+// A file written line by line while the program runs (the log, the trace), which cannot be put in
+// place by a rename at every line: created, or emptied, for writing as stdio's "w" does, but only
+// as the regular file the name itself holds. A symbolic link is not followed and a FIFO, a device
+// or a folder is refused without waiting for a reader. Null, with *error naming the file and
+// saying why, when it cannot be opened; a file refused is left as it was.
+FILE* OpenLineFile(const std::string& path, std::string* error = nullptr);
 
 // The whole content of a settings file, and its status as it was opened; false (with *error, and
 // errno telling why) when it cannot be opened or read, or is no regular file within the bound of

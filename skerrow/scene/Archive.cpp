@@ -3,55 +3,46 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/AtomicFile.h"
 #include "platform/DataFile.h"
-
-namespace {
-
-constexpr size_t kBufferSize = 4096;
+#include "platform/Paths.h"
 
 static_assert(std::endian::native == std::endian::little, "archives are little-endian");
 
-}  // namespace
-
-CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode)
+CArchive::CArchive(const std::string& path, Mode mode) : m_mode(mode), m_path(path)
 {
     if (mode == load) {
         // The whole file at once; only a regular file within the bound of archives is read.
         std::string content;
-        if (!platform::ReadDataFile(path, platform::kMaxArchiveFileBytes, content, &m_openError)) return;
+        if (!platform::ReadDataFile(path, platform::kMaxArchiveFileBytes, content, &m_error)) return;
         m_data.assign(content.begin(), content.end());
         m_open = true;
         return;
     }
-    m_file = std::fopen(path.c_str(), "wbe");
-    if (!m_file) return;
     m_open = true;
-    m_data.reserve(kBufferSize);
 }
 
 CArchive::~CArchive() { Close(); }
 
 bool CArchive::Close()
 {
-    if (!m_file) return !m_failed;
-    Flush();
-    if (std::fclose(m_file) != 0) m_failed = true;
-    m_file = nullptr;
+    if (m_mode == load || !m_open) return !m_failed;
+    m_open = false;
+    if (m_data.size() > platform::kMaxArchiveFileBytes) {
+        m_error = "\"" + platform::ShownPath(m_path) + "\" would be larger than an archive may be";
+        m_failed = true;
+    } else if (!platform::WriteFileAtomically(
+                   m_path, std::string_view(reinterpret_cast<const char*>(m_data.data()), m_data.size()), &m_error)) {
+        m_failed = true;
+    }
+    std::vector<uint8_t>().swap(m_data);
     return !m_failed;
-}
-
-void CArchive::Flush()
-{
-    if (!m_file || m_data.empty()) return;
-    if (std::fwrite(m_data.data(), 1, m_data.size(), m_file) != m_data.size()) m_failed = true;
-    m_data.clear();
 }
 
 void CArchive::Put(const void* bytes, size_t n)
 {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     m_data.insert(m_data.end(), p, p + n);
-    if (m_data.size() >= kBufferSize) Flush();
 }
 
 bool CArchive::Take(void* bytes, size_t n)

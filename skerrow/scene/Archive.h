@@ -1,9 +1,10 @@
 #pragma once
-// Little-endian binary archive of the vehicle geometry cache (".ser"). Storing buffers 4,096 bytes
-// at a time; loading reads the whole file once and never runs past its end: a read beyond the data
-// marks the archive as failed and yields zeros, so a damaged file can be told apart and re-read.
+// Little-endian binary archive of the vehicle geometry cache (".ser"). Storing gathers the whole
+// file and Close puts it in place through the atomic writer, so no half-written archive is ever
+// seen and nothing at a fixed temporary name is opened; loading reads the whole file once and
+// never runs past its end: a read beyond the data marks the archive as failed and yields zeros,
+// so a damaged file can be told apart and re-read.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,13 +18,16 @@ public:
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 
+    // A storing archive is open from the start; whether its file can be written shows at Close.
     bool IsOpen() const { return m_open; }
-    // Why a loading archive is not open (a missing file, a folder, a device, a file too large).
-    const std::string& OpenError() const { return m_openError; }
+    // Why a loading archive is not open (a missing file, a folder, a device, a file too large), or
+    // why a storing one could not be written; the text names the file.
+    const std::string& Error() const { return m_error; }
     bool IsStoring() const { return m_mode == store; }
     bool IsLoading() const { return m_mode == load; }
 
-    // Flushes a storing archive; false when any write failed (the file is then incomplete).
+    // Writes a storing archive's file whole (a file larger than an archive may be is refused);
+    // false, with Error(), when it could not be written: the file at the path is then untouched.
     bool Close();
 
     // A loading archive that ran short or met an impossible value.
@@ -63,13 +67,12 @@ private:
     }
     void Put(const void* bytes, size_t n);
     bool Take(void* bytes, size_t n);
-    void Flush();
 
     Mode m_mode;
+    std::string m_path;
     bool m_open = false;
     bool m_failed = false;
-    FILE* m_file = nullptr;
-    std::vector<uint8_t> m_data;  // loading: the whole file; storing: the 4,096-byte buffer
+    std::vector<uint8_t> m_data;  // the whole file: as read, or as stored so far
     size_t m_pos = 0;
-    std::string m_openError;
+    std::string m_error;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/AtomicFile.h"
 #include "scene/Archive.h"
 
 void CAtomGL::AddPolygon(std::vector<CVertexGL> polygon)
@@ -148,15 +149,17 @@ void CAtomGL::gl_render_normals() const
     glEnd();
 }
 
-void CAtomGL::DumpVertices(const char* path) const
+bool CAtomGL::DumpVertices(const char* path, std::string* error) const
 {
-    FILE* f = std::fopen(path, "w");
-    if (!f) return;
+    std::string text;
+    char line[160];
     for (const CVertexGL& v : m_triangles) {
-        std::fprintf(f, "x %f\t y %f\t z %f\n", v.m_position.x, v.m_position.y, v.m_position.z);
-        std::fprintf(f, "nx %f\t ny %f\t nz %f\n", v.m_normal.x, v.m_normal.y, v.m_normal.z);
+        std::snprintf(line, sizeof line, "x %f\t y %f\t z %f\n", v.m_position.x, v.m_position.y, v.m_position.z);
+        text += line;
+        std::snprintf(line, sizeof line, "nx %f\t ny %f\t nz %f\n", v.m_normal.x, v.m_normal.y, v.m_normal.z);
+        text += line;
     }
-    std::fclose(f);
+    return platform::WriteFileAtomically(path, text, error);
 }
 
 void CAtomGL::Serialize(CArchive& ar)

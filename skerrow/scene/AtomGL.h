@@ -1,6 +1,7 @@
 #pragma once
 // One material group: a colour and a texture with their quadrilaterals, triangles and the shared
 // vertices that carry the smoothed normals.
+#include <string>
 #include <vector>
 
 #include "scene/VertexGL.h"
@@ -56,7 +57,9 @@ public:
     void DrawSelection() const;
     void DrawOutline(int kind) const;
     void gl_render_normals() const;
-    void DumpVertices(const char* path = "atom.txt") const;
+    // Writes the triangle vertices to path through the atomic writer; false, with *error naming
+    // the file and saying why, when it cannot.
+    bool DumpVertices(const char* path = "atom.txt", std::string* error = nullptr) const;
 
     // Loading checks every count against the bytes left and every shared index against the
     // shared list; a record that fails marks the archive as failed.

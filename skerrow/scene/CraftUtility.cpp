@@ -89,7 +89,7 @@ int CCraftUtility::Load(int force)
         CArchive ar(archivePath, CArchive::load);
         if (!ar.IsOpen()) {
             Report(2, 3, 0, "Error opening the geomerty archive file: ''" + archivePath + "\n", "");
-            LogLine(ar.OpenError());
+            LogLine(ar.Error());
             reread = true;
         } else {
             ShowProgressText("Loading.....", m_path.c_str());
@@ -125,23 +125,16 @@ int CCraftUtility::Load(int force)
     fresh.ComputeRadius();
     *this = std::move(fresh);
 
-    // Written beside the text under a temporary name and renamed, so a crash never leaves a
-    // half-written archive that is newer than its text.
-    const std::string temporary = archivePath + ".tmp";
-    bool stored = false;
-    {
-        CArchive ar(temporary, CArchive::store);
-        if (ar.IsOpen()) {
-            int status = 0;
-            SerializeGeometry(ar, status);
-            stored = ar.Close() && std::rename(temporary.c_str(), archivePath.c_str()) == 0;
-        }
-    }
-    if (stored) {
+    // Put in place whole by the atomic writer, so a crash never leaves a half-written archive
+    // that is newer than its text, and whatever lies beside it is never written through.
+    CArchive ar(archivePath, CArchive::store);
+    int status = 0;
+    SerializeGeometry(ar, status);
+    if (ar.Close()) {
         result = 1;
     } else {
-        std::remove(temporary.c_str());
         Report(2, 3, 0, "Error opening the geomerty archive file: ''" + archivePath + "\n", "");
+        LogLine(ar.Error());
     }
     HideProgressText();
     return result;

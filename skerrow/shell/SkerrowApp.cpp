@@ -155,14 +155,20 @@ void CProgressDlg::SetLines(const QString& first, const QString& second)
 CSkerrowApp::CSkerrowApp(const std::string& commandLine) : m_options(ParseCommandLine(commandLine))
 {
     g_app = this;
-    // A trace file that cannot be opened only loses the trace.
-    if (m_options.debug) OpenTraceFile("Debug.txt");
-    TOVREK_TRACE("");
     // The log of the session before stays beside the new one: that session may have crashed or
     // been killed, and its log is what the user will look for.
     std::rename("LogFile.txt", "LogFile.previous.txt");
-    // A log that cannot be created still reaches the message window.
-    OpenLogFile("LogFile.txt");
+    // A log that cannot be created still reaches the message window; why goes to the standard
+    // error too, as no log file will hold it.
+    std::string refused;
+    if (!OpenLogFile("LogFile.txt", &refused)) {
+        refused += ": no log file is written";
+        std::fprintf(stderr, "Tovrek: %s\n", refused.c_str());
+        LogLine(refused);
+    }
+    // A trace file that cannot be opened only loses the trace.
+    if (m_options.debug && !OpenTraceFile("Debug.txt", &refused)) LogLine(refused + ": no trace is written");
+    TOVREK_TRACE("");
     m_pMessageWnd = std::make_unique<CMessageWindowDlg>();
     m_pProgressWnd = std::make_unique<CProgressDlg>();
     m_pSplashWnd = std::make_unique<CSplashDlg>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +145,59 @@ TEST(AtomicFile, CreatingNeverReplacesAnything)
     EXPECT_EQ(ScratchDir::Read(path), "first");
     EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.txt")));
     EXPECT_EQ(dir.EntryCount(), 2u);
+}
+
+// The log and the trace are written line by line through a name: only a regular file that the
+// name itself holds is ever opened, and a FIFO without a reader is refused at once.
+TEST(AtomicFile, LineFilesAreOnlyTheRegularFilesTheirNamesHold)
+{
+    ScratchDir dir;
+    const std::string other = dir.Write("other.txt", "someone else's\n");
+    const std::string link = dir.File("link.txt"), dangling = dir.File("dangling.txt");
+    const std::string lonelyPipe = dir.File("lonely.pipe"), heardPipe = dir.File("heard.pipe");
+    const std::string folder = dir.File("folder");
+    ASSERT_EQ(::symlink(other.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::symlink(dir.File("nowhere.txt").c_str(), dangling.c_str()), 0);
+    ASSERT_EQ(::mkfifo(lonelyPipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(heardPipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const int reader = ::open(heardPipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    struct Row {
+        std::string path;
+        const char* refused;  // the reason after the quoted name; null when the file is opened
+    } rows[] = {
+        {dir.File("new.txt"), nullptr},
+        {dir.Write("old.txt", "the session before\n"), nullptr},
+        {link, " is a symbolic link, which is not followed"},
+        {dangling, " is a symbolic link, which is not followed"},
+        {lonelyPipe, " is not a regular file"},
+        {heardPipe, " is not a regular file"},
+        {folder, " is not a regular file"},
+        {"/dev/null", " is not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        std::string error;
+        FILE* file = OpenLineFile(row.path, &error);
+        if (!row.refused) {
+            ASSERT_NE(file, nullptr) << error;
+            std::fputs("one line\n", file);
+            std::fclose(file);
+            EXPECT_EQ(ScratchDir::Read(row.path), "one line\n");
+            continue;
+        }
+        EXPECT_EQ(file, nullptr);
+        if (file) std::fclose(file);
+        EXPECT_EQ(error, "\"" + row.path + "\"" + row.refused);
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";
+    ::close(reader);
+    EXPECT_EQ(ScratchDir::Read(other), "someone else's\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::status(lonelyPipe).type(), std::filesystem::file_type::fifo);
 }
 
 TEST(AtomicFile, ReadsWholeFiles)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+
+#include "support/GeometryFixtures.h"
 
 namespace {
 
@@ -78,4 +81,29 @@ TEST(AtomGL, DrawColourAddsOffsetsAndClamps)
         atom.DrawColor(r.offset, r.geometry, out);
         for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[i], r.expect[i]) << "channel " << i;
     }
+}
+
+// The vertex dump goes through the atomic writer: written whole, and never into a FIFO (which has
+// a reader here, so that a write into it shows instead of blocking).
+TEST(AtomGL, TheVertexDumpIsWrittenWholeAndNeverIntoAFifo)
+{
+    TempDir dir;
+    CAtomGL atom;
+    atom.AddPolygon(Poly({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    const std::string dump = dir.File("atom.txt");
+    ASSERT_TRUE(atom.DumpVertices(dump.c_str()));
+    const std::string text = ReadFileBytes(dump);
+    EXPECT_EQ(text.rfind("x 0.000000\t y 0.000000\t z 0.000000\nnx 0.000000\t ny 0.000000\t nz 1.000000\n", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+
+    const std::string pipe = dir.File("pipe.txt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string error;
+    EXPECT_FALSE(atom.DumpVertices(pipe.c_str(), &error));
+    EXPECT_EQ(error, "\"" + pipe + "\" is not a regular file");
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the dump was written into the FIFO";
+    ::close(reader);
 }

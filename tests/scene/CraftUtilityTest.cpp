@@ -6,8 +6,11 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
+#include "engine/MessageReporter.h"
 #include "scene/Archive.h"
+#include "support/FileSizeLimit.h"
 #include "support/GeometryFixtures.h"
 
 namespace {
@@ -148,7 +151,8 @@ TEST(CraftUtility, FreshnessDecidesBetweenTextAndArchive)
             bytes[0] = 0x11;
             WriteFile(ser, bytes);
         }
-        if (row.archive == badMagicUnwritable) std::filesystem::create_directory(ser + ".tmp");
+        std::optional<testsupport::FileSizeLimit> full;
+        if (row.archive == badMagicUnwritable) full.emplace(16);  // as on a full disk
         if (row.archive == unreadable) std::filesystem::create_directory(ser);
         WriteFile(path, "New|Text:we#111:\n");
         SetMtime(path, t0, 500);
@@ -161,6 +165,78 @@ TEST(CraftUtility, FreshnessDecidesBetweenTextAndArchive)
         EXPECT_EQ(g.Load(row.force), row.result);
         EXPECT_FLOAT_EQ(g.CraftType().weight, row.weight);
         EXPECT_EQ(MtimeNs(ser) != before, row.rewritten);
+    }
+}
+
+// Whatever lies beside the archive, under the fixed temporary name it was once written through,
+// is never opened: a FIFO there held start-up for ever and a link there had its target
+// overwritten. The FIFO has a reader, so that a write into it shows instead of blocking.
+TEST(CraftUtility, TheArchiveIsNeverWrittenThroughWhatLiesBesideIt)
+{
+    enum Beside { fifo, link, danglingLink, archiveIsFifo };
+    struct Row {
+        const char* what;
+        Beside beside;
+        bool archived;
+        const char* logged;  // the reason the log gives, when the archive cannot be written
+    };
+    const Row rows[] = {
+        {"a FIFO at the old temporary name", fifo, true, nullptr},
+        {"a link to another file at the old temporary name", link, true, nullptr},
+        {"a link to nothing at the old temporary name", danglingLink, true, nullptr},
+        {"a FIFO at the archive's own name", archiveIsFifo, false, "is not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string path = dir.File("jet.txt");
+        const std::string ser = path + ".ser";
+        const std::string pipe = row.beside == archiveIsFifo ? ser : ser + ".tmp";
+        const std::string other = dir.File("elsewhere.txt");
+        WriteFile(path, kRichText);
+        int reader = -1;
+        if (row.beside == fifo || row.beside == archiveIsFifo) {
+            ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+            reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+        } else {
+            if (row.beside == link) WriteFile(other, "someone else's file\n");
+            ASSERT_EQ(::symlink(other.c_str(), (ser + ".tmp").c_str()), 0);
+        }
+        CMessageWindowHistory::Instance().Clear();
+
+        CCraftUtility g;
+        g.SetPath(path);
+        EXPECT_EQ(g.Load(0), 1);
+        EXPECT_EQ(g.m_name, "Jet");
+
+        struct stat st {};
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the archive was written into the FIFO";
+            ::close(reader);
+            EXPECT_EQ(::lstat(pipe.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else {
+            EXPECT_EQ(::lstat((ser + ".tmp").c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            if (row.beside == link) EXPECT_EQ(ReadFileBytes(other), "someone else's file\n");
+            else EXPECT_FALSE(std::filesystem::exists(other));
+        }
+        const std::string log = CMessageWindowHistory::Instance().Text();
+        if (row.archived) {
+            ASSERT_EQ(::lstat(ser.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            CCraftUtility back;
+            back.SetPath(path);
+            EXPECT_EQ(back.Load(0), 1);
+            EXPECT_EQ(back.IdCodes().Codes(), (std::vector<int32_t>{3, 1, 4}));
+            EXPECT_EQ(log.find("Error opening the geomerty archive file"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find("Error opening the geomerty archive file: ''" + ser), std::string::npos) << log;
+            EXPECT_NE(log.find("\"" + ser + "\" " + row.logged), std::string::npos) << log;
+        }
     }
 }
 

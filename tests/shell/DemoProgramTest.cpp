@@ -18,7 +18,9 @@
 #include <QToolButton>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,6 +206,52 @@ TEST(DemoProgramTest, AStartRemovesWhatAProgramKilledWhileSavingLeft)
     for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
     const std::string log = testsupport::ReadText((demo.Data() / "LogFile.txt").string());
     EXPECT_NE(log.find("Removed " + gone.front().string() + ", left by a save"), std::string::npos) << log;
+}
+
+// The geometry archive's old temporary name holding a FIFO, then a link to a file elsewhere: each
+// start comes up with its window, writes the archive and leaves the FIFO and the file linked to as
+// they were. The FIFO has a reader, so that a write into it shows instead of holding start-up.
+TEST(DemoProgramTest, StartUpNeverWritesTheArchiveThroughItsOldTemporaryName)
+{
+    RERUN_UNDER_XVFB("StartUpNeverWritesTheArchiveThroughItsOldTemporaryName");
+    DemoRun run;
+    const std::string ser = (run.demo.Data() / "craft" / "demo_jet.txt.ser").string();
+    const std::string beside = ser + ".tmp";
+    const std::string other = run.demo.Scratch() + "/elsewhere.txt";
+    std::ofstream(other) << "someone else's\n";
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a FIFO" : "a link");
+        std::filesystem::current_path(run.demo.Data());  // where the program is started
+        std::filesystem::remove(ser);
+        std::filesystem::remove(beside);
+        int reader = -1;
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0);
+            reader = ::open(beside.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+        } else {
+            ASSERT_EQ(::symlink(other.c_str(), beside.c_str()), 0);
+        }
+        {
+            CSkerrowApp app("tovrek");
+            ASSERT_TRUE(app.InitInstance());
+            EXPECT_TRUE(PumpUntil([&] { return app.MainFrame()->isVisible(); }, 60000)) << "no window";
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(ser.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_GT(st.st_size, 0);
+        ASSERT_EQ(::lstat(beside.c_str(), &st), 0);
+        EXPECT_EQ(pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), true);
+        if (reader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "the archive was written into the FIFO";
+            ::close(reader);
+        }
+        EXPECT_EQ(testsupport::ReadText(other), "someone else's\n");
+    }
+    EXPECT_TRUE(run.boxes.texts.empty()) << run.boxes.texts.front();
 }
 
 TEST(DemoProgramTest, CancelledAircraftStateLeavesEveryFileAsItWas)

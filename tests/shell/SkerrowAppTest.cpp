@@ -82,6 +82,34 @@ TEST(SkerrowAppTest, TheLogOfTheSessionBeforeIsKeptBesideTheNewOne)
     EXPECT_EQ(log.find("killed"), std::string::npos) << log;
 }
 
+// The log's and the trace's names holding links to another file (the log's name cannot be moved
+// aside either): start-up goes on without them, says which file and why (the log's refusal on
+// the standard error too, as no log file holds it), and the file linked to stays as it was.
+TEST(SkerrowAppTest, ALogOrTraceNameHoldingALinkIsRefusedWithItsReason)
+{
+    testsupport::OffscreenQtApp();
+    InScratchFolder folder;
+    const std::string other = folder.dir.Write("other.txt", "someone else's\n");
+    ASSERT_EQ(::mkdir(folder.dir.File("LogFile.previous.txt").c_str(), 0700), 0);
+    folder.dir.Write("LogFile.previous.txt/kept", "");
+    for (const char* name : {"LogFile.txt", "Debug.txt"})
+        ASSERT_EQ(::symlink(other.c_str(), folder.dir.File(name).c_str()), 0);
+    CMessageWindowHistory::Instance().Clear();
+    testing::internal::CaptureStderr();
+    {
+        CSkerrowApp app("tovrek -debug");
+        LogLine("this session");
+    }
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    const std::string shown = CMessageWindowHistory::Instance().Text();
+    const std::string log = "\"" + folder.dir.File("LogFile.txt") + "\" is a symbolic link, which is not followed";
+    EXPECT_NE(standardError.find(log + ": no log file is written"), std::string::npos) << standardError;
+    EXPECT_NE(shown.find(log + ": no log file is written"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"" + folder.dir.File("Debug.txt") + "\" is a symbolic link, which is not followed: no trace is written"),
+              std::string::npos) << shown;
+    EXPECT_EQ(ReadText(other), "someone else's\n");
+}
+
 // The signal comes to the window thread from the thread that watches for it: events are served
 // until it has, for a generous while.
 bool WaitUntilEnding(const CSkerrowApp& app)
