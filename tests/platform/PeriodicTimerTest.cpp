@@ -151,21 +151,27 @@ TEST(PeriodicTimer, AHolderYieldsToATickDueWithinItsHoldOnly)
     // worker has moved on to the next deadline, half a second away. (Asked before the worker has
     // taken up its first deadline, it goes ahead at once.)
     const auto bound = Clock::now() + 30s;
-    while (!timer.YieldToNextTick(600ms, 5s) && Clock::now() < bound) std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(calls.load(), 1);
+    bool waited = false;
+    while (!waited && Clock::now() < bound) {
+        waited = timer.YieldToNextTick(600ms, 5s);
+        if (!waited) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(waited);
+    const int before = calls.load();
+    ASSERT_GE(before, 1);
     // The next tick is far off: a short hold goes ahead at once.
     EXPECT_FALSE(timer.YieldToNextTick(1ms, 5s));
-    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(calls.load(), before);
     // A hold reaching past the next tick waits until that tick has run.
     EXPECT_TRUE(timer.YieldToNextTick(600ms, 5s));
-    EXPECT_EQ(calls.load(), 2);
+    EXPECT_EQ(calls.load(), before + 1);
     timer.Stop();
     EXPECT_FALSE(timer.YieldToNextTick(1s, 1s));
 
     // The wait never outlasts its limit, even for a tick that is due: each try here ends within
     // its 20 ms (and far within a second) whether the worker has taken up its deadline yet or not.
     ASSERT_TRUE(timer.Start(3s, [] {}));
-    bool waited = false;
+    waited = false;
     for (const auto end = Clock::now() + 30s; !waited && Clock::now() < end;) {
         const auto start = Clock::now();
         waited = timer.YieldToNextTick(4s, 20ms);
