@@ -5,7 +5,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -13,13 +17,21 @@ TEST(PeriodicTimer, RunsUntilStoppedAndNeverAfter)
 {
     platform::PeriodicTimer timer;
     std::atomic<int> calls{0};
-    ASSERT_TRUE(timer.Start(1ms, [&] { ++calls; }));
+    std::atomic<pid_t> worker{0};
+    ASSERT_TRUE(timer.Start(1ms, [&] {
+        worker = ::gettid();
+        ++calls;
+    }));
     EXPECT_TRUE(timer.IsRunning());
     while (calls.load() < 3) std::this_thread::sleep_for(1ms);
     timer.Stop();
     EXPECT_FALSE(timer.IsRunning());
-    int after = calls.load();
-    std::this_thread::sleep_for(10ms);
+    const int after = calls.load();
+    // Once the worker's thread has gone, no call can come any more.
+    const std::string task = "/proc/self/task/" + std::to_string(worker.load());
+    const auto bound = std::chrono::steady_clock::now() + 30s;
+    while (std::filesystem::exists(task) && std::chrono::steady_clock::now() < bound) std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(std::filesystem::exists(task)) << "the worker outlived Stop";
     EXPECT_EQ(calls.load(), after);
     timer.Stop();  // a second stop is harmless
 }
@@ -100,8 +112,8 @@ TEST(PeriodicTimer, OverrunDropsLateTicksInsteadOfBursting)
         }
         ++fast;
     }));
-    while (slow.load() < 3) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(5ms);
+    // More calls than the missed deadlines: a burst would make them all at once.
+    while (fast.load() < 30) std::this_thread::sleep_for(1ms);
     timer.Stop();
     const auto end = Clock::now();
     const auto since = end - Clock::time_point(Clock::duration(slowEnd.load()));
@@ -125,31 +137,45 @@ TEST(PeriodicTimer, RealTimeIsAskedForTheRunningWorkerOnly)
 
 TEST(PeriodicTimer, AHolderYieldsToATickDueWithinItsHoldOnly)
 {
+    using Clock = std::chrono::steady_clock;
     platform::PeriodicTimer timer;
     // Nothing runs: nothing to wait for.
     EXPECT_FALSE(timer.YieldToNextTick(1s, 1s));
 
     std::atomic<int> calls{0};
-    ASSERT_TRUE(timer.Start(100ms, [&] {
+    ASSERT_TRUE(timer.Start(500ms, [&] {
         std::this_thread::sleep_for(2ms);
         ++calls;
     }));
-    while (calls.load() < 1) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(10ms);  // the worker has moved on to the next deadline
-    // The next tick is far off: a short hold goes ahead at once.
+    // A hold reaching past the first tick waits until it has run, callback included, and the
+    // worker has moved on to the next deadline, half a second away. (Asked before the worker has
+    // taken up its first deadline, it goes ahead at once.)
+    const auto bound = Clock::now() + 30s;
+    bool waited = false;
+    while (!waited && Clock::now() < bound) {
+        waited = timer.YieldToNextTick(600ms, 5s);
+        if (!waited) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(waited);
     const int before = calls.load();
+    ASSERT_GE(before, 1);
+    // The next tick is far off: a short hold goes ahead at once.
     EXPECT_FALSE(timer.YieldToNextTick(1ms, 5s));
     EXPECT_EQ(calls.load(), before);
-    // A hold reaching past the next tick waits until that tick has run, callback included.
-    EXPECT_TRUE(timer.YieldToNextTick(150ms, 5s));
+    // A hold reaching past the next tick waits until that tick has run.
+    EXPECT_TRUE(timer.YieldToNextTick(600ms, 5s));
     EXPECT_EQ(calls.load(), before + 1);
     timer.Stop();
     EXPECT_FALSE(timer.YieldToNextTick(1s, 1s));
 
-    // The wait never outlasts its limit, even for a tick that is due.
+    // The wait never outlasts its limit, even for a tick that is due: each try here ends within
+    // its 20 ms (and far within a second) whether the worker has taken up its deadline yet or not.
     ASSERT_TRUE(timer.Start(3s, [] {}));
-    std::this_thread::sleep_for(10ms);  // the worker waits for its first deadline
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(timer.YieldToNextTick(4s, 20ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    waited = false;
+    for (const auto end = Clock::now() + 30s; !waited && Clock::now() < end;) {
+        const auto start = Clock::now();
+        waited = timer.YieldToNextTick(4s, 20ms);
+        EXPECT_LT(Clock::now() - start, 1s);
+    }
+    EXPECT_TRUE(waited);
 }

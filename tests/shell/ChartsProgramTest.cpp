@@ -26,11 +26,11 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
+#include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 #include "world/GlobalState.h"
 
 namespace fs = std::filesystem;
-using testsupport::Pump;
 using testsupport::PumpUntil;
 
 namespace {
@@ -46,7 +46,7 @@ QList<QPointF> Plotted(ChartControl& chart, const QString& name)
 // Pumps events until the chart holds n points of that series, for a minute at most.
 void PumpUntilPoints(ChartControl& chart, const QString& name, qsizetype n)
 {
-    for (int waited = 0; waited < 60000 && Plotted(chart, name).size() < n; waited += 100) Pump(100);
+    PumpUntil([&] { return Plotted(chart, name).size() >= n; }, 60000);
 }
 
 // Pixels within a few levels of a colour.
@@ -99,7 +99,7 @@ public:
         EXPECT_TRUE(m_app->InitInstance());
         CMainFrame& frame = *m_app->MainFrame();
         frame.resize(1200, 900);
-        Pump(300);
+        EXPECT_TRUE(testsupport::WaitUntilUp(frame));
         return frame;
     }
 
@@ -142,8 +142,7 @@ TEST(ChartsProgramTest, SimulationRunDrawsTheChartedSignals)
     EXPECT_TRUE(frame.CommandAction(ID_CONFIGURE_CHARTS)->isEnabled());
 
     frame.RunCommand(ID_CHARTS);
-    Pump(300);
-    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(PumpUntil([bar] { return bar->isVisible(); }, 10000));
     EXPECT_TRUE(frame.CommandAction(ID_CHARTS)->isChecked());
     ASSERT_EQ(bar->ChartsShown(), 2);
     ChartControl& altitude = *bar->Chart(0);
@@ -240,9 +239,8 @@ TEST(ChartsProgramTest, PlaybackChartMarkerFollowsThePlaybackTime)
     CMainFrame& frame = program.Start();
     frame.RunCommand(ID_MODE_PLAYBACK);
     frame.RunCommand(ID_CHARTS);
-    Pump(300);
+    ASSERT_TRUE(PumpUntil([&frame] { return frame.ChartBar() && frame.ChartBar()->isVisible(); }, 10000));
     DialogCharts* bar = frame.ChartBar();
-    ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetChartMode(), 1);
     ASSERT_EQ(bar->ChartsShown(), 2);
     ChartControl& east = *bar->Chart(0);

@@ -145,7 +145,7 @@ TEST(DemoProgramTest, PlaybackFromTheFileMenuPlaysOverTerrainAndExitSavesTheSett
         CSkerrowApp app("tovrek");
         ASSERT_TRUE(app.InitInstance());
         CMainFrame& frame = *app.MainFrame();
-        Pump(300);
+        ASSERT_TRUE(testsupport::WaitUntilUp(frame));
         Choose(frame, {"Mode", "Playback"});
         ChooseFileInNextDialog(playback);
         Choose(frame, {"File", "Playback Init", "Open..."});
@@ -262,7 +262,7 @@ TEST(DemoProgramTest, CancelledAircraftStateLeavesEveryFileAsItWas)
     const std::vector<std::string>& boxes = run.boxes.texts;
     CSkerrowApp app("tovrek");
     ASSERT_TRUE(app.InitInstance());
-    Pump(300);
+    ASSERT_TRUE(testsupport::WaitUntilUp(*app.MainFrame()));
     auto files = testsupport::Snapshot(demo.Data());
     files.erase((demo.Data() / "LogFile.txt").string());
     bool answered = false;
@@ -271,8 +271,7 @@ TEST(DemoProgramTest, CancelledAircraftStateLeavesEveryFileAsItWas)
         dialog.reject();
     });
     Choose(*app.MainFrame(), {"Initialize", "Aircraft State"});
-    Pump(300);
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(PumpUntil([&answered] { return answered; }, 10000));
     auto after = testsupport::Snapshot(demo.Data());
     after.erase((demo.Data() / "LogFile.txt").string());
     EXPECT_EQ(after, files);
@@ -293,8 +292,7 @@ TEST(DemoProgramTest, ARecordingOfTheDemoFlightHoldsMovingPositions)
         ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
         frame.RunCommand(ID_RECORD);
         EXPECT_TRUE(FlyFor(1500));
-        frame.RunCommand(ID_STOP);
-        Pump(500);
+        EXPECT_TRUE(testsupport::StopTheRun(frame));
     }
     const std::string path = (demo.Data() / "userfiles" / "RecordData.save.txt").string();
     const auto rows = Rows(testsupport::ReadText(path));
@@ -511,7 +509,7 @@ TEST(DemoProgramTest, ATermSignalWhileADialogIsOpenCancelsItAndEndsTheProgram)
         CSkerrowApp app("tovrek");
         ASSERT_TRUE(app.InitInstance());
         CMainFrame& frame = *app.MainFrame();
-        Pump(300);
+        ASSERT_TRUE(testsupport::WaitUntilUp(frame));
         frame.RunCommand(ID_TRAILVIEW);   // a setting changed in the session, for the exit to save
         bool open = false;
         testsupport::AnswerModal<CAircraftStateDlg>([&open](CAircraftStateDlg&) {
@@ -613,8 +611,7 @@ TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
             EXPECT_GT(flown->Ipos_X - startX, 10000);
             EXPECT_TRUE(flown->surface == 2 || flown->surface == 3) << int(flown->surface);
         }
-        frame.RunCommand(ID_STOP);
-        Pump(300);
+        EXPECT_TRUE(testsupport::StopTheRun(frame));
     }
     EXPECT_TRUE(run.boxes.texts.empty()) << run.boxes.texts.front();
     const std::string log = testsupport::ReadText((demo.Data() / "LogFile.txt").string());
@@ -637,25 +634,24 @@ TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
         std::lock_guard<std::recursive_mutex> lock(WorldLock());
         return G.view_craft ? std::optional<Fix>(FixOf(G.view_craft)) : std::nullopt;
     };
-    Pump(300);
+    ASSERT_TRUE(testsupport::WaitUntilUp(frame));
     Choose(frame, {"Mode", "START"});
     ASSERT_TRUE(view->IsRunning());
     testsupport::HoldThePointer(view);   // the stick neutral
-    Pump(1000);
+    EXPECT_TRUE(FlyFor(500));            // under way when the recording begins
     frame.RunCommand(ID_RECORD);
     const std::optional<Fix> first = viewed();
     EXPECT_TRUE(FlyFor(1500));
     const std::optional<Fix> last = viewed();
     Choose(frame, {"Mode", "STOP"});
-    Pump(300);
+    ASSERT_TRUE(PumpUntil([view] { return !view->IsRunning(); }, 60000));
     ASSERT_TRUE(first && last);
 
     // Playback mode has no configuration file of its own yet: the recording is offered.
     Choose(frame, {"Mode", "Playback"});
     Pump(300);
     Choose(frame, {"Mode", "START"});
-    Pump(500);
-    ASSERT_TRUE(view->IsRunning()) << (boxes.empty() ? "" : boxes.back());
+    ASSERT_TRUE(PumpUntil([view] { return view->IsRunning(); }, 60000)) << (boxes.empty() ? "" : boxes.back());
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[0].find("Recorded data saved"), std::string::npos) << boxes[0];
     EXPECT_EQ(boxes[1], "Load last data recorded?");
@@ -679,7 +675,7 @@ TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
     EXPECT_LT(DegreesApart(*start, *first), 2.0);
     EXPECT_LT(DegreesApart(*end, *last), 2.0);
     Choose(frame, {"Mode", "STOP"});
-    Pump(300);
+    ASSERT_TRUE(PumpUntil([view] { return !view->IsRunning(); }, 60000));
     // The whole flight stayed on the demo terrain: no tile was missing, here or at the origin.
     const std::string log = testsupport::ReadText((run.demo.Data() / "LogFile.txt").string());
     EXPECT_EQ(log.find(" is missing;"), std::string::npos) << log;
@@ -696,7 +692,7 @@ TEST(DemoProgramTest, StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysW
     ASSERT_TRUE(app.InitInstance());
     CMainFrame& frame = *app.MainFrame();
     CSkerrowView* view = app.View();
-    Pump(300);
+    ASSERT_TRUE(testsupport::WaitUntilUp(frame));
 
     // The pointer is on the START button, never in the view: the stick stays neutral.
     QToolButton* start = nullptr;
@@ -747,8 +743,7 @@ TEST(DemoProgramTest, StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysW
         G.own_craft->damage &= ~1u;
     }
     ASSERT_TRUE(PumpUntil([&] { return frame.PaneText(0) == "Ready"; }, 60000)) << frame.PaneText(0).toStdString();
-    frame.RunCommand(ID_STOP);
-    Pump(300);
+    ASSERT_TRUE(testsupport::StopTheRun(frame));
 
     const std::string log = testsupport::ReadText((run.demo.Data() / "LogFile.txt").string());
     const std::string lost = "The canopy of the viewed craft is lost";

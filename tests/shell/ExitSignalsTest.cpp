@@ -24,6 +24,7 @@
 
 #include "engine/MessageReporter.h"
 #include "shell/ExitSignals.h"
+#include "support/DefaultSignals.h"
 #include "support/DemoProgram.h"
 #include "support/OffscreenQtApp.h"
 #include "support/ScratchDir.h"
@@ -31,12 +32,6 @@
 namespace {
 
 std::string Named(int signal) { return "Signal " + std::to_string(signal) + " (" + strsignal(signal) + ")"; }
-
-bool Caught(int signal)
-{
-    struct sigaction now {};
-    return ::sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN;
-}
 
 // Waits until the file holds text, for a generous while.
 bool WaitForText(const std::string& path, const std::string& text)
@@ -90,8 +85,9 @@ TEST_P(ExitSignalsStuckTest, ASecondSignalEndsTheProgramAtOnceWhileTheExitIsStuc
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const StuckExit& c = GetParam();
-    for (int signal : c.sent)
-        if (!Caught(signal)) GTEST_SKIP() << "signal " << signal << " is ignored by whoever started the tests";
+    // In the test's process and in the death test's: the program keeps a signal ignored that its
+    // starter ignored, and that is not what is checked here.
+    const testsupport::DefaultSignals defaults({SIGTERM, SIGINT, SIGHUP});
     const std::string log = std::string(TOVREK_BINARY_DIR) + "/tovrek-exit-signals-" + c.name + ".log";
     std::remove(log.c_str());
     EXPECT_EXIT(StickInTheExitOf(log, c.sent), ::testing::KilledBySignal(c.endsOf), "");
@@ -135,6 +131,7 @@ TEST(ExitSignalsTest, ATermSignalWhileAStartUpBoxIsUpEndsTheProgram)
 {
     TOVREK_RERUN_UNDER_XVFB("ExitSignalsTest.ATermSignalWhileAStartUpBoxIsUpEndsTheProgram");
     ASSERT_EQ(std::system("command -v xdotool >/dev/null 2>&1"), 0) << "xdotool is needed to see the box";
+    const testsupport::DefaultSignals defaults({SIGTERM});   // for the program started below
     testsupport::ScratchDir scratch;
     const std::string empty = scratch.Path() + "/empty", home = scratch.Path() + "/home";
     std::filesystem::create_directories(empty);

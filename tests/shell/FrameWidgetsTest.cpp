@@ -27,7 +27,6 @@ QApplication& App()
     return app;
 }
 
-void Wait(int ms) { testsupport::PumpEvents(ms); }
 
 // Every test gets its own settings folder.
 class QtFixture : public ::testing::Test {
@@ -61,8 +60,9 @@ TEST_F(QtFixture, TimeBarFollowsThePlaybackAndSetsIt)
     // The playback advances on the tick thread: the visible bar follows without being told.
     for (double t : {1.5, 20.25, 249.99}) {
         time = t;
-        Wait(3 * DockingBarPBTime::kFollowPeriodMs);
-        EXPECT_EQ(bar->Slider()->value(), PlaybackTimeModel::ToPosition(t)) << t;
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return bar->Slider()->value() == PlaybackTimeModel::ToPosition(t); },
+                                           10000))
+            << t << ": " << bar->Slider()->value();
     }
     EXPECT_EQ(bar->Readout()->text(), "249.99");
     EXPECT_DOUBLE_EQ(time, 249.99);  // following never writes the time back
@@ -75,8 +75,8 @@ TEST_F(QtFixture, TimeBarFollowsThePlaybackAndSetsIt)
 
     // A new data file with another end time lays the range out again.
     end = 80.0;
-    Wait(3 * DockingBarPBTime::kFollowPeriodMs);
-    EXPECT_EQ(bar->Slider()->maximum(), 8000);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return bar->Slider()->maximum() == 8000; }, 10000))
+        << bar->Slider()->maximum();
     EXPECT_EQ(bar->Slider()->tickInterval(), 100);
 }
 

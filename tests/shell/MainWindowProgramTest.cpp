@@ -104,7 +104,15 @@ NormalHints ReadNormalHints(QWidget& window)
 
 TEST(MainWindowProgramTest, FirstStartPlacesTheFrameByItsTitleBar)
 {
-    RERUN_UNDER_XVFB("FirstStartPlacesTheFrameByItsTitleBar");
+    // On a screen without room for the Messages window beside the main window, and on one with room.
+    if (!std::getenv("DISPLAY")) {
+        for (const char* screen : {"1280x1024x24", "1600x1000x24"}) {
+            const testsupport::XvfbVerdict verdict =
+                testsupport::RunTestUnderXvfb("MainWindowProgramTest.FirstStartPlacesTheFrameByItsTitleBar", screen);
+            EXPECT_EQ(verdict.result, 0) << screen << ": " << testsupport::XvfbFailure(verdict);
+        }
+        return;
+    }
     MainWindowProgram program;
     CMainFrame& frame = program.Frame();
     ASSERT_TRUE(PumpUntil([&] { return frame.isVisible() && frame.windowHandle(); }, 10000));
@@ -118,16 +126,26 @@ TEST(MainWindowProgramTest, FirstStartPlacesTheFrameByItsTitleBar)
     EXPECT_EQ(hints.y, 10);
     EXPECT_EQ(frame.size(), QSize(790, 490));
 
-    // The Messages window likewise, below it (no room on the right of 1280 pixels) and clear of
-    // the main window with its title bar.
+    // The Messages window likewise, on the screen and clear of the main window with its title bar
+    // (30 pixels): beside it where the screen has room, else below it.
     QWidget* messages = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowTitle() == "Tovrek Messages") messages = w;
     ASSERT_NE(messages, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return messages->isVisible(); }, 10000));
-    const NormalHints below = ReadNormalHints(*messages);
-    EXPECT_EQ(below.gravity, 1);
-    EXPECT_GE(below.y, 10 + 30 + 490) << "room for a title bar of 30 pixels";
+    const NormalHints placed = ReadNormalHints(*messages);
+    EXPECT_EQ(placed.gravity, 1);
+    constexpr int kTitle = 30;
+    const QRect mainWindow(10, 10, 790, kTitle + 490);
+    const QRect shown(placed.x, placed.y, messages->width(), kTitle + messages->height());
+    const QRect screen = frame.screen()->availableGeometry();
+    SCOPED_TRACE("screen " + std::to_string(screen.width()) + " x " + std::to_string(screen.height()));
+    EXPECT_FALSE(shown.intersects(mainWindow));
+    EXPECT_TRUE(screen.contains(shown));
+    if (screen.right() - mainWindow.right() >= messages->width() + kTitle)
+        EXPECT_GT(placed.x, mainWindow.right()) << "there is room beside the main window";
+    else
+        EXPECT_GT(placed.y, mainWindow.bottom()) << "no room beside the main window: below it";
 }
 
 TEST(MainWindowProgramTest, APausedSimulationSaysPausedAndTheNextRunStartsPaused)

@@ -26,6 +26,7 @@
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "support/DemoColours.h"
+#include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 #include "world/Craft.h"
 #include "world/GlobalState.h"
@@ -38,7 +39,6 @@ using testsupport::Count;
 using testsupport::IsCraftMetal;
 using testsupport::IsHill;
 using testsupport::IsSky;
-using testsupport::Pump;
 using testsupport::PumpFrames;
 using testsupport::PumpUntil;
 using testsupport::RunUnderXvfb;
@@ -73,9 +73,11 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
         ASSERT_TRUE(app.InitInstance());
         CMainFrame* frame = app.MainFrame();
         ASSERT_NE(frame, nullptr);
-        Pump(500);
+        ASSERT_TRUE(testsupport::WaitUntilUp(*frame));
         // The settings paths hold from the program file's folder, wherever the program works later.
-        EXPECT_EQ(frame->windowTitle().toStdString(), "Tovrek_Global.ini   " + (data / "userfiles").string() + "/");
+        const std::string title = "Tovrek_Global.ini   " + (data / "userfiles").string() + "/";
+        EXPECT_TRUE(PumpUntil([&] { return frame->windowTitle().toStdString() == title; }, 10000))
+            << frame->windowTitle().toStdString();
         EXPECT_GE(frame->LastCreationStep(), 6) << "the frame has its bars and status panes";
 
         CSkerrowView* view = app.View();
@@ -186,7 +188,7 @@ TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
     CMainFrame* frame = app.MainFrame();
     ASSERT_NE(frame, nullptr);
     CSkerrowView* view = app.View();
-    Pump(300);
+    ASSERT_TRUE(testsupport::WaitUntilUp(*frame));
 
     // Modeling: the craft is placed and held in front of the orbit camera.
     frame->RunCommand(ID_MODE_MODEL);

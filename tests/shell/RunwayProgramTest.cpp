@@ -38,7 +38,6 @@
 
 namespace {
 
-using testsupport::Pump;
 using testsupport::PumpUntil;
 
 // A key typed on the view, as the keyboard gives it.
@@ -197,8 +196,7 @@ TEST(RunwayProgramTest, TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOn
     EXPECT_FALSE(moved);
     EXPECT_NE(Own().serviceLast, rest.serviceLast);
     EXPECT_GT(mostStanding, 1000);
-    frame.RunCommand(ID_STOP);
-    Pump(300);
+    EXPECT_TRUE(testsupport::StopTheRun(frame));
 }
 
 }  // namespace
@@ -451,8 +449,7 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
         }
     }
     EXPECT_EQ(frame.PaneText(0).toStdString(), "Crashed");
-    frame.RunCommand(ID_STOP);
-    Pump(300);
+    EXPECT_TRUE(testsupport::StopTheRun(frame));
 }
 
 INSTANTIATE_TEST_SUITE_P(Crashes, RunwayCrashTest, ::testing::ValuesIn(kCrashKinds),
@@ -575,8 +572,7 @@ TEST(RunwayProgramTest, ACircuitTakesOffTurnsBackLandsAndStopsOnTheRunway)
     EXPECT_EQ(sorties + 1, G.sortie_count[1]);
     EXPECT_NE(frame.PaneText(0).toStdString(), "Crashed");
     EXPECT_TRUE(run.boxes.texts.empty()) << run.boxes.texts.front();
-    frame.RunCommand(ID_STOP);
-    Pump(300);
+    EXPECT_TRUE(testsupport::StopTheRun(frame));
 }
 
 }  // namespace

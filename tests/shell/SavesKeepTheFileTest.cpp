@@ -42,6 +42,7 @@
 #include "shell/dialogs/PlaybackConfigDlg.h"
 #include "shell/dialogs/SimulationConfigDlg.h"
 #include "shell/dialogs/VideoOptionsDlg.h"
+#include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 #include "support/MenuSteps.h"
 #include "support/OffscreenQtApp.h"
@@ -235,7 +236,7 @@ TEST(SavesKeepTheFileTest, EachDialogChangesOnlyItsKeyAndCancelChangesNothing)
     unexpected.start();
     CSkerrowApp app("tovrek");
     ASSERT_TRUE(app.InitInstance());
-    testsupport::Pump(300);
+    ASSERT_TRUE(testsupport::WaitUntilUp(*app.MainFrame()));
     CSkerrowView& view = *app.View();
     CCodeBlocks& blocks = *view.GetCodeBlocks();
     const fs::path data = demo.Data();

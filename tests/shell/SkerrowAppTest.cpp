@@ -20,6 +20,7 @@
 #include "engine/UiPort.h"
 #include "shell/SkerrowApp.h"
 #include "shell/ShellSeams.h"
+#include "support/DefaultSignals.h"
 #include "support/ModalAnswer.h"
 #include "support/OffscreenQtApp.h"
 #include "support/ScratchDir.h"
@@ -127,11 +128,11 @@ TEST(SkerrowAppTest, ASignalToEndIsTakenOnTheWindowThreadAndBoxesAreOnlyLogged)
 {
     testsupport::OffscreenQtApp();
     InScratchFolder folder;
+    const testsupport::DefaultSignals defaults({SIGTERM, SIGINT, SIGHUP});
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         struct sigaction before {};
         ASSERT_EQ(::sigaction(signal, nullptr, &before), 0);
-        if (before.sa_handler == SIG_IGN) continue;   // ignored by whoever started the tests: it stays so
         {
             CSkerrowApp app("tovrek");
             ASSERT_FALSE(app.IsEndingOnSignal());
@@ -148,6 +149,14 @@ TEST(SkerrowAppTest, ASignalToEndIsTakenOnTheWindowThreadAndBoxesAreOnlyLogged)
         ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
         EXPECT_EQ(now.sa_handler, before.sa_handler);
     }
+    // One ignored by whoever started the program (nohup) stays ignored while it runs.
+    ASSERT_NE(std::signal(SIGHUP, SIG_IGN), SIG_ERR);
+    {
+        CSkerrowApp app("tovrek");
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(SIGHUP, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+    }
 }
 
 // Start-up, before the main window exists, raises a box and nobody answers it: a signal cancels
@@ -156,9 +165,7 @@ TEST(SkerrowAppTest, ASignalDuringStartUpCancelsTheBoxThatIsUp)
 {
     testsupport::OffscreenQtApp();
     InScratchFolder folder;
-    struct sigaction before {};
-    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
-    if (before.sa_handler == SIG_IGN) GTEST_SKIP() << "SIGTERM is ignored by whoever started the tests";
+    const testsupport::DefaultSignals defaults({SIGTERM});
     struct Case {
         int style;
         int answer;

@@ -18,6 +18,7 @@
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
+#include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 
 namespace fs = std::filesystem;
@@ -64,9 +65,9 @@ TEST(StatusBarProgramTest, APlaybackStartedInPlaybackModeTellsItsModeSpeedCaptur
         CSkerrowView* view = app.View();
         auto* video = dynamic_cast<CBSaveVideo*>(view->GetCodeBlocks()->GetSaveVideoBlock());
         ASSERT_NE(video, nullptr);
-        Pump(300);
+        ASSERT_TRUE(testsupport::WaitUntilUp(frame));
         const int width = frame.width();
-        EXPECT_EQ(frame.PaneText(1).toStdString(), "Playback");
+        EXPECT_TRUE(PumpUntil([&] { return frame.PaneText(1) == "Playback"; }, 60000)) << frame.PaneText(1).toStdString();
 
         // Capture on between runs, then START: the capture waits, paused, and says how to go on.
         frame.RunCommand(ID_VIDEO_CAPTURE);
@@ -110,8 +111,7 @@ TEST(StatusBarProgramTest, APlaybackStartedInPlaybackModeTellsItsModeSpeedCaptur
         EXPECT_EQ(frame.width(), width);
         frame.grab().save(QString::fromStdString(shots + "playing.png"));
 
-        frame.RunCommand(ID_STOP);
-        Pump(300);
+        EXPECT_TRUE(testsupport::StopTheRun(frame));
         EXPECT_EQ(frame.width(), width);
         frame.RunCommand(ID_VIDEO_CAPTURE);
         EXPECT_TRUE(PumpUntil([&] { return frame.windowTitle().startsWith("Tovrek_Global.ini"); }, 60000))

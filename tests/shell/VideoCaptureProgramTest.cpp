@@ -29,6 +29,7 @@
 #include "support/AviReader.h"
 #include "support/FileSizeLimit.h"
 #include "support/OffscreenQtApp.h"
+#include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 #include "support/ModalAnswer.h"
 #include "world/GlobalState.h"
@@ -72,14 +73,6 @@ public:
 
     CBSaveVideo& Video() { return *dynamic_cast<CBSaveVideo*>(m_view.GetCodeBlocks()->GetSaveVideoBlock()); }
 
-    // Runs until the condition holds or the time is up; whether it holds.
-    template <class Condition>
-    bool PumpUntil(Condition done, int ms)
-    {
-        for (int waited = 0; waited < ms && !done(); waited += 20) testsupport::Pump(20);
-        return done();
-    }
-
     // Chooses a line of the compressor list in "Configure > Video Capture" and presses OK.
     void ChooseCompressor(const char* line)
     {
@@ -102,17 +95,14 @@ public:
         m_frame.RunCommand(ID_PB_FORWARD);
         for (int s = 0; s < seconds; ++s) {
             m_frame.RunCommand(ID_VIDEO_ONE_SECOND);
-            EXPECT_TRUE(PumpUntil([this] { return Video().CapturePaused() != 0; }, 30000)) << "second " << s;
+            EXPECT_TRUE(testsupport::PumpUntil([this] { return Video().CapturePaused() != 0; }, 30000)) << "second " << s;
         }
         testsupport::Pump(100);
         shown = m_view.grabFramebuffer();
         return true;
     }
-    void Stop()
-    {
-        m_frame.RunCommand(ID_STOP);
-        testsupport::Pump(200);
-    }
+    // STOP; the video file is closed once the run has ended.
+    void Stop() { EXPECT_TRUE(testsupport::StopTheRun(m_frame)); }
     std::string File() { return Video().Recorder().FileName(); }
 
     std::vector<std::string> boxes;
@@ -177,7 +167,7 @@ TEST(VideoCaptureProgramTest, CapturesThePlaybackAndSurvivesAFullDisk)
         ASSERT_TRUE(app.InitInstance());
         app.MainFrame()->resize(480, 380);
         VideoCaptureProgram program(app);
-        testsupport::Pump(500);
+        ASSERT_TRUE(testsupport::WaitUntilUp(*app.MainFrame()));
         const size_t startUpBoxes = program.boxes.size();
         QImage shown;
         ASSERT_TRUE(program.Capture(3, shown)) << "START begins the demo playback";

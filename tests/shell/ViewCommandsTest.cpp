@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
+#include "support/TickHoldsTheLock.h"
 #include "world/GlobalState.h"
 #include "world/Trails.h"
 
@@ -21,28 +19,7 @@ protected:
     void TearDown() override { SetUp(); }
 };
 
-// Holds the world lock on another thread, as the tick does, for the life of the object.
-class TickHoldsTheLock {
-public:
-    TickHoldsTheLock()
-        : m_thread([this] {
-              std::lock_guard<std::recursive_mutex> lock(WorldLock());
-              m_held = true;
-              while (!m_release) std::this_thread::yield();
-          })
-    {
-        while (!m_held) std::this_thread::yield();
-    }
-    ~TickHoldsTheLock()
-    {
-        m_release = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_held{false}, m_release{false};
-    std::thread m_thread;
-};
+using testsupport::TickHoldsTheLock;
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 #include "support/CraftTypes.h"
+#include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 #include "support/FreshWorld.h"
 #include "world/CraftSystems.h"
@@ -423,7 +424,7 @@ TEST(ViewInputProgramTest, TheStickAndTheCameraKeysInTheRunningProgram)
         ASSERT_TRUE(app.InitInstance());
         CMainFrame& frame = *app.MainFrame();
         CSkerrowView* view = app.View();
-        testsupport::Pump(300);
+        ASSERT_TRUE(testsupport::WaitUntilUp(frame));
         frame.RunCommand(ID_START);
         ASSERT_TRUE(view->IsRunning()) << (boxes.texts.empty() ? "" : boxes.texts.back());
         const int width = view->width();
@@ -467,8 +468,7 @@ TEST(ViewInputProgramTest, TheStickAndTheCameraKeysInTheRunningProgram)
         }
         EXPECT_TRUE(testsupport::PumpUntil([&] { return OrbitSettings() == expected; }, 10000))
             << "the keys that waited did not all land";
-        frame.RunCommand(ID_STOP);
-        testsupport::Pump(300);
+        EXPECT_TRUE(testsupport::StopTheRun(frame));
     }
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
 }

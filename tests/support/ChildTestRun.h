@@ -9,12 +9,25 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "support/ScratchDir.h"
 
 namespace testsupport {
+
+// A child's status as WaitProcess and VirtualDisplay::Run give it, in words that name the signal
+// that ended it.
+inline std::string StatusText(int status)
+{
+    if (status < 0) return "no exit status (it never ran, or outlived its time and was killed)";
+    std::string text = "exit status " + std::to_string(status);
+    if (status > 128 && status < 128 + NSIG)
+        text += " (ended by signal " + std::to_string(status - 128) + ", " + strsignal(status - 128) + ")";
+    return text;
+}
 
 struct ChildVerdict {
     int status = 0;       // exit status, 128 + the signal that ended it, -1 when it never ran
@@ -26,7 +39,7 @@ struct ChildVerdict {
     // Why it did not pass, for the parent's failure message.
     std::string Why() const
     {
-        if (status != 0) return "it failed with exit status " + std::to_string(status) + " (its output is above)";
+        if (status != 0) return "it failed with " + StatusText(status) + "; its output is above";
         if (!reported) return "it wrote no test report";
         if (ran == 0) return "no test matched its filter";
         if (!skipped.empty()) return "it could not reach what it checks and skipped: " + skipped;

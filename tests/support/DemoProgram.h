@@ -23,6 +23,7 @@
 
 #include "platform/Locale.h"
 #include "support/ChildTestRun.h"
+#include "support/OffscreenQtApp.h"
 #include "support/ScratchDir.h"
 #include "support/VirtualDisplay.h"
 
@@ -33,16 +34,6 @@ inline void Pump(int ms)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// Pumps events until done() or ms have passed; done() at the end.
-template <class Done>
-bool PumpUntil(Done done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
 }
 
 // Pumps until the view has drawn `frames` more frames: a sanitizer build on a busy machine draws a
@@ -71,12 +62,12 @@ struct XvfbVerdict {
 };
 
 // For a test body without a display: runs the tests matching filter again in a child on a
-// virtual X server of their own. A child's skip fails its parent: a program test that cannot
-// reach what it checks must not pass.
-inline XvfbVerdict RunTestUnderXvfb(const std::string& filter)
+// virtual X server of their own, with a screen of the given size. A child's skip fails its
+// parent: a program test that cannot reach what it checks must not pass.
+inline XvfbVerdict RunTestUnderXvfb(const std::string& filter, const std::string& screen = VirtualDisplay::kDefaultScreen)
 {
     XvfbVerdict verdict;
-    VirtualDisplay display;
+    VirtualDisplay display(screen);
     if (!display.Ok()) {
         std::fprintf(stderr, "no virtual X server for %s: %s\n", filter.c_str(), display.Why().c_str());
         verdict.result = 127;

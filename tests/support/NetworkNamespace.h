@@ -77,14 +77,15 @@ inline pid_t SpawnProcess(const std::vector<std::string>& argv, const std::vecto
 }
 
 // Waits for the child; kills it when it outlives the timeout. Returns its exit status (0..255),
-// or -1 when it was killed, died of a signal or could not be waited for.
+// 128 + the signal that ended it (testsupport::StatusText names it), or -1 when it outlived the
+// timeout or could not be waited for.
 inline int WaitProcess(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(60))
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         int status = 0;
         pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (done < 0 && errno != EINTR) return -1;
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);

@@ -33,4 +33,14 @@ inline void PumpEvents(int ms)
     } while (timer.elapsed() < ms);
 }
 
+// Runs the event loop until done() or ms have passed; done() at the end.
+template <class Done>
+bool PumpUntil(Done done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
 }  // namespace testsupport

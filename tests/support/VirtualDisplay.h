@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/ScratchDir.h"
@@ -30,7 +31,10 @@ namespace testsupport {
 
 class VirtualDisplay {
 public:
-    VirtualDisplay() { Start(); }
+    static constexpr const char* kDefaultScreen = "1280x1024x24";
+
+    // screen: the size and depth of its one screen, as Xvfb takes it ("1280x1024x24").
+    explicit VirtualDisplay(std::string screen = kDefaultScreen) : m_screen(std::move(screen)) { Start(); }
     ~VirtualDisplay() { Stop(); }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -117,7 +121,7 @@ private:
                 ::dup2(out, 1);
                 ::dup2(out, 2);
             }
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", m_screen.c_str(), "-nolisten", "tcp",
                      "-auth", auth.c_str(), static_cast<char*>(nullptr));
             const char* why = "exec Xvfb failed: is the xvfb package installed?\n";
             (void)!::write(2, why, std::strlen(why));
@@ -197,6 +201,7 @@ private:
         m_server = -1;
     }
 
+    std::string m_screen;
     ScratchDir m_scratch;
     pid_t m_server = -1;
     std::string m_name;

@@ -223,8 +223,10 @@ TEST(NetworkStation, TwoStationsSeeEachOtherAndExpire)
     pid_t b = support::SpawnSelf("NetworkStation.DISABLED_Station", {"TOVREK_STATION=B", group, done});
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
-    EXPECT_EQ(support::WaitProcess(b, std::chrono::seconds(90)), 0) << "station B (stops early)";
-    EXPECT_EQ(support::WaitProcess(a, std::chrono::seconds(90)), 0) << "station A (sees B expire)";
+    const int stationB = support::WaitProcess(b, std::chrono::seconds(90));
+    EXPECT_EQ(stationB, 0) << "station B (stops early): " << testsupport::StatusText(stationB);
+    const int stationA = support::WaitProcess(a, std::chrono::seconds(90));
+    EXPECT_EQ(stationA, 0) << "station A (sees B expire): " << testsupport::StatusText(stationA);
     std::filesystem::remove_all(pattern);
 }
 

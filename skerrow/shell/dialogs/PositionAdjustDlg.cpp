@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 #include "scene/Cameras.h"
 #include "world/GlobalState.h"
 
@@ -26,7 +28,13 @@ QSlider* VerticalSlider(QWidget* parent)
 
 }  // namespace
 
-CPositionAdjustDlg::CPositionAdjustDlg(QWidget* parent) : CModelessDialog(parent) {}
+CPositionAdjustDlg::CPositionAdjustDlg(QWidget* parent) : CModelessDialog(parent)
+{
+    // The tick holds the world for a step of a few milliseconds at most: try again soon.
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(1);
+    QObject::connect(&m_retry, &QTimer::timeout, [this] { RunPending(); });
+}
 
 void CPositionAdjustDlg::BuildWindow(QDialog& window)
 {
@@ -106,11 +114,35 @@ void CPositionAdjustDlg::SelectPylonview() { Select(CameraPage::Pylonview); }
 
 void CPositionAdjustDlg::OnResetPylok()
 {
-    zephro_tower_to_craft();
+    UnderWorldLock([] { zephro_tower_to_craft(); });
     SelectPylonview();
 }
 
+void CPositionAdjustDlg::UnderWorldLock(std::function<void()> step)
+{
+    m_pending.push_back(std::move(step));
+    RunPending();
+}
+
+void CPositionAdjustDlg::RunPending()
+{
+    std::unique_lock<std::recursive_mutex> lock(WorldLock(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        m_retry.start();
+        return;
+    }
+    const std::vector<std::function<void()>> steps = std::move(m_pending);
+    m_pending.clear();
+    for (const std::function<void()>& step : steps) step();
+}
+
 void CPositionAdjustDlg::Refresh()
+{
+    if (!HasWindow()) return;
+    UnderWorldLock([this] { ShowState(); });
+}
+
+void CPositionAdjustDlg::ShowState()
 {
     if (!HasWindow()) return;
     const PositionAdjustState s = PositionAdjustRefresh(m_page);
@@ -144,8 +176,9 @@ void CPositionAdjustDlg::Refresh()
 
 void CPositionAdjustDlg::OnVScroll(int id, int position)
 {
-    const int shown = PositionAdjustScroll(id, position, m_remembered);
-    SetLabel(PositionAdjustValueLabel(id), shown);
+    UnderWorldLock([this, id, position] {
+        SetLabel(PositionAdjustValueLabel(id), PositionAdjustScroll(id, position, m_remembered));
+    });
 }
 
 void CPositionAdjustDlg::SetSlider(int id, const SliderSetting& setting)

@@ -98,8 +98,7 @@ TEST(ColourButton, HoverEndsAtTheTimerTickAfterTheCursorLeaves)
     // Leaving ends it at the next tick, not at once.
     QCursor::setPos(owner.mapToGlobal(QPoint(200, 200)));
     EXPECT_TRUE(button->IsHovered());
-    testsupport::PumpEvents(40);
-    EXPECT_FALSE(button->IsHovered());
+    EXPECT_TRUE(testsupport::PumpUntil([button] { return !button->IsHovered(); }, 10000));
     EXPECT_FALSE(button->HoverTimerActive());
 }
 

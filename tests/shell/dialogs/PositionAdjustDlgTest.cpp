@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <tuple>
 
 #include "scene/Cameras.h"
 #include "shell/dialogs/PositionAdjustDlg.h"
 #include "shell/dialogs/PositionAdjustModel.h"
 #include "support/OffscreenQtApp.h"
+#include "support/TickHoldsTheLock.h"
+#include "world/Craft.h"
 #include "world/EntityDatabase.h"
 #include "world/GlobalState.h"
 
@@ -258,6 +261,51 @@ TEST_F(PositionAdjust, WindowFollowsGAndWritesIt)
     EXPECT_FALSE(dlg.Control<QSlider>(kIdcXCoarse)->isEnabled());
     dlg.SelectOrbitview();
     EXPECT_EQ(dlg.Control<QLabel>(kIdcZoomName)->text(), "Zoom");
+}
+
+// The dynamics tick moves the cameras under the world lock: while it holds the lock, the window
+// neither writes a camera nor reads one, and does both, in order, once the lock is free.
+TEST_F(PositionAdjust, TheWindowWaitsForTheWorldWithoutBlocking)
+{
+    testsupport::OffscreenQtApp();
+    G.camera_type = 3;
+    G.orbit_distance = 150 * kUnitsPerFoot + 1;
+    CPositionAdjustDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_EQ(dlg.Control<QLabel>(kIdcYValue)->text(), "150");
+
+    auto tick = std::make_unique<testsupport::TickHoldsTheLock>();
+    dlg.Control<QSlider>(kIdcYFine)->setValue(0);    // 200 ft
+    dlg.Control<QSlider>(kIdcYFine)->setValue(20);   // then 180 ft
+    EXPECT_EQ(dlg.Control<QLabel>(kIdcYValue)->text().toStdString(), "150");
+    testsupport::PumpEvents(20);
+    EXPECT_NEAR(G.orbit_distance, 150 * kUnitsPerFoot + 1, 1e-9) << "written while the tick held the world";
+    tick.reset();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return dlg.Control<QLabel>(kIdcYValue)->text() == "180"; }, 10000));
+    EXPECT_NEAR(G.orbit_distance, 180 * kUnitsPerFoot, 1e-9);
+
+    // A camera step of the tick, then the view's refresh while the tick holds the world again.
+    zephro_orbit_farther();
+    const int feet = static_cast<int>(static_cast<int>(G.orbit_distance) / kUnitsPerFoot);
+    tick = std::make_unique<testsupport::TickHoldsTheLock>();
+    dlg.Refresh();
+    EXPECT_EQ(dlg.Control<QLabel>(kIdcYValue)->text().toStdString(), "180") << "read while the tick held the world";
+    tick.reset();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return dlg.Control<QLabel>(kIdcYValue)->text() == QString::number(feet); },
+                                       10000));
+
+    // "Reset Pylok" moves the tower base to the viewed craft: a walk of the craft records.
+    craft viewed{};
+    viewed.Ipos_X = 1000, viewed.Ipos_Y = 2000, viewed.Ipos_Z = 3000;
+    G.view_craft = &viewed;
+    G.camera_type = 4;
+    tick = std::make_unique<testsupport::TickHoldsTheLock>();
+    dlg.OnResetPylok();
+    EXPECT_NE(G.tower_init[0], 1000) << "the tower moved while the tick held the world";
+    tick.reset();
+    EXPECT_TRUE(testsupport::PumpUntil([] { return G.tower_init[0] == 1000; }, 10000));
+    EXPECT_EQ(dlg.Page(), CameraPage::Pylonview);
+    G.view_craft = nullptr;
 }
 
 TEST_F(PositionAdjust, ResetPylokWithoutViewedCraftOnlyRefreshes)
