@@ -162,7 +162,9 @@ TEST_F(RecordDataTest, ARecordRateItCannotSampleAtIsCorrectedWithOneLogLine)
         const std::string line = "\"Record Rate\" is \"" + std::string(c.value) + "\"";
         const size_t first = log.find(line);
         EXPECT_EQ(first != std::string::npos, c.logged) << log;
-        if (first != std::string::npos) EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+        if (first != std::string::npos) {
+            EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+        }
     }
 }
 

@@ -103,8 +103,9 @@ TEST_F(UserCBlock, DataFileDecidesWhetherTheBlockRuns)
         } else {
             ASSERT_EQ(port.Boxes().size(), 1u);
             EXPECT_EQ(port.Boxes()[0].text.rfind(c.box, 0), 0u) << port.Boxes()[0].text;
-            if (c.ready == 0 && !c.dataFile.empty())
+            if (c.ready == 0 && !c.dataFile.empty()) {
                 EXPECT_NE(port.Boxes()[0].text.find("missing.tab"), std::string::npos);
+            }
         }
         EXPECT_EQ(block.IsConfigured(), c.ready);
         EXPECT_EQ(block.IsReady(), c.ready);

@@ -514,7 +514,9 @@ TEST_F(RunwayFlightTest, ATouchdownOnTheBellyCrashes)
         const std::string log = CMessageWindowHistory::Instance().Text();
         EXPECT_EQ(!gearDown, crashedHere);
         EXPECT_EQ(gearDown ? 0 : 1, Count(log, "Crash: a part other than its gear (component ")) << log;
-        if (gearDown) EXPECT_LT(run->Output("AltAGL"), 10.0);
+        if (gearDown) {
+            EXPECT_LT(run->Output("AltAGL"), 10.0);
+        }
     }
 }
 
@@ -567,7 +569,9 @@ TEST_F(RunwayFlightTest, ALoadBeyondWhatTheAirframeTakesBreaksItUp)
         EXPECT_EQ(c.breaks, Exploded());
         const std::string log = CMessageWindowHistory::Instance().Text();
         EXPECT_EQ(c.breaks ? 1 : 0, Count(log, "beyond what the airframe takes (+12.0 g to -6.0 g).")) << log;
-        if (!c.breaks) EXPECT_GT(most, 10.0);
+        if (!c.breaks) {
+            EXPECT_GT(most, 10.0);
+        }
     }
 }
 
