@@ -26,6 +26,7 @@ constexpr double kSlowSpeed = 942.0325292;      // 35 ft/s
 constexpr double kTowerStep = 2691.521512;      // 100 ft
 constexpr double kGroundMargin = 20.0 * kUnitsPerFoot;  // no outside camera is lower over the ground under it
 constexpr double kWreckStandOff = 2.0;          // times the reach of a wreck's fire and smoke
+constexpr double kBlastRimShare = 1.0 / 3.0;    // of the way from the middle of the view to its top
 
 camera_state StartState()
 {
@@ -97,14 +98,21 @@ bool KeepAboveGround(camera_rec* camera)
 // reach: inside them it would see a wall of smoke or the burnt ground around it and nothing else,
 // and from their edge they would fill the view. A camera high over the wreck stands back further,
 // beyond twice its height from the burnt ground's edge, so that it does not look down onto the
-// ground filled with it. It keeps its bearing from the wreck and its height. True when it had to
-// move.
+// ground filled with it. While the blast rises it is a wall as wide as the reach and wider than
+// the view: a camera stands back until its rim shows no higher over the crash point, where the
+// camera looks, than a third of the way from the middle of the view to its top, so that the sky
+// stays in view. It keeps its bearing from the wreck and its height. True when it had to move.
 bool StandBackFromTheWreck(const craft* rec, camera_rec* camera)
 {
     const double reach = zephro_explosion_reach(*rec);
     if (!(reach > 0.0)) return false;
     const double height = Delta(camera->z, rec->explosion.z);
-    const double want = std::max(kWreckStandOff * reach, reach + 2.0 * height);
+    double want = std::max(kWreckStandOff * reach, reach + 2.0 * height);
+    // From any camera at or above the ground the rim shows over the crash point by no more than its
+    // height over it divided by the distance to the near rim (as tangents).
+    const double wall = zephro_explosion_blast_top(*rec);
+    const double slope = std::tan(G.field_of_view * kPi / 360.0) * kBlastRimShare;
+    if (wall > 0.0 && slope > 0.0) want = std::max(want, reach + wall / slope);
     Sight s = SightOf(rec, camera);
     double along = std::hypot(s.east, s.north);
     if (along >= want) return false;

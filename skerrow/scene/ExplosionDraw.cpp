@@ -236,6 +236,12 @@ double zephro_explosion_reach(const craft& c)
     return std::max(FireExtent(e, 0).radius, SmokeExtent(e).radius);
 }
 
+double zephro_explosion_blast_top(const craft& c)
+{
+    if (!(c.status & kStatusExploding) || !(c.explosion.effects & kExplosionBlast)) return 0.0;
+    return FireExtent(c.explosion, 0).top;
+}
+
 void zephro_explosions_draw()
 {
     const int32_t effects = G.explosion_effects;

@@ -12,6 +12,11 @@ void zephro_explosions_draw();
 // it is not exploding or they are out.
 double zephro_explosion_reach(const craft& c);
 
+// How high the blast of an exploding craft stands over its origin at its outer edge this frame
+// (world units): over its first 32 frames its fire rises as a bowl as wide as the reach, then it
+// lies flat on the ground; 0 when it is not exploding or the blast is over.
+double zephro_explosion_blast_top(const craft& c);
+
 // The constant tables of the drawing (int32): flash ring radius and height, fire rise of the
 // first and second kind.
 extern const int32_t kFlashRadius[64];

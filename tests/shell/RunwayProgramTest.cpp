@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -55,6 +56,7 @@ struct OwnState {
     int32_t clock = 0;
     int surface = 0;
     bool exploding = false;
+    int32_t explosionFrame = 0;  // the explosion steps once a drawn frame
     double pitch = 0.0;  // degrees
     double roll = 0.0;   // degrees
     double east = 0.0;   // feet
@@ -75,6 +77,7 @@ OwnState Own()
     s.clock = G.sim_clock;
     s.surface = c->surface;
     s.exploding = (c->status & kStatusExploding) != 0;
+    s.explosionFrame = c->explosion.frame;
     s.pitch = std::remainder(c->ang_cont[0] * 0.005493164, 360.0);
     s.roll = std::remainder(c->ang_cont[1] * 0.005493164, 360.0);
     s.east = c->Ipos_X * c->coslat * 0.037153706;
@@ -357,9 +360,9 @@ class RunwayCrashTest : public ::testing::TestWithParam<CrashKind> {};
 
 // After a crash into the hills every camera, chosen by its key, shows the crash point (the smoke
 // over it and the burnt ground around it, black) with the ground and the sky around it: never a
-// view of one colour, never one filled by the smoke or the flash. No outside camera is ever below
-// the ground under it, in flight or after the crash; the orbit camera moved out and up follows
-// the craft down the hills and stays above them.
+// view of one colour, never one filled by the smoke, the rising blast or the flash. No outside
+// camera is ever below the ground under it, in flight or after the crash; the orbit camera moved
+// out and up follows the craft down the hills and stays above them.
 TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
 {
     const CrashKind& kind = GetParam();
@@ -407,18 +410,36 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
         EXPECT_GT(lowestCamera, 10.0) << "the orbit camera went below the hills in the descent";
     }
 
-    // Each camera at 1, 10 and 30 seconds after the crash; the status bar says what happened.
+    // Each camera while the blast stands high (it rises over the explosion's first 32 frames and
+    // is highest from the 12th to the 20th; the shots, three frames apart, begin after the 10th
+    // however fast the frames come), then at 1, 10 and 30 seconds after the crash; the status bar
+    // says what happened.
     const int32_t at = crash.clock;
-    for (int32_t after : {1000, 10000, 30000}) {
-        const int32_t until = at + after;
-        ASSERT_TRUE(PumpUntil([&] { return !Own().present || Own().clock >= until; }, 60000));
+    struct Moment {
+        const char* shot;  // in the names of the screenshots
+        const char* when;
+        std::function<bool(const OwnState&)> reached;
+    };
+    const Moment moments[] = {
+        {"blast", "while the blast rises", [](const OwnState& s) { return s.explosionFrame >= 10; }},
+        {"1s", "1 s after the crash", [at](const OwnState& s) { return s.clock >= at + 1000; }},
+        {"10s", "10 s after the crash", [at](const OwnState& s) { return s.clock >= at + 10000; }},
+        {"30s", "30 s after the crash", [at](const OwnState& s) { return s.clock >= at + 30000; }},
+    };
+    for (const Moment& moment : moments) {
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                const OwnState s = Own();
+                return !s.present || moment.reached(s);
+            },
+            60000));
         for (const CameraKey& camera : kCameras) {
-            SCOPED_TRACE(std::string(camera.name) + " camera " + std::to_string(after) + " ms after the crash");
+            SCOPED_TRACE(std::string(camera.name) + " camera " + moment.when);
             Type(view, camera.key, camera.text, camera.modifiers);
             ASSERT_TRUE(PumpUntil([&] { return CameraType() == camera.type && (camera.text[0] != 'T' || TowerAtTheCraft()); }, 10000));
             ASSERT_TRUE(testsupport::PumpFrames(view, 3));
             const QImage image = view->grabFramebuffer();
-            const std::string shot = shots + std::to_string(after / 1000) + "s-" + camera.name + ".png";
+            const std::string shot = shots + moment.shot + "-" + camera.name + ".png";
             image.save(QString::fromStdString(shot));
             const ViewShares shown = Shares(image);
             EXPECT_LT(shown.dark, 0.4) << shot;
