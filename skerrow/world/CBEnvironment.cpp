@@ -456,7 +456,12 @@ void CBEnvironment::StandOnTheGround()
 void CBEnvironment::HoldStill()
 {
     if (!m_pCraft) return;
-    for (float& a : m_pCraft->dynamics.env.acc_body) a = 0.0f;
+    // The ground bears the craft's weight: its accelerations are the ground's and gravity's alone.
+    env_dynamics_rec& s = m_pCraft->dynamics.env;
+    for (int i = 0; i < 3; ++i) {
+        s.acc_body[i] = 0.0f;
+        s.ground_force_in[i] = static_cast<float>(kGravity * s.dcm[i][2]);
+    }
 }
 
 ports_menu_entry CBEnvironment::PrepareOwnCraft()
@@ -620,7 +625,8 @@ void CBEnvironment::SetupCraft(craft* rec, int type, int32_t x, int32_t y, int32
             (axes[r][0] * earth[0] + axes[r][1] * earth[1] + axes[r][2] * earth[2]) * kFeetPerUnit);
     for (int i = 0; i < 3; ++i) {
         rec->acc[i] = 0.0f;
-        s.ground_force[i] = s.ground_moment[i] = s.ground_force_last[i] = 0.0f;
+        s.ground_force[i] = s.ground_moment[i] = s.ground_force_last[i] = s.ground_force_in[i] = 0.0f;
+        m_dAccInputs[i] = 0.0;
     }
     s.braked_still = 0;
 
@@ -693,6 +699,17 @@ void CBEnvironment::InputsToCraft()
     auto input = [&](int k) { return k < count && in ? in[k] : 0.0; };
 
     if (m_bAccelerations) {
+        // The ground loads in these accelerations are those the aircraft block read from our
+        // outputs when it last computed: as they stand now whenever its accelerations changed.
+        const double* out = GetSignals().GetOutputs();
+        const bool handedOver =
+            input(0) != m_dAccInputs[0] || input(1) != m_dAccInputs[1] || input(2) != m_dAccInputs[2];
+        if (out && GetOutputCount() > 41 && handedOver) {
+            s.ground_force_in[0] = static_cast<float>(out[40]);
+            s.ground_force_in[1] = static_cast<float>(out[39]);
+            s.ground_force_in[2] = static_cast<float>(-out[41]);
+        }
+        for (int i = 0; i < 3; ++i) m_dAccInputs[i] = input(i);
         s.acc_body[0] = static_cast<float>(input(1) - kGravity * s.dcm[0][2]);
         s.acc_body[1] = static_cast<float>(input(0) - kGravity * s.dcm[1][2]);
         s.acc_body[2] = static_cast<float>(-input(2) - kGravity * s.dcm[2][2]);

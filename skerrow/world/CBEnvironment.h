@@ -134,6 +134,7 @@ protected:
     static constexpr double kLatestFrame = 0.025;
     craft* m_pCraft = nullptr;
     int m_bAccelerations = 1;
+    double m_dAccInputs[3] = {};  // the accelerations the aircraft block handed over last
     int m_bAtmosphereDirty = 1;
     float m_fPressure = 0.0f, m_fDensity = 0.0f, m_fTemperature = 0.0f, m_fSoundSpeed = 0.0f;
     double m_fSlopes[zephro_atm_columns][zephro_atm_rows] = {};

@@ -28,8 +28,9 @@ constexpr double kGearRateDamping = 8.0;
 constexpr double kTaxiSpeed = 100.0;
 // Below this ground speed (feet per second) braked gear holds the craft still.
 constexpr double kStandingSpeed = 3.0;
-// Height (feet) within which a gear leg's wheel counts as resting on hard ground.
-constexpr double kLegReach = 0.0;
+// Height (feet) within which the wheels of a craft pressing on hard ground settle onto it: a few
+// position steps, as a rolling craft's pitch and height move its wheels by that much between tests.
+constexpr double kLegReach = 0.1;
 // Up speed (feet per second) above which a craft leaves the ground rather than rests on it.
 constexpr double kRisingSpeed = 1.0;
 // Height (feet) of the lowest point of a craft with its main gear out within which the main wheels
@@ -211,7 +212,7 @@ bool GroundReaction(craft* c, const collision_shape& shape, std::string& cause)
     // hops by a position step or two as it rolls, and its weight is on them all the same.
     const bool hardGround = c->surface == 1 || c->surface == 3 || c->surface == 4;
     if (hardGround && lowest < kSquatReach && (c->system_bits & kMainGearBits) == kMainGearBits) c->gear_on_ground = 1;
-    if (lowest >= 0.0) return true;
+    if (lowest >= kLegReach) return true;
 
     if (c->ground_start) {
         c->Ipos_Z = ClampUnits(std::trunc(c->ground_height - m[2] * shape.box[4] * kUnitsPerFoot));
@@ -236,6 +237,44 @@ bool GroundReaction(craft* c, const collision_shape& shape, std::string& cause)
     // Rising: climbing away faster than the drift of a craft resting on the ground between tests.
     const bool rising = c->vel[2] * kFeetPerUnit > kRisingSpeed;
 
+    // The craft's own acceleration (aerodynamics and thrust, body axes): the one it last
+    // published, less gravity and less the ground's share of it.
+    double own[3] = {0, 0, 0}, lastUp = 0.0, inUp = 0.0;
+    if (c == G.own_craft) {
+        const env_dynamics_rec& s = c->dynamics.env;
+        for (int i = 0; i < 3; ++i) {
+            own[i] = s.state_pub[3 + i] + kGravity * m[i] - s.ground_force_in[i];
+            lastUp += s.ground_force_last[i] * m[i];
+            inUp += s.ground_force_in[i] * m[i];
+        }
+    }
+    const double ownUp = own[0] * m[0] + own[1] * m[1] + own[2] * m[2];
+    // The ground bears the weight the wings do not: bearing all of it as the lift grew with speed,
+    // it threw a rolling craft clear of the runway, to fall back onto it a few steps later.
+    double bearing = kGravity;
+    if (c == G.own_craft && G.sim_input_accelerations) {
+        bearing = std::max(0.0, kGravity - ownUp);
+        // A craft coming down has its sink stopped at once, and with it the lift of the angle of
+        // attack the sink gave, which its accelerations do not show until the aircraft block has
+        // computed again: until they hold the ground's push, the ground bears the whole weight.
+        if (c->vel[2] * kFeetPerUnit < -kRisingSpeed) bearing = kGravity;
+        else if (inUp == 0.0 && lastUp > 0.0) bearing = std::max(bearing, lastUp);
+    }
+    // The wheels settle onto the ground they all but touch, while the craft presses on it: left a
+    // hair above it, the craft fell onto the runway between tests and met it again a few later.
+    if (hardGround && !rising && bearing > 0.0 && shape.points) {
+        double wheel = 1e300;
+        for (const collision_shape::point& pt : *shape.points) {
+            if (!ComponentOn(c, pt.component) || pt.component < 11 || pt.component > 13) continue;
+            const double r[3] = {pt.x - shape.eye[0], pt.y - shape.eye[1], pt.z - shape.eye[2]};
+            wheel = std::min(wheel, r[0] * m[0] + r[1] * m[1] + r[2] * m[2] + h);
+        }
+        if (wheel >= 0.0 && wheel < kLegReach) {
+            c->Ipos_Z = ClampUnits(static_cast<double>(c->Ipos_Z) - std::floor(wheel * kUnitsPerFoot) - 1.0);
+            h = HeightAboveGroundFt(c);
+        }
+    }
+
     // The gear legs (nose, left and right main) that touch, each by its deepest point.
     struct Leg {
         bool touching = false;
@@ -252,9 +291,9 @@ bool GroundReaction(craft* c, const collision_shape& shape, std::string& cause)
             if (!ComponentOn(c, pt.component)) continue;
             double r[3] = {pt.x - shape.eye[0], pt.y - shape.eye[1], pt.z - shape.eye[2]};
             const double z = r[0] * m[0] + r[1] * m[1] + r[2] * m[2] + h;
-            // A leg whose wheel is within a hair of the ground rests on it as well: the position
-            // and attitude steps are too coarse for every wheel to be exactly in touch.
-            if (hardGround && pt.component >= 11 && pt.component <= 13 && z < kLegReach && !rising) {
+            // A leg whose wheel is in the ground rests on it (the wheels within a hair of it have
+            // settled there above).
+            if (hardGround && pt.component >= 11 && pt.component <= 13 && z < 0.0 && !rising) {
                 Leg& leg = legs[pt.component - 11];
                 if (!leg.touching || z < leg.z) {
                     leg.touching = true;
@@ -322,20 +361,16 @@ bool GroundReaction(craft* c, const collision_shape& shape, std::string& cause)
 
     c->Ipos_Z = ClampUnits(static_cast<double>(c->Ipos_Z) - deepest * kUnitsPerFoot);
     double nv[3] = {vt[0], vt[1], vt[2]};
-    c->vel[2] = 0.0f;
-
-    // The craft's own acceleration (aerodynamics and thrust, body axes): the one it last
-    // published, less gravity and less the ground's share of it.
-    double own[3] = {0, 0, 0};
-    if (c == G.own_craft) {
-        const env_dynamics_rec& s = c->dynamics.env;
-        for (int i = 0; i < 3; ++i) own[i] = s.state_pub[3 + i] + kGravity * m[i] - s.ground_force_last[i];
+    // The ground stops a sink; a craft whose wings carry all its weight it lets climb away.
+    if (bearing > 0.0 || c->vel[2] < 0.0f) {
+        c->vel[2] = 0.0f;
+    } else {
+        for (int i = 0; i < 3; ++i) nv[i] = v[i];
     }
-    const double ownUp = own[0] * m[0] + own[1] * m[1] + own[2] * m[2];
 
     double acc[3], ang[3];
     const double mass = contacts * M;
-    for (int i = 0; i < 3; ++i) acc[i] = (mass != 0.0 ? force[i] / mass : 0.0) + kGravity * m[i];
+    for (int i = 0; i < 3; ++i) acc[i] = (mass != 0.0 ? force[i] / mass : 0.0) + bearing * m[i];
     const double isum = (static_cast<double>(shape.inertia[0]) + shape.inertia[1] + shape.inertia[2]) * c->weight * contacts;
     const double angScale = isum != 0.0 ? shape.base_weight * 3.0 / isum : 0.0;
     for (int i = 0; i < 3; ++i) ang[i] = torque[i] * angScale;

@@ -107,6 +107,7 @@ struct env_dynamics_rec {
     int32_t pos_input[3], ang_input[3];
     float ground_force[3], ground_moment[3];
     float ground_force_last[3];  // the ground accelerations before the latest contact test cleared them
+    float ground_force_in[3];    // the ground accelerations in those the aircraft block last handed over
     int32_t braked_still;        // 1: the brakes hold the craft still until the next contact test; 2: they did at the last one
     int32_t floor_pub;
     float fuel_max;              // largest fuel input seen

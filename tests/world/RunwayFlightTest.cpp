@@ -94,7 +94,8 @@ TEST_F(RunwayFlightTest, FullThrottleFromRestTakesOffAlongTheRunway)
     for (int s = 0; s < 40; ++s) {
         ASSERT_TRUE(run->Fly(0.5));
         ASSERT_FALSE(Exploded()) << "at " << (s + 1) * 0.5 << " s";
-        if (run->Output("AltAGL") < 10.0) {
+        // On the runway while it bears some of the craft's weight.
+        if (run->Output("Fgz") < 0.0) {
             EXPECT_EQ(3, own->surface) << "left the runway at " << (s + 1) * 0.5 << " s";
             rolled = run->Output("Rel_Pos_E");
         } else if (liftOffKnots == 0.0) {
@@ -161,6 +162,33 @@ TEST_F(RunwayFlightTest, HandsOffTakeOffRollKeepsTheNoseWheelDown)
     }
 }
 
+// At full throttle from rest to the rotation speed (140 kt) the wheels stay on the runway and the load
+// factor, output and on the head-up display, reads about 1 g at every step, whether the ground is
+// tested every 20 ms, every 25 ms (frames every 100 ms) or every 25 ms besides a frame each half
+// second. The ground had borne the whole weight on top of the growing lift and thrown the jet up a
+// step or two, so it read 1.1 g and then fell freely at under 0.1 g until it met the runway again.
+TEST_F(RunwayFlightTest, ATakeOffRollReadsOneGAndKeepsItsWheelsOnTheRunway)
+{
+    for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame, 100}) {
+        SCOPED_TRACE(framesEvery);
+        ASSERT_TRUE(StartOnTheRunway(framesEvery));
+        const craft* own = G.own_craft;
+        G.throttle = 1.0f;
+        int steps = 0;
+        while (run->Output("Velocity") < 140.0) {
+            ASSERT_TRUE(run->Fly(FlightRun::kTick));
+            ASSERT_LT(++steps, 6000) << "still at " << run->Output("Velocity") << " kt";
+            const double g = run->Output("Gs");
+            ASSERT_TRUE(g > 0.85 && g < 1.25) << g << " g at " << run->Output("u") << " ft/s, step " << steps;
+            ASSERT_NEAR(g, G.hud_data.load_factor, 1e-4);
+            ASSERT_EQ(1, own->gear_on_ground) << "at " << run->Output("u") << " ft/s";
+            ASSERT_LT(run->Output("Fgz"), 0.0) << "the runway bears none of its weight at " << run->Output("u")
+                                               << " ft/s";
+            ASSERT_EQ(3, own->surface);
+        }
+    }
+}
+
 // Rolling fast, throttle closed and brakes full on: the craft stops on the runway and stands
 // still, so the ground service counts its standing time.
 TEST_F(RunwayFlightTest, BrakesBringARollingCraftToRestAndHoldIt)
@@ -201,6 +229,8 @@ TEST_F(RunwayFlightTest, TheSteeredGearTurnsTheCraft)
     ASSERT_TRUE(run->Start());
     G.throttle = 0.5f;
     ASSERT_TRUE(run->Fly(4.0));
+    // Idle from here, so it rolls slowly and stays on the runway.
+    G.throttle = 0.0f;
     const double heading = run->Output("Psi");
     for (int s = 0; s < 40; ++s) {
         G.stick_yaw = 1.0f;
@@ -457,26 +487,30 @@ TEST_F(RunwayFlightTest, ARunwayStartStandsOnItsGearBeforeTheFirstStep)
     EXPECT_NEAR(1.0, run->Output("Gs"), 0.05);
 }
 
-// Rolling at 300 to 400 ft/s, the gear key is refused every time while the wheels carry the craft,
-// and the log says so; the take-off goes on, and in the air the gear comes up. Raised under load, it
-// had dropped the craft on its belly and thrown it over at 18 g without a crash.
+// From 300 ft/s until the jet lifts off (rotated at 140 kt as the README says), the gear key is
+// refused every time while the wheels carry the craft, and the log says so; the take-off goes on,
+// and in the air the gear comes up. Raised under load, it had dropped the craft on its belly and
+// thrown it over at 18 g without a crash.
 TEST_F(RunwayFlightTest, TheGearStaysDownWhileItsWheelsCarryTheCraft)
 {
     ASSERT_TRUE(StartOnTheRunway(FlightRun::kTicksPerFrame));
     craft* own = G.own_craft;
     G.throttle = 1.0f;
-    while (run->Output("u") < 300.0) ASSERT_TRUE(run->Fly(0.1));
+    while (run->Output("u") < 300.0) {
+        if (run->Output("Velocity") > 140.0) G.stick_pitch = 0.6f;
+        ASSERT_TRUE(run->Fly(0.1));
+    }
     CMessageWindowHistory::Instance().Clear();
     int presses = 0;
-    while (run->Output("u") < 400.0) {
+    while (run->Output("Fgz") < 0.0) {
         zephro_gear_toggle(own);
         ++presses;
         ASSERT_EQ(1, own->gear_command) << "at " << run->Output("u") << " ft/s";
         ASSERT_TRUE(run->Fly(0.1));
     }
     const std::string log = CMessageWindowHistory::Instance().Text();
+    EXPECT_GT(presses, 10);
     EXPECT_EQ(presses, Count(log, "Gear up refused: the wheels carry the craft's weight."));
-    G.stick_pitch = 0.6f;
     double worstTheta = 0.0, worstLoad = 0.0;
     for (int s = 0; s < 75; ++s) {
         ASSERT_TRUE(run->Fly(0.1));
@@ -576,3 +610,4 @@ TEST_F(RunwayFlightTest, ALoadBeyondWhatTheAirframeTakesBreaksItUp)
 }
 
 }  // namespace
+
