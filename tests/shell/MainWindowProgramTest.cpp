@@ -9,6 +9,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
+#include <QPainter>
 #include <QScreen>
 
 #include <xcb/xcb.h>
@@ -28,6 +29,7 @@
 #include "world/Craft.h"
 #include "world/GlobalState.h"
 
+using testsupport::kProgramPatienceMs;
 using testsupport::PumpFrames;
 using testsupport::PumpUntil;
 
@@ -115,7 +117,8 @@ TEST(MainWindowProgramTest, FirstStartPlacesTheFrameByItsTitleBar)
     }
     MainWindowProgram program;
     CMainFrame& frame = program.Frame();
-    ASSERT_TRUE(PumpUntil([&] { return frame.isVisible() && frame.windowHandle(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return frame.isVisible() && frame.windowHandle(); }, kProgramPatienceMs))
+        << "the main window was not shown";
     // No stored placement: the window manager is asked to put the frame's corner, where the title
     // bar starts, at (10, 10), with the 790 x 490 client area below it.
     const NormalHints hints = ReadNormalHints(frame);
@@ -132,7 +135,8 @@ TEST(MainWindowProgramTest, FirstStartPlacesTheFrameByItsTitleBar)
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowTitle() == "Tovrek Messages") messages = w;
     ASSERT_NE(messages, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return messages->isVisible(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return messages->isVisible(); }, kProgramPatienceMs))
+        << "the Messages window was not shown";
     const NormalHints placed = ReadNormalHints(*messages);
     EXPECT_EQ(placed.gravity, 1);
     constexpr int kTitle = 30;
@@ -159,9 +163,9 @@ TEST(MainWindowProgramTest, APausedSimulationSaysPausedAndTheNextRunStartsPaused
     // Whether the own craft moves over ten frames, once a step on its way when the pause came
     // (or the craft's first placement at START) is over.
     auto moves = [&] {
-        EXPECT_TRUE(PumpFrames(&view, 2));
+        EXPECT_TRUE(PumpFrames(&view, 2)) << "the view stopped drawing";
         const std::vector<int32_t> before = ownAt();
-        EXPECT_TRUE(PumpFrames(&view, 10));
+        EXPECT_TRUE(PumpFrames(&view, 10)) << "the view stopped drawing";
         return !before.empty() && ownAt() != before;
     };
 
@@ -176,7 +180,7 @@ TEST(MainWindowProgramTest, APausedSimulationSaysPausedAndTheNextRunStartsPaused
     EXPECT_EQ(pane(), "Paused");
     EXPECT_FALSE(moves());
     frame.RunCommand(ID_STOP);
-    ASSERT_TRUE(PumpUntil([&] { return !view.IsRunning(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !view.IsRunning(); }, kProgramPatienceMs)) << "STOP did not end the run";
     EXPECT_EQ(pane(), "Paused") << "the next run starts paused";
 
     frame.RunCommand(ID_START);
@@ -234,20 +238,26 @@ std::string Unreadable(ChartControl& chart)
 }
 
 // Pixels of a chart that the screen shows otherwise than the chart draws them, outside its plot
-// (where points may still come): a title, label or legend left half painted.
+// (where points may still come): a title, label or legend left half painted. What the chart draws
+// is taken from its scene, not from the view: a view painted off the screen (QWidget::grab) books
+// its items as painted where they are now, and their old places on the screen are not repainted.
 int StalePixels(CMainFrame& frame, ChartControl& chart)
 {
-    const QPoint at = chart.mapTo(&frame, QPoint(0, 0));
+    QWidget* viewport = chart.viewport();
+    const QPoint at = viewport->mapTo(&frame, QPoint(0, 0));
     const QImage screen = frame.screen()
-                              ->grabWindow(frame.winId(), at.x(), at.y(), chart.width(), chart.height())
+                              ->grabWindow(frame.winId(), at.x(), at.y(), viewport->width(), viewport->height())
                               .toImage()
                               .convertToFormat(QImage::Format_RGB32);
-    const QImage drawn = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage drawn(viewport->size(), QImage::Format_RGB32);
+    drawn.fill(viewport->palette().color(viewport->backgroundRole()));
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHints(chart.renderHints());
+        chart.scene()->render(&painter, QRectF(drawn.rect()), chart.mapToScene(viewport->rect()).boundingRect());
+    }
     if (screen.size() != drawn.size()) return -1;
-    const QRect plot = chart.mapFromScene(chart.chart()->plotArea())
-                           .boundingRect()
-                           .translated(chart.viewport()->pos())
-                           .adjusted(-2, -2, 2, 2);
+    const QRect plot = chart.mapFromScene(chart.chart()->plotArea()).boundingRect().adjusted(-2, -2, 2, 2);
     int stale = 0;
     for (int y = 0; y < screen.height(); ++y)
         for (int x = 0; x < screen.width(); ++x)
@@ -280,18 +290,24 @@ TEST(MainWindowProgramTest, ChartsBelowThePlaybackTimeBarCanBeRead)
         // One after the other, as a user shows them: the first laid out before the second comes.
         frame.RunCommand(c.first);
         QDockWidget* first = c.first == ID_CHARTS ? static_cast<QDockWidget*>(charts) : time;
-        ASSERT_TRUE(PumpUntil([&] { return first->isVisible() && first->height() > 0; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return first->isVisible() && first->height() > 0; }, kProgramPatienceMs))
+            << c.what << ": the first bar was not laid out";
         frame.RunCommand(c.second);
-        ASSERT_TRUE(PumpUntil([&] { return charts->isVisible() && time->isVisible() && charts->ChartsShown() == 2; }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return charts->isVisible() && time->isVisible() && charts->ChartsShown() == 2; },
+                              kProgramPatienceMs))
+            << c.what << ": the time bar and two charts were not shown";
         // Each chart as high as the bar's 200 pixels less its border, every text whole and clear.
-        PumpUntil([&] { return Unreadable(*charts->Chart(0)).empty() && Unreadable(*charts->Chart(1)).empty(); }, 10000);
+        const bool readable = PumpUntil(
+            [&] { return Unreadable(*charts->Chart(0)).empty() && Unreadable(*charts->Chart(1)).empty(); },
+            kProgramPatienceMs);
         const std::string shot = program.Shot(c.size == screen ? "tovrek-charts-timebar-large.png" : "tovrek-charts-timebar.png");
-        for (int k = 0; k < 2; ++k)
-            EXPECT_EQ(Unreadable(*charts->Chart(k)), "") << c.what << ", chart " << k << "; see " << shot;
+        ASSERT_TRUE(readable) << c.what << ": the charts never read whole; chart 0: " << Unreadable(*charts->Chart(0))
+                              << ", chart 1: " << Unreadable(*charts->Chart(1)) << "; see " << shot;
         EXPECT_GE(program.View().height(), 100) << c.what << ": the view keeps some room";
         frame.RunCommand(ID_CHARTS);
         frame.RunCommand(ID_PLAYBACK_TIME);
-        ASSERT_TRUE(PumpUntil([&] { return charts->isHidden() && time->isHidden(); }, 10000));
+        ASSERT_TRUE(PumpUntil([&] { return charts->isHidden() && time->isHidden(); }, kProgramPatienceMs))
+            << c.what << ": the bars were not hidden";
     }
 
     // A run: the altitude's labels grow ("-2" to "250"), the plot moves right and the labels
@@ -300,16 +316,33 @@ TEST(MainWindowProgramTest, ChartsBelowThePlaybackTimeBarCanBeRead)
     frame.RunCommand(ID_PLAYBACK_TIME);
     frame.RunCommand(ID_CHARTS);
     ChartControl& altitude = *charts->Chart(0);
-    ASSERT_TRUE(PumpUntil([&] { return altitude.isVisible() && Unreadable(altitude).empty(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return altitude.isVisible() && Unreadable(altitude).empty(); }, kProgramPatienceMs))
+        << "the altitude chart does not read whole before the run: " << Unreadable(altitude);
     const double plotLeft = altitude.chart()->plotArea().left();
     frame.RunCommand(ID_START);
     ASSERT_TRUE(program.View().IsRunning());
     testsupport::HoldThePointer(&program.View());
-    EXPECT_TRUE(PumpUntil([&] { return altitude.chart()->plotArea().left() > plotLeft + 5; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return altitude.chart()->plotArea().left() > plotLeft + 5; }, kProgramPatienceMs))
+        << "the altitude's labels did not push the plot right during the run: its left stayed at "
+        << altitude.chart()->plotArea().left() << " from " << plotLeft;
     frame.RunCommand(ID_STOP);
     for (int k = 0; k < 2; ++k) {
         ChartControl& chart = *charts->Chart(k);
-        PumpUntil([&] { return StalePixels(frame, chart) == 0; }, 5000);
-        EXPECT_EQ(StalePixels(frame, chart), 0) << "chart " << k << "; see " << program.Shot("tovrek-charts-after-run.png");
+        ASSERT_TRUE(PumpUntil([&] { return StalePixels(frame, chart) == 0; }, kProgramPatienceMs))
+            << "chart " << k << ": the screen still shows " << StalePixels(frame, chart)
+            << " pixels otherwise than the chart draws them; see " << program.Shot("tovrek-charts-after-run.png");
+    }
+
+    // Labels that change in place ("3000" ... "2999.8" to "2999.85" ... "2999.65": the plot keeps
+    // its width), the screen read at the worst moment: the chart laid out, not yet repainted.
+    for (double low : {2999.82, 2999.67, 2999.82}) {
+        const double values[3] = {low, low + 0.08, low + 0.16};
+        altitude.SetSeriesValues(0, values, 3);
+        altitude.UpdateYRange();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        StalePixels(frame, altitude);
+        ASSERT_TRUE(PumpUntil([&] { return StalePixels(frame, altitude) == 0; }, kProgramPatienceMs))
+            << "labels from " << low << ": the screen still shows " << StalePixels(frame, altitude)
+            << " pixels otherwise than the chart draws them; see " << program.Shot("tovrek-charts-labels-in-place.png");
     }
 }

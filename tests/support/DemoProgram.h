@@ -36,10 +36,15 @@ inline void Pump(int ms)
     while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// The bound of a program test's wait for what the program does or shows. A sanitizer build on a
+// loaded two-core machine takes seconds for a repaint that takes milliseconds alone, and one pass
+// of the event loop can take several of them.
+constexpr int kProgramPatienceMs = 120000;
+
 // Pumps until the view has drawn `frames` more frames: a sanitizer build on a busy machine draws a
 // few frames a second, so waits are counted in frames, with a generous bound in time.
 template <class View>
-bool PumpFrames(View* view, int frames, int boundMs = 120000)
+bool PumpFrames(View* view, int frames, int boundMs = kProgramPatienceMs)
 {
     const int target = view->Loop().FramesDrawn() + frames;
     return PumpUntil([&] { return view->Loop().FramesDrawn() >= target; }, boundMs);
