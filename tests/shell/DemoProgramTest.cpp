@@ -348,8 +348,9 @@ TEST(DemoProgramTest, RunScriptLeavesTheCheckoutCleanAndExitSaves)
     while (!window.empty() && (window.back() == '\n')) window.pop_back();
     // File > Exit from the keyboard.
     std::system(("xdotool windowfocus --sync " + window + " key --delay 200 alt+f x").c_str());
+    // Saving and, in the sanitizer build, the leak check at exit take their time on a loaded machine.
     int exitStatus = -1;
-    for (int i = 0; i < 300 && exitStatus < 0; ++i) {
+    for (int i = 0; i < testsupport::kProgramPatienceMs / 100 && exitStatus < 0; ++i) {
         int s = 0;
         if (waitpid(child, &s, WNOHANG) == child) exitStatus = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
         else usleep(100000);
