@@ -48,6 +48,8 @@ constexpr double kAirDataSpeed = 10.0;
 // -4 g with the usual margin of one half on top.
 constexpr double kLoadLimitUp = 12.0;
 constexpr double kLoadLimitDown = -6.0;
+// The speed (feet per second) at which a tumbling wreck's drag takes its weight.
+constexpr double kWreckTerminalSpeed = 300.0;
 constexpr double kRadiansPerAngleUnit = 0.0000958738;
 constexpr double kDegreesPerAngleUnit = 0.005493164;
 constexpr double kPi = 3.141592654;
@@ -266,8 +268,10 @@ void CBEnvironment::StartOwnCraft()
 int CBEnvironment::Compute()
 {
     if (!m_pCraft) return 1;
-    const int unsound = FirstUnsoundInput();
-    if (unsound >= 0) CrashOnUnsoundInput(unsound);
+    const bool wreck = m_pCraft->dynamics.env.broken_up != 0;
+    const int unsound = wreck ? -1 : FirstUnsoundInput();
+    if (wreck) FallAsAWreck();
+    else if (unsound >= 0) CrashOnUnsoundInput(unsound);
     else InputsToCraft();
     // Until the aircraft block has computed (its accelerations all still exactly 0) the craft set
     // down at the start stands rather than falls through the first steps.
@@ -371,7 +375,8 @@ void CBEnvironment::CrashOnUnsoundState(const std::string& what)
 void CBEnvironment::BreakUpOnOverload()
 {
     craft* rec = m_pCraft;
-    if (!rec || m_bFrozen || !m_bAccelerations || (rec->status & kStatusExploding)) return;
+    if (!rec || m_bFrozen || !m_bAccelerations || (rec->status & kStatusExploding) || rec->dynamics.env.broken_up)
+        return;
     double speed, alpha, beta, load;
     AirData(rec->dynamics.env, speed, alpha, beta, load);
     if (load <= kLoadLimitUp && load >= kLoadLimitDown) return;
@@ -380,8 +385,24 @@ void CBEnvironment::BreakUpOnOverload()
                   "Crash: the load factor reached %+.1f g, beyond what the airframe takes (%+.1f g to %+.1f g).", load,
                   kLoadLimitUp, kLoadLimitDown);
     LogLine(text);
-    CrashWhereItIs();
-    StopMotion(rec->dynamics.env);
+    // It keeps the motion it had: frozen where it broke up, the wreck would hang in the sky.
+    rec->dynamics.env.broken_up = 1;
+}
+
+void CBEnvironment::FallAsAWreck()
+{
+    craft* rec = m_pCraft;
+    if (!rec) return;
+    env_dynamics_rec& s = rec->dynamics.env;
+    const double vx = s.vel_body[0], vy = s.vel_body[1], vz = s.vel_body[2];
+    const double drag = kGravity / (kWreckTerminalSpeed * kWreckTerminalSpeed) * std::sqrt(vx * vx + vy * vy + vz * vz);
+    for (int i = 0; i < 3; ++i) {
+        s.acc_body[i] = static_cast<float>(-kGravity * s.dcm[i][2] - drag * s.vel_body[i]);
+        // No control moves it: it tumbles on at the rates it had.
+        s.rate_in[i] = 0.0f;
+    }
+    rec->thrust = 0;
+    rec->system_bits &= ~0x380u;
 }
 
 void CBEnvironment::StopMotion(env_dynamics_rec& s)
@@ -544,6 +565,7 @@ void CBEnvironment::ClearCraftState(craft* rec)
         rec->vel[i] = rec->acc[i] = rec->ang_rate[i] = 0.0f;
     }
     s.floor_pub = 0;
+    s.broken_up = 0;
     for (float& v : s.state_pub) v = 0.0f;
     rec->show_starboard_ribbon = rec->show_port_ribbon = rec->show_path = rec->show_shadow = 1;
     rec->want_ribbons = rec->want_path = rec->want_shadow = 1;

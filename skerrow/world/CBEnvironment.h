@@ -112,9 +112,12 @@ protected:
     // An unsound state is never published: the craft crashes where it last was, and the log
     // says what went wrong.
     void CrashOnUnsoundState(const std::string& what);
-    // A load factor beyond what the airframe takes breaks it up: the craft crashes where it last
-    // was, and the log gives the load.
+    // A load factor beyond what the airframe takes breaks it up, and the log gives the load: the
+    // wreck falls from there until the ground test crashes it.
     void BreakUpOnOverload();
+    // A broken-up airframe neither flies nor answers the controls: gravity and the drag of a
+    // tumbling wreck are all that move it, whatever the aircraft block hands over.
+    void FallAsAWreck();
     // Freezes the craft and starts its explosion where its published state puts it, once.
     void CrashWhereItIs();
     // Zeroes the working motion of a craft that no longer flies.

@@ -112,6 +112,7 @@ struct env_dynamics_rec {
     int32_t floor_pub;
     float fuel_max;              // largest fuel input seen
     int32_t system_bits_in, system_bits2_in, craft_type_in;  // mask and craft-type inputs
+    int32_t broken_up;           // the airframe broke up in the air: a wreck that falls until it meets the ground
 };
 
 // Remote-craft smoothing state of the network block.

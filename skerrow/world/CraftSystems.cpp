@@ -371,8 +371,9 @@ void zephro_gear_init(craft* rec)
 
 void zephro_gear_toggle(craft* rec)
 {
-    // A wreck's gear moves no more.
+    // A wreck's gear moves no more, nor does that of an airframe broken up in the air.
     if (!rec || !IsLocal(rec) || IsExploding(rec)) return;
+    if (rec == G.own_craft && rec->dynamics.env.broken_up) return;
     // A gear whose wheels carry the craft's weight stays down: retracted under load, it would drop
     // the craft on its belly.
     if (rec->gear_command == 1 && rec->gear_on_ground) {

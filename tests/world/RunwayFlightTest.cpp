@@ -287,6 +287,18 @@ void ExpectTheCrashPath(const craft& c)
     EXPECT_NE(e.effects & kExplosionBlast, 0);
 }
 
+// The height (world units) of the ground under a craft, the runways' or the terrain's, as the
+// ground test finds it.
+int32_t GroundUnder(const craft& c)
+{
+    craft probe = c;
+    probe.ground_height = -9999;
+    CollisionHooksTable().airport_surface(&probe);
+    const int32_t airport = probe.ground_height;
+    CollisionHooksTable().terrain_height(&probe);
+    return std::max(airport, probe.ground_height);
+}
+
 // Whether the Environment was handed a motion it must not fly: an acceleration (or angular one)
 // that is not finite or beyond a thousand g.
 bool HasUnsoundInput(CBEnvironment& environment)
@@ -575,36 +587,98 @@ TEST_F(RunwayFlightTest, AHandsOffRollEndsInACrashOffTheRunway)
 }
 
 // The airframe takes +12 g and -6 g: a full pull at 1,000 ft/s (11 g) is flown, one at 1,200 ft/s
-// breaks it up through the crash path with a log line giving the load.
+// breaks it up, and so does the demo start (675 ft/s at 3,000 ft) with the stick full forward, with
+// a log line giving the load. The wreck does not hang where it broke up: it falls, no faster than a
+// tumbling wreck does, whatever the pilot does, and crashes where it meets the ground.
 TEST_F(RunwayFlightTest, ALoadBeyondWhatTheAirframeTakesBreaksItUp)
 {
+    constexpr double kFeetPerUnit = 0.037153706;
     const struct {
         float u;
+        float stick;
         bool breaks;
-    } cases[] = {{1000.0f, false}, {1200.0f, true}};
+    } cases[] = {{1000.0f, 1.0f, false}, {1200.0f, 1.0f, true}, {675.0f, -1.0f, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.u);
-        NewRun();
-        init_state_rec& init = G.init_state;
-        init.use = 1;
-        init.altitude = 3000.0f;
-        init.u = c.u;
-        init.engine = 1.0f;
-        ASSERT_TRUE(run->Start());
-        CMessageWindowHistory::Instance().Clear();
-        G.stick_pitch = 1.0f;
-        double most = 0.0;
-        for (int tick = 0; tick < 800 && !Exploded(); ++tick) {
-            ASSERT_TRUE(run->Fly(FlightRun::kTick));
-            if (Exploded()) ExpectTheCrashPath(*G.own_craft);
-            else most = std::max(most, run->Output("Gs"));
+        SCOPED_TRACE(testing::Message() << c.u << " ft/s, stick " << c.stick);
+        // Where the wreck came down, left alone and with the pilot working every control.
+        int32_t landed[2][3] = {};
+        for (int pilot = 0; pilot < (c.breaks ? 2 : 1); ++pilot) {
+            SCOPED_TRACE(pilot ? "pilot at the controls" : "hands off");
+            NewRun();
+            init_state_rec& init = G.init_state;
+            init.use = 1;
+            init.altitude = 3000.0f;
+            init.u = c.u;
+            init.engine = 1.0f;
+            ASSERT_TRUE(run->Start());
+            CMessageWindowHistory::Instance().Clear();
+            const char kBreakUp[] = "beyond what the airframe takes (+12.0 g to -6.0 g).";
+            auto brokeUp = [&] { return Count(CMessageWindowHistory::Instance().Text(), kBreakUp) > 0; };
+            G.stick_pitch = c.stick;
+            double most = 0.0;
+            for (int tick = 0; tick < 1600 && !brokeUp(); ++tick) {
+                ASSERT_TRUE(run->Fly(FlightRun::kTick));
+                most = std::max(most, std::fabs(run->Output("Gs")));
+            }
+            ASSERT_EQ(c.breaks, brokeUp()) << most << " g at " << run->Output("Alt") << " ft";
+            if (!c.breaks) {
+                EXPECT_GT(most, 10.0);
+                EXPECT_FALSE(Exploded());
+                continue;
+            }
+            craft* own = G.own_craft;
+            ASSERT_FALSE(Exploded()) << "exploded in the air at " << run->Output("Alt") << " ft";
+            const double brokeAt = run->Output("Alt");
+            auto speed = [&] {
+                const double u = run->Output("u"), v = run->Output("v"), w = run->Output("w");
+                return std::sqrt(u * u + v * v + w * w);
+            };
+            // Drag brings the wreck towards a tumbling wreck's falling speed from either side.
+            const double bound = std::max(speed(), 310.0);
+            const int gear = own->gear_command;
+            if (pilot) {
+                G.stick_pitch = -c.stick;
+                G.stick_roll = 1.0f;
+                G.throttle = 0.0f;
+                zephro_gear_toggle(own);
+            }
+            double lastAlt = brokeAt, top = brokeAt, fastestLate = 0.0;
+            bool descending = false;
+            int ticks = 0;
+            for (; ticks < 20000 && !Exploded(); ++ticks) {
+                ASSERT_TRUE(run->Fly(FlightRun::kTick));
+                if (Exploded()) break;
+                const double alt = run->Output("Alt");
+                // Once it has begun to fall it loses height every step.
+                if (descending) {
+                    ASSERT_LT(alt, lastAlt) << "after " << ticks * FlightRun::kTick << " s";
+                }
+                top = std::max(top, alt);
+                descending = descending || alt < top - 50.0;
+                lastAlt = alt;
+                ASSERT_LT(speed(), bound) << "after " << ticks * FlightRun::kTick << " s";
+                if (ticks * FlightRun::kTick > 10.0) fastestLate = std::max(fastestLate, speed());
+            }
+            ASSERT_TRUE(Exploded()) << "still falling at " << run->Output("Alt") << " ft";
+            ExpectTheCrashPath(*own);
+            EXPECT_EQ(gear, own->gear_command);
+            // It burns on the ground where it came down, not in the sky where it broke up.
+            EXPECT_NEAR(GroundUnder(*own) * kFeetPerUnit, own->explosion.z * kFeetPerUnit, 50.0)
+                << "broke up at " << brokeAt << " ft";
+            EXPECT_GT(brokeAt, 1500.0);
+            EXPECT_LT(fastestLate, 310.0);
+            const std::string log = CMessageWindowHistory::Instance().Text();
+            EXPECT_EQ(1, Count(log, kBreakUp)) << log;
+            EXPECT_EQ(2, Count(log, "Crash: ")) << log;
+            landed[pilot][0] = own->Ipos_X;
+            landed[pilot][1] = own->Ipos_Y;
+            landed[pilot][2] = ticks;
+            G.stick_roll = 0.0f;
         }
         G.stick_pitch = 0.0f;
-        EXPECT_EQ(c.breaks, Exploded());
-        const std::string log = CMessageWindowHistory::Instance().Text();
-        EXPECT_EQ(c.breaks ? 1 : 0, Count(log, "beyond what the airframe takes (+12.0 g to -6.0 g).")) << log;
-        if (!c.breaks) {
-            EXPECT_GT(most, 10.0);
+        // The controls of a broken airframe move nothing.
+        if (c.breaks) {
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(landed[0][i], landed[1][i]) << i;
         }
     }
 }
