@@ -162,30 +162,40 @@ TEST_F(RunwayFlightTest, HandsOffTakeOffRollKeepsTheNoseWheelDown)
     }
 }
 
-// At full throttle from rest to the rotation speed (140 kt) the wheels stay on the runway and the load
-// factor, output and on the head-up display, reads about 1 g at every step, whether the ground is
-// tested every 20 ms, every 25 ms (frames every 100 ms) or every 25 ms besides a frame each half
-// second. The ground had borne the whole weight on top of the growing lift and thrown the jet up a
-// step or two, so it read 1.1 g and then fell freely at under 0.1 g until it met the runway again.
+// At full throttle from rest, the nose raised at 140 kt, up to lift-off: the runway bears the
+// weight the wings do not, so the load factor, output and on the head-up display, reads 1 g at
+// every step and the wheels stay on the runway, while the runway's share of the weight falls as the
+// lift grows, to next to nothing as the craft lifts off; whether the ground is tested every 20 ms,
+// every 25 ms (frames every 100 ms) or every 25 ms besides a frame each half second. The ground
+// had borne the whole weight on top of the growing lift: the jet read over 2 g once rotated, or was
+// thrown up a step or two and fell freely at under 0.1 g until it met the runway again.
 TEST_F(RunwayFlightTest, ATakeOffRollReadsOneGAndKeepsItsWheelsOnTheRunway)
 {
+    constexpr double kGravityFt = 32.174;
     for (int framesEvery : {FlightRun::kTicksPerFrame, 5 * FlightRun::kTicksPerFrame, 100}) {
         SCOPED_TRACE(framesEvery);
         ASSERT_TRUE(StartOnTheRunway(framesEvery));
         const craft* own = G.own_craft;
         G.throttle = 1.0f;
         int steps = 0;
-        while (run->Output("Velocity") < 140.0) {
+        double leastShare = 1.0;   // of the weight, borne by the runway
+        for (;;) {
+            if (run->Output("Velocity") > 140.0) G.stick_pitch = 0.6f;
             ASSERT_TRUE(run->Fly(FlightRun::kTick));
-            ASSERT_LT(++steps, 6000) << "still at " << run->Output("Velocity") << " kt";
+            ASSERT_LT(++steps, 8000) << "not off the runway at " << run->Output("Velocity") << " kt";
+            // Lifted off: the runway bears none of its weight.
+            if (run->Output("Fgz") >= 0.0) break;
+            const std::string at = std::to_string(run->Output("Velocity")) + " kt, step " + std::to_string(steps);
             const double g = run->Output("Gs");
-            ASSERT_TRUE(g > 0.85 && g < 1.25) << g << " g at " << run->Output("u") << " ft/s, step " << steps;
+            ASSERT_NEAR(g, 1.0, 0.1) << "at " << at;
             ASSERT_NEAR(g, G.hud_data.load_factor, 1e-4);
-            ASSERT_EQ(1, own->gear_on_ground) << "at " << run->Output("u") << " ft/s";
-            ASSERT_LT(run->Output("Fgz"), 0.0) << "the runway bears none of its weight at " << run->Output("u")
-                                               << " ft/s";
+            ASSERT_EQ(1, own->gear_on_ground) << "at " << at;
             ASSERT_EQ(3, own->surface);
+            ASSERT_LT(run->Output("AltAGL"), 6.0) << "at " << at;
+            leastShare = std::min(leastShare, -run->Output("Fgz") / kGravityFt);
         }
+        EXPECT_GT(run->Output("Velocity"), 200.0);
+        EXPECT_LT(leastShare, 0.3) << "the runway bore the weight the wings carried";
     }
 }
 
