@@ -165,7 +165,7 @@ int RunUnderXvfb()
 
 void BM_FlightFrameCost(benchmark::State& state)
 {
-    if (!std::getenv("DISPLAY")) {
+    if (!testsupport::OnOwnDisplay()) {
         for (auto _ : state) {
         }
         const int result = RunUnderXvfb();

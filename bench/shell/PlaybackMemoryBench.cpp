@@ -97,7 +97,7 @@ void StartInDemoPlayback(const testsupport::DemoCopy& demo)
 // mode: 5 (Playback, on the demo playback) or 2 (Simulation, the demo's own start-up mode).
 void StartStopMemory(benchmark::State& state, const char* benchmark, int mode)
 {
-    if (!std::getenv("DISPLAY")) {
+    if (!testsupport::OnOwnDisplay()) {
         for (auto _ : state) {
         }
         const int result = RunUnderXvfb(benchmark);

@@ -118,7 +118,7 @@ public:
 
     std::string Shot(CMainFrame& frame, const char* name) const
     {
-        const std::string path = std::string(TOVREK_BINARY_DIR) + "/" + name;
+        const std::string path = testsupport::ShotFolder() + name;
         frame.grab().save(QString::fromStdString(path));
         return path;
     }

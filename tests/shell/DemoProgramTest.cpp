@@ -140,7 +140,7 @@ TEST(DemoProgramTest, PlaybackFromTheFileMenuPlaysOverTerrainAndExitSavesTheSett
     const testsupport::DemoCopy& demo = run.demo;
     const std::vector<std::string>& boxes = run.boxes.texts;
     const std::string playback = (demo.Data() / "playback" / "demo.ply.ini").string();
-    const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-demo-playback.png";
+    const std::string shot = testsupport::ShotFolder() + "playback.png";
     {
         CSkerrowApp app("tovrek");
         ASSERT_TRUE(app.InitInstance());
@@ -334,18 +334,14 @@ TEST(DemoProgramTest, RunScriptLeavesTheCheckoutCleanAndExitSaves)
         execlp("bash", "bash", script.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // The main window's title names the global settings file once start-up is done.
-    const std::string find = "xdotool search --sync --onlyvisible --name 'Tovrek_Global' 2>/dev/null | head -1";
-    std::string window;
-    for (int i = 0; i < 120 && window.empty(); ++i) {
-        if (FILE* p = ::popen(("timeout 1 " + find).c_str(), "r")) {
-            char buffer[64] = "";
-            if (std::fgets(buffer, sizeof buffer, p)) window = buffer;
-            ::pclose(p);
-        }
+    // The main window's title names the global settings file once start-up is done (the script
+    // ends in the program itself, so the window is the child's).
+    const std::string window = testsupport::ProgramWindow(child, "Tovrek_Global");
+    if (window.empty()) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the program's window did not appear";
     }
-    ASSERT_FALSE(window.empty()) << "the program's window did not appear";
-    while (!window.empty() && (window.back() == '\n')) window.pop_back();
     // File > Exit from the keyboard.
     std::system(("xdotool windowfocus --sync " + window + " key --delay 200 alt+f x").c_str());
     // Saving and, in the sanitizer build, the leak check at exit take their time on a loaded machine.
@@ -550,15 +546,7 @@ TEST(DemoProgramTest, TheProgramEndsOnATermSignalAsOnExitAndKeepsTheLogOfTheSess
         return exitStatus >= 0;
     };
     // The main window's title names the global settings file once start-up is done.
-    const std::string find = "timeout 1 xdotool search --sync --onlyvisible --name 'Tovrek_Global' 2>/dev/null";
-    bool shown = false;
-    for (int i = 0; i < 120 && !shown && !ended(); ++i) {
-        if (FILE* p = ::popen(find.c_str(), "r")) {
-            char buffer[64] = "";
-            shown = std::fgets(buffer, sizeof buffer, p) != nullptr;
-            ::pclose(p);
-        }
-    }
+    const bool shown = !testsupport::ProgramWindow(child, "Tovrek_Global", ended).empty();
     if (!shown) {
         if (!ended()) {
             kill(child, SIGKILL);
@@ -587,7 +575,7 @@ TEST(DemoProgramTest, ADeletedTerrainTileIsLoggedOnceAndTheFlightGoesOn)
     const testsupport::DemoCopy& demo = run.demo;
     // The tile under the start point: the runway stands on water at sea level.
     for (const char* name : {"067_149_0", "067_149_1"}) ASSERT_TRUE(fs::remove(demo.Data() / "terrain" / name));
-    const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-demo-missing-tile.png";
+    const std::string shot = testsupport::ShotFolder() + "missing-tile.png";
     int32_t startX = 0;
     {
         CSkerrowApp app("tovrek");
@@ -626,7 +614,7 @@ TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
     RERUN_UNDER_XVFB("ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown");
     DemoRun run(true);
     const std::vector<std::string>& boxes = run.boxes.texts;
-    const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-demo-played-recording.png";
+    const std::string shot = testsupport::ShotFolder() + "played-recording.png";
     CSkerrowApp app("tovrek");
     ASSERT_TRUE(app.InitInstance());
     CMainFrame& frame = *app.MainFrame();
@@ -688,7 +676,7 @@ TEST(DemoProgramTest, StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysW
 {
     RERUN_UNDER_XVFB("StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysWhenItHides");
     DemoRun run;
-    const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-demo-hud-";
+    const std::string shots = testsupport::ShotFolder() + "hud-";
     CSkerrowApp app("tovrek");
     ASSERT_TRUE(app.InitInstance());
     CMainFrame& frame = *app.MainFrame();

@@ -88,7 +88,7 @@ TEST_P(ExitSignalsStuckTest, ASecondSignalEndsTheProgramAtOnceWhileTheExitIsStuc
     // In the test's process and in the death test's: the program keeps a signal ignored that its
     // starter ignored, and that is not what is checked here.
     const testsupport::DefaultSignals defaults({SIGTERM, SIGINT, SIGHUP});
-    const std::string log = std::string(TOVREK_BINARY_DIR) + "/tovrek-exit-signals-" + c.name + ".log";
+    const std::string log = testsupport::ShotFolder() + "exit-signals-" + c.name + ".log";
     std::remove(log.c_str());
     EXPECT_EXIT(StickInTheExitOf(log, c.sent), ::testing::KilledBySignal(c.endsOf), "");
     const std::string text = testsupport::ReadText(log);
@@ -143,11 +143,9 @@ TEST(ExitSignalsTest, ATermSignalWhileAStartUpBoxIsUpEndsTheProgram)
         execl(TOVREK_PROGRAM, "tovrek", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // The box is the one window titled just so while it is up (the splash steps aside for it).
-    FILE* search = ::popen("timeout 120 xdotool search --sync --onlyvisible --name '^Tovrek$' 2>/dev/null", "r");
-    char window[64] = "";
-    const bool shown = search && std::fgets(window, sizeof window, search) != nullptr;
-    if (search) ::pclose(search);
+    // The box is the program's one window titled just so while it is up (the splash steps aside
+    // for it).
+    const bool shown = !testsupport::ProgramWindow(child, "^Tovrek$").empty();
     if (!shown) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);

@@ -109,7 +109,7 @@ TEST(HudProgramTest, AnOutsideViewsHudLiesWhollyInsideTheViewInEveryLayout)
             testsupport::HoldThePointer(view);
             ASSERT_TRUE(PumpFrames(view, 5)) << "the view stopped drawing";
             const QImage image = view->grabFramebuffer();
-            const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-hud-" + layout.name + ".png";
+            const std::string shot = testsupport::ShotFolder() + "hud-" + layout.name + ".png";
             image.save(QString::fromStdString(shot));
             const HudPixels hud = FindHud(image);
             ASSERT_GT(hud.count, 200) << "no HUD in the view; see " << shot;

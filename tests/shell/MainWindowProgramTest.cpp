@@ -57,7 +57,7 @@ public:
 
     std::string Shot(const char* name) const
     {
-        const std::string path = std::string(TOVREK_BINARY_DIR) + "/" + name;
+        const std::string path = testsupport::ShotFolder() + name;
         // What the screen shows, not the window drawn again.
         Frame().screen()->grabWindow(Frame().winId()).save(QString::fromStdString(path));
         return path;
@@ -107,7 +107,7 @@ NormalHints ReadNormalHints(QWidget& window)
 TEST(MainWindowProgramTest, FirstStartPlacesTheFrameByItsTitleBar)
 {
     // On a screen without room for the Messages window beside the main window, and on one with room.
-    if (!std::getenv("DISPLAY")) {
+    if (!testsupport::OnOwnDisplay()) {
         for (const char* screen : {"1280x1024x24", "1600x1000x24"}) {
             const testsupport::XvfbVerdict verdict =
                 testsupport::RunTestUnderXvfb("MainWindowProgramTest.FirstStartPlacesTheFrameByItsTitleBar", screen);

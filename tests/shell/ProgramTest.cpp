@@ -67,7 +67,7 @@ TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
     const fs::path data = demo.Data();
 
     testsupport::ProgramApplication application;
-    const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-flight.png";
+    const std::string shot = testsupport::ShotFolder() + "flight.png";
     {
         CSkerrowApp app("tovrek");
         ASSERT_TRUE(app.InitInstance());
@@ -182,7 +182,7 @@ TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
 
     testsupport::DemoCopy demo;
     testsupport::ProgramApplication application;
-    const std::string shot = std::string(TOVREK_BINARY_DIR) + "/tovrek-modeling.png";
+    const std::string shot = testsupport::ShotFolder() + "modeling.png";
     CSkerrowApp app("tovrek");
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.MainFrame();
@@ -241,7 +241,7 @@ TEST(ProgramTest, ModelingHoldsTheCraftInViewAndTheGaugesFollowAFlight)
     EXPECT_NE(GaugeNumber(1145), "0") << "the throttle is shown";
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->windowTitle() == "Simulation Gauges" && top->isVisible())
-            top->grab().save(QString::fromStdString(std::string(TOVREK_BINARY_DIR) + "/tovrek-gauges.png"));
+            top->grab().save(QString::fromStdString(testsupport::ShotFolder() + "gauges.png"));
 
     frame->RunCommand(ID_STOP);
     const auto allZero = [] {

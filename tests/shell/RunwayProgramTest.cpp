@@ -148,7 +148,7 @@ TEST(RunwayProgramTest, TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOn
 {
     TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.TheRollKeepsTheNoseDownAndTheBrakesBringTheCraftToRestOnTheRunway");
     DemoFlightRun run(true);
-    const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-runway-";
+    const std::string shots = testsupport::ShotFolder();
     ASSERT_TRUE(run.Start());
     CMainFrame& frame = *run.frame;
     CSkerrowView* view = run.view;
@@ -369,7 +369,7 @@ TEST_P(RunwayCrashTest, EveryCameraShowsTheGroundForHalfAMinute)
     TOVREK_RERUN_UNDER_XVFB(std::string("Crashes/RunwayCrashTest.EveryCameraShowsTheGroundForHalfAMinute/") + kind.name);
     DemoFlightRun run(false);
     CrashStart(run.demo, kind);
-    const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-crash-" + kind.name + "-";
+    const std::string shots = testsupport::ShotFolder();
     ASSERT_TRUE(run.Start());
     CMainFrame& frame = *run.frame;
     CSkerrowView* view = run.view;
@@ -527,7 +527,7 @@ TEST(RunwayProgramTest, ACircuitTakesOffTurnsBackLandsAndStopsOnTheRunway)
 {
     TOVREK_RERUN_UNDER_XVFB("RunwayProgramTest.ACircuitTakesOffTurnsBackLandsAndStopsOnTheRunway");
     DemoFlightRun run(true);
-    const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-circuit-";
+    const std::string shots = testsupport::ShotFolder();
     ASSERT_TRUE(run.Start());
     CMainFrame& frame = *run.frame;
     CSkerrowView* view = run.view;

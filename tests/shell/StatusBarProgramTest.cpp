@@ -57,7 +57,7 @@ TEST(StatusBarProgramTest, APlaybackStartedInPlaybackModeTellsItsModeSpeedCaptur
     StartInPlayback(demo);
     testsupport::ProgramApplication application;
     testsupport::BoxWatcher boxes;
-    const std::string shots = std::string(TOVREK_BINARY_DIR) + "/tovrek-status-";
+    const std::string shots = testsupport::ShotFolder();
     {
         CSkerrowApp app("tovrek");
         ASSERT_TRUE(app.InitInstance());

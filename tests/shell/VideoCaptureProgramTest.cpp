@@ -154,7 +154,7 @@ void ExpectThreeSecondsOfTheView(const std::string& file, const char* codec, con
 
 TEST(VideoCaptureProgramTest, CapturesThePlaybackAndSurvivesAFullDisk)
 {
-    if (!std::getenv("DISPLAY")) {
+    if (!testsupport::OnOwnDisplay()) {
         EXPECT_EQ(testsupport::RunUnderXvfb("VideoCaptureProgramTest.*"), 0)
             << "the run under Xvfb failed (see its output above)";
         return;

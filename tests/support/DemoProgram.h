@@ -1,7 +1,9 @@
 #pragma once
 // The real program on a private copy of the demo data under a virtual X server. A test that needs
-// a display runs itself again in a child on a virtual X server (RunUnderXvfb), then works in its own copy
-// of data/ (DemoCopy), with the window placement kept in the scratch folder.
+// a display runs itself again in a child on a virtual X server of its own (RunUnderXvfb), whatever
+// DISPLAY says, then works in its own copy of data/ (DemoCopy), with the window placement kept in
+// the scratch folder. It finds the windows of a program it started by that program's process, and
+// keeps its screenshots in a folder named for it under the build (ShotFolder).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -9,10 +11,13 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,8 +71,8 @@ struct XvfbVerdict {
     std::string skipped;
 };
 
-// For a test body without a display: runs the tests matching filter again in a child on a
-// virtual X server of their own, with a screen of the given size. A child's skip fails its
+// For a test body not yet on a display of its own: runs the tests matching filter again in a child
+// on a virtual X server of their own, with a screen of the given size. A child's skip fails its
 // parent: a program test that cannot reach what it checks must not pass.
 inline XvfbVerdict RunTestUnderXvfb(const std::string& filter, const std::string& screen = VirtualDisplay::kDefaultScreen)
 {
@@ -112,10 +117,54 @@ inline void SkipUnderXvfb(const std::string& why)
     if (const char* skipFile = std::getenv("TOVREK_PROGRAM_TEST_SKIP_FILE")) std::ofstream(skipFile) << why;
 }
 
-// Whether a test can have a display: its own, or Xvfb's.
+// Whether a test can have a display of its own: it runs on one, or Xvfb can start one.
 inline bool HaveDisplayOrXvfb()
 {
-    return std::getenv("DISPLAY") || std::system("command -v Xvfb >/dev/null 2>&1") == 0;
+    return OnOwnDisplay() || std::system("command -v Xvfb >/dev/null 2>&1") == 0;
+}
+
+// The first visible window of the process pid whose title matches title (a regular expression),
+// looked for until it shows, gaveUp() says there is no use waiting (the program ended), or boundMs
+// have passed; its id as xdotool gives it, empty when none showed. The window is known by the
+// process that owns it (_NET_WM_PID), so no other program's window of that title can stand in.
+template <class GaveUp>
+std::string ProgramWindow(pid_t pid, const std::string& title, GaveUp gaveUp, int boundMs = kProgramPatienceMs)
+{
+    const std::string search = "timeout 1 xdotool search --sync --onlyvisible --all --pid " + std::to_string(pid) +
+                               " --name '" + title + "' 2>/dev/null";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (std::chrono::steady_clock::now() < deadline && !gaveUp()) {
+        std::string window;
+        if (FILE* p = ::popen(search.c_str(), "r")) {
+            char buffer[64] = "";
+            if (std::fgets(buffer, sizeof buffer, p)) window = buffer;
+            ::pclose(p);
+        }
+        while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+        if (!window.empty()) return window;
+    }
+    return {};
+}
+
+inline std::string ProgramWindow(pid_t pid, const std::string& title, int boundMs = kProgramPatienceMs)
+{
+    return ProgramWindow(pid, title, [] { return false; }, boundMs);
+}
+
+// The folder, under the build, that keeps the running test's screenshots and the files it leaves
+// to be looked at, named for the test and made when first asked for; with a closing slash, for a
+// name to follow.
+inline std::string ShotFolder()
+{
+    std::string name = "outside-a-test";
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name)
+        if (c == '/') c = '.';
+    const std::filesystem::path folder = std::filesystem::path(TOVREK_BINARY_DIR) / "test-shots" / name;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder.string() + "/";
 }
 
 inline std::string ReadText(const std::string& path)
@@ -200,10 +249,11 @@ private:
 
 }  // namespace testsupport
 
-// The start of a test body that needs a display: without one the test runs again under Xvfb and
-// takes that run's verdict (a skip there is a failure here).
+// The start of a test body that needs a display: unless it runs on a virtual display of its own,
+// the test runs again on one under Xvfb and takes that run's verdict (a skip there is a failure
+// here). DISPLAY is never used as it stands: it may be a user's desktop, or shared by other tests.
 #define TOVREK_RERUN_UNDER_XVFB(filter)                                                  \
-    if (!std::getenv("DISPLAY")) {                                                       \
+    if (!testsupport::OnOwnDisplay()) {                                                  \
         const testsupport::XvfbVerdict verdict = testsupport::RunTestUnderXvfb(filter); \
         EXPECT_EQ(verdict.result, 0) << testsupport::XvfbFailure(verdict);              \
         return;                                                                          \

@@ -1,12 +1,14 @@
 #pragma once
-// The one QApplication of a test process, on the offscreen platform unless a display is set, with
-// numbers read and written in the C locale as the program does.
+// The one QApplication of a test process, on the offscreen platform unless the test runs on a
+// virtual display of its own (never on the display DISPLAY names otherwise: that may be a user's),
+// with numbers read and written in the C locale as the program does.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
 #include "platform/Locale.h"
+#include "support/VirtualDisplay.h"
 
 namespace testsupport {
 
@@ -16,7 +18,7 @@ inline QApplication& OffscreenQtApp()
     static char name[] = "test_shell";
     static char* argv[] = {name, nullptr};
     if (auto* app = qobject_cast<QApplication*>(QApplication::instance())) return *app;
-    if (!qEnvironmentVariableIsSet("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!OnOwnDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
     auto* app = new QApplication(argc, argv);
     platform::UseCNumericLocale();
     return *app;

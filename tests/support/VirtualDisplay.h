@@ -3,7 +3,9 @@
 // (-displayfd): it takes the first number whose lock file and sockets it can claim, which two
 // servers cannot both do, and writes the number down only once it accepts clients. Clients get
 // in with a cookie of this server's own. The server ends with the object, and with the process
-// that started it should that one be killed.
+// that started it should that one be killed. What runs on it is told so (OnOwnDisplay), and only
+// there does a test show a window, move the pointer or send keys: never on the display of whoever
+// runs the tests.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,6 +30,19 @@
 extern char** environ;
 
 namespace testsupport {
+
+// Names the display that a test's run was given by VirtualDisplay::Run.
+constexpr const char* kOwnDisplayVariable = "TOVREK_TEST_OWN_DISPLAY";
+
+// Whether this process runs on a virtual display that the test support started for it. DISPLAY
+// alone says nothing: it may be the desktop of whoever runs the tests, or a display shared by tests
+// that run side by side.
+inline bool OnOwnDisplay()
+{
+    const char* own = std::getenv(kOwnDisplayVariable);
+    const char* display = std::getenv("DISPLAY");
+    return own && display && *own && std::strcmp(own, display) == 0;
+}
 
 class VirtualDisplay {
 public:
@@ -62,10 +77,11 @@ public:
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('='));
             if (name == "ASAN_OPTIONS") asan = entry.substr(name.size() + 1) + ":" + asan;
-            else if (name != "DISPLAY" && name != "XAUTHORITY" && name != "QT_QPA_PLATFORM")
+            else if (name != "DISPLAY" && name != "XAUTHORITY" && name != "QT_QPA_PLATFORM" && name != kOwnDisplayVariable)
                 env.push_back(entry);
         }
         env.push_back("DISPLAY=" + m_name);
+        env.push_back(std::string(kOwnDisplayVariable) + "=" + m_name);
         env.push_back("XAUTHORITY=" + AuthFile());
         // Mesa and Xlib keep allocations until the process ends; they are not this program's.
         env.push_back("ASAN_OPTIONS=" + asan);
