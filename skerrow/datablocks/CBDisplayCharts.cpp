@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "datablocks/ChartsConfigDlg.h"
 #include "engine/SettingNumber.h"
@@ -225,6 +227,8 @@ int CBDisplayCharts::ReadConfiguration(const std::string& section, const std::st
             m_pPlaybackData->ClearAllCharts(0);
         }
         m_nPlaybackCharts = 1;
+        m_playbackEntries.clear();
+        m_bPlaybackSectionRead = true;
     } else {
         m_strSimSection = section;
         m_strSimFile = file;
@@ -264,10 +268,12 @@ void CBDisplayCharts::ReadKey(const std::string& key, const std::string& value)
         const std::vector<std::string> parts = SplitAtColons(key);
         const int chart = parts.size() == 3 ? std::atoi(parts[1].c_str()) : 0;
         if (chart < 1 || chart > CChartSignal::kChartSlots) return improper(key);
-        if (playback)
+        if (playback) {
             m_pendingEntries.push_back({value, chart});
-        else
+            m_playbackEntries.push_back({value, chart});
+        } else {
             AddSimulationEntry(value, chart);
+        }
     } else if (which == "Number of Charts") {
         int& charts = playback ? m_nPlaybackCharts : m_nSimCharts;
         charts = ReadSettingWholeNumber(kWhere, key, value, 1, CChartSignal::kChartSlots, charts);
@@ -319,27 +325,94 @@ void CBDisplayCharts::AddSimulationEntry(const std::string& value, int chart)
     Report(2, 3, 0, kUnreconciled, value);
 }
 
+CPlaybackChartSignal* CBDisplayCharts::FindPlaybackSignal(const CPendingChartEntry& entry) const
+{
+    const std::vector<std::string> parts = SplitAtColons(entry.m_strValue);
+    if (parts.size() != 2 || !m_pPlaybackData) return nullptr;
+    const int entity = std::atoi(parts[0].c_str()) - 1;
+    if (entity < 0 || entity >= m_pPlaybackData->GetEntityCount()) return nullptr;
+    for (CPlaybackChartSignal& signal : m_pPlaybackData->m_entitySignals[static_cast<size_t>(entity)])
+        if (signal.GetName() == parts[1]) return &signal;
+    return nullptr;
+}
+
 void CBDisplayCharts::ReconcileChartEntries()
 {
+    // A playback file without a chart section charts what the data are marked with.
+    if (!m_bPlaybackSectionRead) {
+        m_playbackEntries.clear();
+        TakePlaybackEntriesFromMarks();
+    }
+    m_bPlaybackSectionRead = false;
     while (!m_pendingEntries.empty()) {
         const CPendingChartEntry entry = m_pendingEntries.back();
         m_pendingEntries.pop_back();
-        const std::vector<std::string> parts = SplitAtColons(entry.m_strValue);
-        if (parts.size() != 2) {
+        if (SplitAtColons(entry.m_strValue).size() != 2) {
             Report(2, 3, 0, kImproperKey, entry.m_strValue);
             continue;
         }
-        const int entity = std::atoi(parts[0].c_str()) - 1;
-        bool marked = false;
-        if (m_pPlaybackData && entity >= 0 && entity < m_pPlaybackData->GetEntityCount())
-            for (CPlaybackChartSignal& signal : m_pPlaybackData->m_entitySignals[static_cast<size_t>(entity)])
-                if (signal.GetName() == parts[1]) {
-                    signal.SetInChart(entry.m_nChart - 1, 1);
-                    marked = true;
-                    break;
-                }
-        if (!marked) Report(2, 3, 0, kUnreconciled, entry.m_strValue);
+        if (CPlaybackChartSignal* signal = FindPlaybackSignal(entry))
+            signal->SetInChart(entry.m_nChart - 1, 1);
+        else
+            Report(2, 3, 0, kUnreconciled, entry.m_strValue);
     }
+}
+
+bool CBDisplayCharts::ApplyPlaybackEntries()
+{
+    if (!m_pPlaybackData) return false;
+    std::vector<std::vector<int>> before;
+    for (const std::vector<CPlaybackChartSignal>& list : m_pPlaybackData->m_entitySignals)
+        for (const CPlaybackChartSignal& signal : list) {
+            before.emplace_back();
+            for (int slot = 0; slot < CChartSignal::kChartSlots; ++slot) before.back().push_back(signal.IsInChart(slot));
+        }
+    m_pPlaybackData->ClearAllCharts(0);
+    std::vector<std::string> missing;
+    for (const CPendingChartEntry& entry : m_playbackEntries) {
+        if (CPlaybackChartSignal* signal = FindPlaybackSignal(entry))
+            signal->SetInChart(entry.m_nChart - 1, 1);
+        else
+            missing.push_back(entry.m_strValue);
+    }
+    size_t i = 0;
+    bool changed = false;
+    for (const std::vector<CPlaybackChartSignal>& list : m_pPlaybackData->m_entitySignals)
+        for (const CPlaybackChartSignal& signal : list) {
+            for (int slot = 0; slot < CChartSignal::kChartSlots; ++slot)
+                changed = changed || signal.IsInChart(slot) != before[i][static_cast<size_t>(slot)];
+            ++i;
+        }
+    if (changed) m_pPlaybackData->BuildChartLists();
+    // Said once, when the data it was missing from came in.
+    if (changed)
+        for (const std::string& value : missing)
+            LogLine("Display Charts: the playback files loaded have no signal " + value +
+                    "; its chart entry shows nothing and is kept in the configuration file");
+    return changed;
+}
+
+void CBDisplayCharts::TakePlaybackEntriesFromMarks()
+{
+    if (!m_pPlaybackData) return;
+    std::vector<CPendingChartEntry> entries;
+    std::set<std::pair<const CChartSignal*, int>> taken;
+    for (const CPendingChartEntry& entry : m_playbackEntries) {
+        const CPlaybackChartSignal* signal = FindPlaybackSignal(entry);
+        if (!signal) {
+            // Missing from the data, so not in the dialog either: kept unless its chart went.
+            if (entry.m_nChart <= m_nPlaybackCharts) entries.push_back(entry);
+            continue;
+        }
+        if (signal->IsInChart(entry.m_nChart - 1) && taken.insert({signal, entry.m_nChart}).second)
+            entries.push_back(entry);
+    }
+    for (size_t k = 0; k < m_pPlaybackData->m_entitySignals.size(); ++k)
+        for (const CPlaybackChartSignal& signal : m_pPlaybackData->m_entitySignals[k])
+            for (int slot = 0; slot < CChartSignal::kChartSlots; ++slot)
+                if (signal.IsInChart(slot) && taken.insert({&signal, slot + 1}).second)
+                    entries.push_back({std::to_string(k + 1) + ":" + signal.GetName(), slot + 1});
+    m_playbackEntries = std::move(entries);
 }
 
 void CBDisplayCharts::BuildInputs()
@@ -374,13 +447,7 @@ void CBDisplayCharts::WriteEntries(const std::string& section, const std::string
         used[static_cast<size_t>(slot)] = 1;
     };
     if (IsPlaybackMode(m_nMode)) {
-        if (!m_pPlaybackData) return;
-        for (size_t k = 0; k < m_pPlaybackData->m_entitySignals.size(); ++k)
-            for (const CPlaybackChartSignal& signal : m_pPlaybackData->m_entitySignals[k]) {
-                if (!signal.IsSelected()) continue;
-                for (int slot = 0; slot < CChartSignal::kChartSlots; ++slot)
-                    if (signal.IsInChart(slot)) put(slot, std::to_string(k + 1) + ":" + signal.GetName());
-            }
+        for (const CPendingChartEntry& entry : m_playbackEntries) put(entry.m_nChart - 1, entry.m_strValue);
         return;
     }
     if (!m_pSimData) return;
@@ -438,7 +505,9 @@ int CBDisplayCharts::Configure(void* parentWindow)
     s_showDialog(dialog, parentWindow);
     m_nSimCharts = dialog.GetSimChartCount();
     m_nPlaybackCharts = dialog.GetPlaybackChartCount();
-    return dialog.IsOK() ? 1 : 3;
+    if (!dialog.IsOK()) return 3;
+    TakePlaybackEntriesFromMarks();
+    return 1;
 }
 
 int CBDisplayCharts::Initialize()

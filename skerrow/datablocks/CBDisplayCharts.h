@@ -50,6 +50,12 @@ public:
     void SetViewRect(const int rect[4]);
     // Marks the playback entries read before the playback data were loaded.
     void ReconcileChartEntries();
+    // Marks the playback entries in force again on playback data loaded since (a recording taken
+    // in place of the file's entities); an entry whose signal they lack is logged as missing and
+    // kept. true when a mark changed.
+    bool ApplyPlaybackEntries();
+    // The playback entries in force, in the order the section lists them.
+    const std::vector<CPendingChartEntry>& GetPlaybackEntries() const { return m_playbackEntries; }
     // One input per charted simulation signal, grouped by chart slot.
     void BuildInputs();
     // A simulation entry "block label:signal name" marked in chart number `chart` (from 1).
@@ -73,6 +79,11 @@ private:
     CChartSettings* ModeData() const;
     void ReadKey(const std::string& key, const std::string& value);
     void WriteEntries(const std::string& section, const std::string& path, std::vector<int>& used);
+    // The playback signal an entry names; null when the loaded data lack it.
+    CPlaybackChartSignal* FindPlaybackSignal(const CPendingChartEntry& entry) const;
+    // The entries in force after the user's choice in the dialog: those the user left, in their
+    // order, those whose signal is missing, then those the user added.
+    void TakePlaybackEntriesFromMarks();
 
     std::string m_strSimSection, m_strPlaybackSection;
     std::string m_strSimFile = ".\\UCBInit.ini", m_strPlaybackFile = ".\\UCBInit.ini";
@@ -83,4 +94,9 @@ private:
     CPlaybackChartData* m_pPlaybackData = nullptr;
     std::unique_ptr<ChartBar> m_pBar;
     std::vector<CPendingChartEntry> m_pendingEntries;
+    // What the playback section charts until the user changes it: kept whole while the playback
+    // data change under it, so a save writes back an entry whose signal a loaded file lacks.
+    std::vector<CPendingChartEntry> m_playbackEntries;
+    // A playback section was read since the last reconcile.
+    bool m_bPlaybackSectionRead = false;
 };

@@ -26,7 +26,8 @@ void CCodeBlocks::WriteNetworkSettings(const std::string& path, const std::strin
 
 void CCodeBlocks::ConfigureVideo()
 {
-    ClearPlaybackLoaded();
+    // The video options are global settings: the playback loaded (a recording the user took among
+    // it) stays as it is.
     PassViewRectToVideo();
     if (m_pSaveVideo->Configure(GetViewServices().GetWindowHandle()) == 1)
         SaveSettings(m_strGlobalFile);
@@ -86,7 +87,6 @@ void CCodeBlocks::ConfigureCharts()
 
 void CCodeBlocks::ConfigureNetwork(const std::string& programFile)
 {
-    ClearPlaybackLoaded();
     m_pNetwork->WriteProgramSettings(programFile);
     if (m_pNetwork->Configure(GetViewServices().GetWindowHandle()) == 1)
         m_pNetwork->WriteProgramSettings(programFile);

@@ -112,7 +112,10 @@ std::string CCodeBlocks::ChooseModeFile(int mode, bool save)
     if (!ui) return {};
     const std::string start = m_modeDirectories[static_cast<size_t>(mode)] + FilePattern(mode);
     const std::string filter = PortFilter(DialogFilter(mode));
-    return save ? ui->SaveFileDialog("Save As", start, filter, "") : ui->OpenFileDialog("Open", start, filter);
+    // A name typed without an extension gets the mode's, so the Open dialog lists the file.
+    const std::string pattern = FilePattern(mode);
+    return save ? ui->SaveFileDialog("Save As", start, filter, pattern.substr(2))
+                : ui->OpenFileDialog("Open", start, filter);
 }
 
 void CCodeBlocks::OpenConfiguration(int mode)
@@ -349,6 +352,10 @@ int CCodeBlocks::LoadConfiguration(int mode, int reset)
     }
     const int ok = CheckBlocks();
     if (ok == 0) err = 1;
+    // A recording taken at the check plays in place of the file's entities: the charts keep the
+    // file's entries on it.
+    if ((mode == 4 || mode == 5) && DisplayChartsApplyPlaybackEntries(m_pDisplayCharts))
+        PlaybackAddChartColumns(m_pPlayBack);
     m_modeLoaded[m] = err == 0 ? 1 : 0;
     return err;
 }

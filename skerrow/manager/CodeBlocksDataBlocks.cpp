@@ -59,6 +59,12 @@ void DisplayChartsReconcileChartEntries(CCodeBlock* charts)
     if (auto* block = dynamic_cast<CBDisplayCharts*>(charts)) block->ReconcileChartEntries();
 }
 
+bool DisplayChartsApplyPlaybackEntries(CCodeBlock* charts)
+{
+    auto* block = dynamic_cast<CBDisplayCharts*>(charts);
+    return block && block->ApplyPlaybackEntries();
+}
+
 void DisplayChartsSetPlaybackChartData(CCodeBlock* charts, CPlaybackChartData* data)
 {
     if (auto* block = dynamic_cast<CBDisplayCharts*>(charts)) block->SetPlaybackChartData(data);

@@ -24,6 +24,8 @@ void PlaybackAddChartColumns(CCodeBlock* playback);
 CPlaybackChartData* PlaybackGetChartData(CCodeBlock* playback);
 // "Display Charts".
 void DisplayChartsReconcileChartEntries(CCodeBlock* charts);
+// Marks the playback entries in force on the playback data as they now are; true when a mark changed.
+bool DisplayChartsApplyPlaybackEntries(CCodeBlock* charts);
 void DisplayChartsSetPlaybackChartData(CCodeBlock* charts, CPlaybackChartData* data);
 void DisplayChartsSetSimulationChartData(CCodeBlock* charts, CSimulationChartData* data);
 // The view's client rectangle (left, top, right, bottom).

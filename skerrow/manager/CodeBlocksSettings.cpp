@@ -400,6 +400,7 @@ void CCodeBlocks::LoadSettings(const std::string& file, int keepPath)
         return;
     }
 
+    const std::vector<std::string> files = m_modeFiles;
     std::vector<char> buffer(kProfileBufferSize, '\0');
     for (const SettingKey& row : SettingsTable(*this, path)) {
         platform::ProfileGetStringBuffer(row.section, row.key.c_str(), kKeyNotFound, buffer.data(),
@@ -408,6 +409,9 @@ void CCodeBlocks::LoadSettings(const std::string& file, int keepPath)
         row.read(value == kKeyNotFound ? nullptr : &value);
     }
     for (CCodeBlock* block : m_blocks) block->ReadGlobalSettings(path);
+    // A mode whose file the settings name anew has its file still to read.
+    for (size_t m = 0; m < files.size() && m < m_modeLoaded.size(); ++m)
+        if (m_modeFiles[m] != files[m]) m_modeLoaded[m] = 0;
 
     zephro_terrain_lod_table();
     zephro_terrain_realloc();

@@ -7,12 +7,14 @@
 
 #include "support/ChartFixtures.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
 
+#include "datablocks/ChartsConfigDlg.h"
 #include "platform/ProfileFile.h"
 #include "support/RecordingChartBar.h"
 #include "support/ScratchDir.h"
@@ -213,11 +215,68 @@ TEST_F(DisplayChartsTest, PlaybackEntriesWaitForTheirDataAndRoundTrip)
     block.WriteConfiguration("Block 2 ", file);
     platform::ProfileClearCache();
     auto value = [&](const std::string& key) { return platform::ProfileGetString("Block 2 ", key, "none", file); };
-    EXPECT_EQ(value("Chart Entry:1:1"), "1:[1]x");
-    EXPECT_EQ(value("Chart Entry:2:2"), "2:[2]y");
+    // In the file's order, the entries whose signal the data lack among them: they are kept.
+    EXPECT_EQ(value("Chart Entry:2:1"), "2:[2]y");
+    EXPECT_EQ(value("Chart Entry:1:2"), "1:[1]x");
+    EXPECT_EQ(value("Chart Entry:1:3"), "3:[3]x");
+    EXPECT_EQ(value("Chart Entry:1:4"), "1:[1]speed");
+    EXPECT_EQ(value("Chart Entry:1:5"), "none");
     EXPECT_EQ(value("X Increment"), "4");
     EXPECT_EQ(value("Chart Refresh Rate"), "8");
     EXPECT_EQ(value("X Window Size"), "none");
+}
+
+// A recording taken in place of the file's two entities: the file's entries stay in force on the
+// new data, the one whose entity is gone is kept with its chart's title, and the dialog's OK
+// changes only what the user changed there.
+TEST_F(DisplayChartsTest, PlaybackEntriesOutliveTheDataTheyWereReadFor)
+{
+    block.SetMode(5);
+    Read("Chart Entry:1:1=1:[1]y\nChart Entry:1:2=2:[2]y\nChart Entry:2:3=1:[1]x\nTitle:1=East (ft)\n"
+         "Title:2=Heading (deg)\nNumber of Charts=2\n");
+    block.ReconcileChartEntries();
+    ASSERT_TRUE(playback.m_entitySignals[1][2].IsInChart(0));
+    const size_t boxes = Boxes().size();
+
+    // The data rebuilt for the one entity of the recording, unmarked.
+    playback.m_entitySignals.resize(1);
+    playback.ClearAllCharts(0);
+    EXPECT_TRUE(block.ApplyPlaybackEntries());
+    EXPECT_TRUE(playback.m_entitySignals[0][2].IsInChart(0));
+    EXPECT_TRUE(playback.m_entitySignals[0][1].IsInChart(1));
+    EXPECT_FALSE(block.ApplyPlaybackEntries()) << "nothing new to mark";
+    EXPECT_EQ(Boxes().size(), boxes) << "the missing entry is logged, not asked about";
+
+    auto written = [&] {
+        std::remove(file.c_str());
+        block.WriteConfiguration("Block 2 ", file);
+        platform::ProfileClearCache();
+        std::map<std::string, std::string> keys;
+        for (const std::string& key : platform::ProfileKeyNames("Block 2 ", file))
+            if (key.find("Chart Entry") == 0 || key.find("Title") == 0)
+                keys[key] = platform::ProfileGetString("Block 2 ", key, "", file);
+        return keys;
+    };
+    const std::map<std::string, std::string> asRead = {{"Chart Entry:1:1", "1:[1]y"},
+                                                       {"Chart Entry:1:2", "2:[2]y"},
+                                                       {"Chart Entry:2:3", "1:[1]x"},
+                                                       {"Title:1", "East (ft)"},
+                                                       {"Title:2", "Heading (deg)"}};
+    EXPECT_EQ(written(), asRead);
+
+    // The user takes [1]x out of chart 2 and puts [1]time into chart 1: the missing entry stays.
+    CBDisplayCharts::s_showDialog = [this](CChartsConfigDlg& dialog, void*) {
+        playback.m_entitySignals[0][1].SetInChart(1, 0);
+        playback.m_entitySignals[0][0].SetInChart(0, 1);
+        dialog.OnOK("1", "2");
+    };
+    EXPECT_EQ(block.Configure(nullptr), 1);
+    CBDisplayCharts::s_showDialog = nullptr;
+    const std::map<std::string, std::string> changed = {{"Chart Entry:1:1", "1:[1]y"},
+                                                        {"Chart Entry:1:2", "2:[2]y"},
+                                                        {"Chart Entry:1:3", "1:[1]time"},
+                                                        {"Title:1", "East (ft)"}};
+    EXPECT_EQ(written(), changed);
 }
 
 TEST_F(DisplayChartsTest, InputsFollowTheChartedSignalsSlotBySlot)

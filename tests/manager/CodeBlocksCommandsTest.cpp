@@ -138,3 +138,21 @@ TEST_F(Commands, TheNetworkDialogWritesToTheProgramFileNotToTheStageItWasSavedTh
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".saving"), std::string::npos) << entry.path();
 }
+
+// The video options read back on Cancel keep the playback loaded, unless the settings file names
+// another playback file, which then has to be read.
+TEST_F(Commands, SettingsReadBackKeepThePlaybackLoadedWhileTheyNameItsFile)
+{
+    const std::string file = dir.Write("play.ply.ini", "[Block 1 ]\nBlock Label=Gauges\n");
+    manager.GetModeFiles()[5] = file;
+    ASSERT_EQ(manager.SaveSettings(manager.GetGlobalFile()), 1);
+    manager.GetModeLoaded()[5] = 1;
+    manager.ConfigureVideo();   // no dialog: cancelled, the settings read back
+    EXPECT_EQ(manager.GetModeLoaded()[5], 1);
+
+    platform::ProfileWriteString("General Section", "Playback Initializtion File", dir.File("other.ply.ini"),
+                                 manager.GetGlobalFile());
+    manager.ConfigureVideo();
+    EXPECT_EQ(manager.GetModeFiles()[5], dir.File("other.ply.ini"));
+    EXPECT_EQ(manager.GetModeLoaded()[5], 0);
+}

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+
+#include "datablocks/CBPlayBack.h"
+#include "datablocks/CBSaveVideo.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/ManagerSettingsFixture.h"
@@ -274,6 +278,13 @@ TEST_F(Configuration, DialogsChooseTheFileAndCancelWritesNothing)
     manager.SaveConfiguration(2, 0);  // the name prompt is cancelled
     EXPECT_EQ(dir.EntryCount(), 0u);
     EXPECT_EQ(manager.GetModeFiles()[2], "No Config File");
+    // A name typed without an extension gets the mode's, so the Open dialog lists the file.
+    for (const auto& [mode, suffix] : {std::pair{2, "sim.ini"}, std::pair{4, "simply.ini"}, std::pair{5, "ply.ini"}}) {
+        port.saveDialogs.clear();
+        manager.SaveConfigurationAs(mode, 0);
+        ASSERT_EQ(port.saveDialogs.size(), 1u) << mode;
+        EXPECT_EQ(port.saveDialogs[0].defaultSuffix, suffix) << mode;
+    }
 
     const std::string chosen = dir.File("chosen.sim.ini");
     port.paths = {chosen};
@@ -424,4 +435,55 @@ TEST_F(ChartSettingsAtStart, WhatTheUserChangedOnTheChartsReachesTheFileAndNothi
     ASSERT_EQ(manager.Start(), 1);
     manager.Stop();
     EXPECT_EQ(Files(), saved);
+}
+
+// The last recording accepted at START plays in place of the playback file's two jets: the file
+// is not rewritten (its chart of the second jet, whose signal the recording lacks, and its titles
+// stay), the charts show the recording's columns that the file names, and the video options' OK
+// or Cancel leaves the recording loaded for the next START.
+TEST_F(ChartSettingsAtStart, AnAcceptedRecordingStaysLoadedAndLeavesThePlaybackFileAsItWas)
+{
+    const std::filesystem::path demo = std::filesystem::path(TOVREK_SOURCE_DIR) / "data" / "playback";
+    for (const char* name : {"demo.ply.ini", "lead.save.txt", "wing.save.txt"})
+        std::filesystem::copy_file(demo / name, dir.File(name));
+    const std::string recording = dir.File("RecordData.save.txt");
+    std::filesystem::copy_file(demo / "lead.save.txt", recording);
+    manager.GetModeFiles()[5] = dir.File("demo.ply.ini");
+    manager.GetModeDirectories()[5] = dir.Path() + "/";
+    G.mode = 5;   // Playback, as START selects it
+    manager.SetMode(5);
+    ASSERT_EQ(manager.ShowCharts(1), 1);
+    const auto before = Files();
+    auto* playback = dynamic_cast<CBPlayBack*>(manager.GetPlaybackBlock());
+    ASSERT_NE(playback, nullptr);
+    ASSERT_EQ(playback->m_entities.size(), 2u);
+
+    auto playsTheRecording = [&] {
+        return playback->m_entities.size() == 1 &&
+               std::filesystem::equivalent(playback->m_entities[0].Path, recording);
+    };
+    playback->SetLastRecordedFile(recording);
+    port.answers = {kIdYes};
+    ASSERT_EQ(manager.Start(), 1);
+    manager.Stop();
+    ASSERT_EQ(port.BoxTexts().back(), "Load last data recorded?");
+    EXPECT_TRUE(playsTheRecording());
+    EXPECT_EQ(Files().at("demo.ply.ini"), before.at("demo.ply.ini"));
+    EXPECT_EQ(Files().size(), before.size());
+    const CPlaybackChartData& charts = playback->GetChartData();
+    ASSERT_EQ(charts.GetEntityCount(), 1);
+    EXPECT_TRUE(charts.m_entitySignals[0][2].IsInChart(0)) << charts.m_entitySignals[0][2].GetName();
+    EXPECT_TRUE(charts.m_entitySignals[0][6].IsInChart(1)) << charts.m_entitySignals[0][6].GetName();
+
+    for (int answer : {1, 3}) {   // the video options accepted, then cancelled
+        CBSaveVideo::s_pfnConfigureDialog = [](CVideoRecorder*, CVideoOptionsValues&, void*) { return 1; };
+        if (answer == 3) CBSaveVideo::s_pfnConfigureDialog = [](CVideoRecorder*, CVideoOptionsValues&, void*) { return 3; };
+        manager.ConfigureVideo();
+        CBSaveVideo::s_pfnConfigureDialog = nullptr;
+        ASSERT_EQ(manager.Start(), 1);
+        manager.Stop();
+        EXPECT_TRUE(playsTheRecording()) << answer;
+    }
+    const auto after = Files();
+    EXPECT_EQ(after.at("demo.ply.ini"), before.at("demo.ply.ini"));
 }

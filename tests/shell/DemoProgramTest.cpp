@@ -41,6 +41,7 @@
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
 #include "shell/dialogs/AircraftStateDlg.h"
+#include "shell/dialogs/VideoOptionsDlg.h"
 #include "support/DemoFlight.h"
 #include "support/DemoProgram.h"
 #include "support/MenuSteps.h"
@@ -668,6 +669,67 @@ TEST(DemoProgramTest, ARecordingMadeThroughTheMenusPlaysBackWhereItWasFlown)
     // The whole flight stayed on the demo terrain: no tile was missing, here or at the origin.
     const std::string log = testsupport::ReadText((run.demo.Data() / "LogFile.txt").string());
     EXPECT_EQ(log.find(" is missing;"), std::string::npos) << log;
+}
+
+// A recording accepted at START in Playback, the demo's playback file open and the charts shown,
+// plays on after OK in the video options, and the playback file stays as it was (its charts of
+// the demo's second jet, which the recording lacks, and their titles among it). Save As with a
+// bare name writes a playback file the Open dialog lists.
+TEST(DemoProgramTest, AnAcceptedRecordingStaysLoadedAndThePlaybackFileKeepsItsCharts)
+{
+    RERUN_UNDER_XVFB("AnAcceptedRecordingStaysLoadedAndThePlaybackFileKeepsItsCharts");
+    DemoRun run(true);
+    const std::vector<std::string>& boxes = run.boxes.texts;
+    const fs::path folder = run.demo.Data() / "playback";
+    const std::string file = (folder / "demo.ply.ini").string();
+    const std::string before = testsupport::ReadText(file);
+    CSkerrowApp app("tovrek");
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    CSkerrowView* view = app.View();
+    ASSERT_TRUE(testsupport::StartTheDemoFlight(frame, view));
+    frame.RunCommand(ID_RECORD);
+    ASSERT_TRUE(FlyFor(500));
+    Choose(frame, {"Mode", "STOP"});
+    ASSERT_TRUE(PumpUntil([view] { return !view->IsRunning(); }, 60000));
+    Choose(frame, {"Mode", "Playback"});
+    ChooseFileInNextDialog(file);
+    Choose(frame, {"File", "Playback Init", "Open..."});
+    Choose(frame, {"Indicators", "Charts"});
+    CCodeBlocks* blocks = view->GetCodeBlocks();
+    ASSERT_EQ(blocks->GetDisplayChartsBlock()->IsWindowVisible(), 1);
+    auto* playback = dynamic_cast<CBPlayBack*>(blocks->GetPlaybackBlock());
+    ASSERT_NE(playback, nullptr);
+    auto playsTheRecording = [playback] {
+        const std::string recording = "RecordData.save.txt";
+        const std::string& path = playback->m_entities.empty() ? recording : playback->m_entities[0].Path;
+        return playback->m_entities.size() == 1 && path.size() > recording.size() &&
+               path.compare(path.size() - recording.size(), recording.size(), recording) == 0;
+    };
+
+    for (const char* step : {"accepted at START", "after OK in Configure > Video Capture"}) {
+        SCOPED_TRACE(step);
+        Choose(frame, {"Mode", "START"});
+        ASSERT_TRUE(PumpUntil([view] { return view->IsRunning(); }, 60000)) << (boxes.empty() ? "" : boxes.back());
+        EXPECT_TRUE(playsTheRecording()) << playback->m_entities.size() << " entities, the first "
+                                         << (playback->m_entities.empty() ? "" : playback->m_entities[0].Path);
+        Choose(frame, {"Mode", "STOP"});
+        ASSERT_TRUE(PumpUntil([view] { return !view->IsRunning(); }, 60000));
+        EXPECT_EQ(testsupport::ReadText(file), before);
+        testsupport::AnswerModal<CVideoOptionsDlg>([](CVideoOptionsDlg& d) { d.QDialog::accept(); });
+        Choose(frame, {"Configure", "Video Capture"});
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Load last data recorded?");
+
+    testsupport::AnswerModal<QFileDialog>([](QFileDialog& dialog) {
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText("mine");
+        static_cast<QDialog&>(dialog).accept();
+    });
+    Choose(frame, {"File", "Playback Init", "Save As..."});
+    EXPECT_TRUE(fs::exists(folder / "mine.ply.ini"));
+    EXPECT_FALSE(fs::exists(folder / "mine"));
+    EXPECT_EQ(testsupport::ReadText(file), before);
 }
 
 // A new user's first flight: START pressed with the mouse on its button, the view resized, the
