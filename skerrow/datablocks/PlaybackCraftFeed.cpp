@@ -5,6 +5,7 @@
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/PlaybackEntity.h"
 #include "platform/WorldUnits.h"
+#include "scene/Ports.h"
 #include "scene/Terrain.h"
 #include "world/Atmosphere.h"
 #include "world/Craft.h"
@@ -36,6 +37,23 @@ void StationCheck(craft* rec)
 }
 
 uint32_t WithTopByte(uint32_t color, uint32_t top) { return (color & 0x00FFFFFFu) | (top << 24); }
+
+// The ground under the craft as the flown craft's ground test takes it: an airport's surface
+// where one lies above the terrain. The HUD's height above ground then reads as it did in flight.
+void GroundUnder(craft* rec)
+{
+    zephro_terrain_height(rec);
+    const int32_t terrain = rec->ground_height;
+    const uint8_t slopes[2] = {rec->state_pair[0], rec->state_pair[1]};
+    const int surface = rec->surface;
+    ports_surface(rec);
+    if (rec->ground_height < terrain) {
+        rec->ground_height = terrain;
+        rec->state_pair[0] = slopes[0];
+        rec->state_pair[1] = slopes[1];
+        rec->surface = surface;
+    }
+}
 
 }  // namespace
 
@@ -98,7 +116,8 @@ void CPlaybackEntity::Attach(craft* record, int craftType)
     Exploded = 0;
 
     const double k = PlaceHorizontally(*this, first, rec);
-    zephro_terrain_height(rec);
+    SetCoslat(rec, k);   // the airport surface lookup measures along the latitude
+    GroundUnder(rec);
     if (rec->ground_height < -9999) rec->ground_height = -9999;
     rec->Ipos_Z = platform::WrapToInt32(first[kSlotHeight] * kHeightUnitsPerFoot + rec->ground_height);
     rec->prev_pos[0] = rec->Ipos_X;
@@ -133,7 +152,7 @@ void CPlaybackEntity::UpdateCraft(double t, CBPlayBack* block)
     craft* rec = Craft;
     const double* v = Current.data();
 
-    zephro_terrain_height(rec);
+    GroundUnder(rec);
     rec->prev_pos[0] = rec->Ipos_X;
     rec->prev_pos[1] = rec->Ipos_Y;
     rec->prev_pos[2] = rec->Ipos_Z;

@@ -46,6 +46,9 @@ public:
     // East positions as true feet and headings as flown (recordings of this program), rather
     // than feet along the compressed longitude units.
     int TrueEastFeet = 0;
+    // The speed item in knots (the Environment's "Velocity" in recordings of this program): read
+    // as the feet per second the HUD shows.
+    int VelocityInKnots = 0;
 
     std::vector<CPlaybackRow> Rows;
     int TimeType = 0;
