@@ -143,6 +143,16 @@ void CPlaybackEntity::Attach(craft* record, int craftType)
     rec->play_time = 0.0;
 }
 
+// The climb of the row being played, in feet per second: the files hold no vertical speed, and the
+// difference of two frames' truncated heights would jitter by a height unit a frame.
+double CPlaybackEntity::ClimbRate() const
+{
+    if (Cursor < 0 || static_cast<size_t>(Cursor) + 1 >= Rows.size()) return 0.0;
+    const CPlaybackRow& row = Rows[static_cast<size_t>(Cursor)];
+    const double span = Rows[static_cast<size_t>(Cursor) + 1].Values[kSlotTime] - row.Values[kSlotTime];
+    return span > 0.0 ? row.Deltas[kSlotHeight] / span : 0.0;
+}
+
 void CPlaybackEntity::UpdateCraft(double t, CBPlayBack* block)
 {
     if (!Craft) {
@@ -194,6 +204,7 @@ void CPlaybackEntity::UpdateCraft(double t, CBPlayBack* block)
     hud.beta = static_cast<float>(v[kSlotBeta] * 0.017453292);
     hud.load_factor = static_cast<float>(v[kSlotLoadFactor]);
     hud.altitude = platform::WrapToInt32(rec->Ipos_Z * 0.037153706);
+    hud.vertical_speed = platform::WrapToInt32(ClimbRate() * 60.0);
     hud.pitch = rec->ang[0];
     hud.roll = rec->ang[1];
     hud.heading = rec->ang[2];
@@ -206,6 +217,7 @@ void CPlaybackEntity::UpdateCraft(double t, CBPlayBack* block)
         G.hud_data.beta = hud.beta;
         G.hud_data.beta_deg = hud.beta_deg;
         G.hud_data.altitude = hud.altitude;
+        G.hud_data.vertical_speed = hud.vertical_speed;
         G.hud_data.load_factor = hud.load_factor;
         G.hud_data.pitch = hud.pitch;
         G.hud_data.roll = hud.roll;

@@ -38,6 +38,8 @@ public:
     // The craft feed: binds a craft record at run start, then writes the current values into it.
     void Attach(craft* record, int craftType);
     void UpdateCraft(double t, CBPlayBack* block);
+    // The climb at the current row, feet per second.
+    double ClimbRate() const;
     // Run stop: the record goes back to the entity database, so the entity lets go of it.
     void Detach() { Craft = nullptr; }
 

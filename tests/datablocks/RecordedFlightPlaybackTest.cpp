@@ -25,7 +25,7 @@ namespace {
 // What the HUD shows, read back from its texts, and where the viewed craft is.
 struct Seen {
     double t = 0.0;   // simulation time in flight, playback time when played
-    double speed = 0.0, altitude = 0.0, load = 0.0, heading = 0.0;
+    double speed = 0.0, altitude = 0.0, load = 0.0, heading = 0.0, climb = 0.0;
     int32_t x = 0, y = 0, z = 0;
 };
 
@@ -38,6 +38,7 @@ Seen ReadTheHud(double t)
     s.speed = std::atof(G.hud_speed_text);
     s.altitude = std::atof(G.hud_alt_text);
     s.load = std::atof(G.hud_g_text + 2);   // " G  1.2"
+    s.climb = std::atof(G.hud_vs_text);      // feet per minute
     s.heading = static_cast<uint16_t>(-G.hud_heading_offset) / 182.0444444;
     s.x = G.view_craft->Ipos_X;
     s.y = G.view_craft->Ipos_Y;
@@ -168,6 +169,7 @@ TEST_F(RecordedFlightPlaybackTest, ThePlayedHudShowsWhatWasFlownAtTheSameTime)
         EXPECT_NEAR(p.altitude, f.altitude, 0.01 * f.altitude);
         EXPECT_NEAR(p.load, f.load, std::max(0.01 * f.load, 0.1));   // the text's one decimal
         EXPECT_LT(DegreesApart(p.heading, f.heading), 1.0);
+        EXPECT_NEAR(p.climb, f.climb, std::max(0.01 * std::abs(f.climb), 50.0));   // shown in tens
         EXPECT_LT(FeetApart(p, f), 5.0);
     }
 }
