@@ -45,13 +45,13 @@ void GroundUnder(craft* rec)
     zephro_terrain_height(rec);
     const int32_t terrain = rec->ground_height;
     const uint8_t slopes[2] = {rec->state_pair[0], rec->state_pair[1]};
-    const int surface = rec->surface;
+    const uint8_t surface = rec->surface;   // the ground test's business, not the feed's
     ports_surface(rec);
+    rec->surface = surface;
     if (rec->ground_height < terrain) {
         rec->ground_height = terrain;
         rec->state_pair[0] = slopes[0];
         rec->state_pair[1] = slopes[1];
-        rec->surface = surface;
     }
 }
 
