@@ -397,6 +397,7 @@ void CBPlayBack::MapLastRecording(CPlaybackEntity& e, const std::string& path)
     for (int j = 0; j < 20 && j < static_cast<int>(e.UserMap.size()); ++j)
         e.UserMap[static_cast<size_t>(j)].Column = col(CBRecordData::kFirstUserInput + j);
     e.TrueEastFeet = 1;
+    e.VelocityInKnots = layout.VelocityInKnots;
 }
 
 void CBPlayBack::LoadSingleFile(const std::string& path)
@@ -626,6 +627,7 @@ void CBPlayBack::WriteConfiguration(const std::string& section, const std::strin
         put("Allow Global Scaling", tf(e.AllowGlobalScaling));
         // A recording of this program: its east offsets are true feet (see MapLastRecording).
         if (e.TrueEastFeet) put("True East Feet", tf(e.TrueEastFeet));
+        if (e.VelocityInKnots) put("Velocity In Knots", tf(e.VelocityInKnots));
         put("Transparency (%)", Format("%g", e.Transparency));
         put("Color Offset Entity Enable", tf(e.ColorOffsetEntityEnable));
         put("Color Flight Path Enable", tf(e.ColorFlightPathEnable));
@@ -771,6 +773,8 @@ int CBPlayBack::ReadConfiguration(const std::string& section, const std::string&
                 boolean(value, e.AllowGlobalScaling, "Allow Global Scaling");
             } else if (has("True East Feet")) {
                 boolean(value, e.TrueEastFeet, "True East Feet");
+            } else if (has("Velocity In Knots")) {
+                boolean(value, e.VelocityInKnots, "Velocity In Knots");
             } else if (has("Transparency (%)")) {
                 e.Transparency = ReadSettingNumber(where, key, value, {0, 1}, e.Transparency);
             } else if (has("Color Offset Entity Enable")) {

@@ -106,6 +106,8 @@ int CBRecordData::Initialize()
         m_bWritten = 0;
         m_bPending = 0;
         m_bUnsaved = false;
+        m_dMarkTime = m_dTime;
+        m_dMarkAccumulator = GetAccumulator();
         // The previous recording stays on disk until the write at run stop replaces it whole.
     } else {
         // Samples whose write failed are not written again at every run stop: they wait for the
@@ -115,6 +117,17 @@ int CBRecordData::Initialize()
     return 1;
 }
 
+double CBRecordData::PausedSinceLastSample() const
+{
+    return (m_dTime - m_dMarkTime) - (GetAccumulator() - m_dMarkAccumulator);
+}
+
+void CBRecordData::MarkSampleTime()
+{
+    m_dMarkTime = m_dTime;
+    m_dMarkAccumulator = GetAccumulator() - GetPeriod();   // what the step leaves after this period
+}
+
 int CBRecordData::Compute()
 {
     if (m_bActive) {
@@ -122,7 +135,21 @@ int CBRecordData::Compute()
         const double* in = m_signals.GetInputs();
         const int n = std::min(kInputCount, GetInputCount());
         for (int i = 0; in && i < n; ++i) s.values[static_cast<size_t>(i)] = in[i];
+        // While the run was paused the clock went on and the craft stood still: the recording
+        // shows it standing for as long, so a playback neither creeps it across the pause nor
+        // shifts the times after it. A pause shorter than half a period is left to the rows.
+        const double paused = PausedSinceLastSample();
+        if (paused > 0.5 * GetPeriod() && GetInputSource(kElapsedTime) != "Not Connected") {
+            if (m_samples.empty()) {
+                m_dStartTime += paused;   // paused before anything was recorded
+            } else {
+                Sample hold = m_samples.back();
+                hold.values[kElapsedTime] += paused;
+                if (hold.values[kElapsedTime] < s.values[kElapsedTime]) m_samples.push_back(hold);
+            }
+        }
         m_samples.push_back(s);
+        MarkSampleTime();
     }
     return 1;
 }
@@ -149,6 +176,7 @@ CRecordingLayout CBRecordData::CurrentLayout() const
 {
     CRecordingLayout layout;
     layout.Absolute = G.record_save_flag ? 1 : 0;
+    layout.VelocityInKnots = GetInputSource(kVelocity) == "Environment" && GetInputSourceOutput(kVelocity) == "Velocity";
     int column = 0;
     for (int i = 0; i < kInputCount; ++i) {
         const bool written = i != kELon && i != kNLat && GetInputSource(i) != "Not Connected";

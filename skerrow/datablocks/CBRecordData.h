@@ -14,6 +14,8 @@
 struct CRecordingLayout {
     std::array<int, 52> Columns{};
     int Absolute = 0;   // written with "% LAT 9999.9": columns 1 and 2 hold latitude and longitude
+    // The "Velocity" column holds the Environment's speed in knots; the HUD shows feet per second.
+    int VelocityInKnots = 0;
 };
 
 class CBRecordData : public CCodeBlock {
@@ -22,7 +24,7 @@ public:
     // The rates it samples at, in hertz.
     static constexpr int kMinRate = 1, kMaxRate = 200;
     enum Input : int { kElapsedTime = 0, kRelPosN = 1, kRelPosE = 2, kAlt = 3, kCraftMask = 7, kCraftType = 8,
-                       kEngine = 9, kELon = 30, kNLat = 31, kFirstUserInput = 32 };
+                       kEngine = 9, kVelocity = 13, kELon = 30, kNLat = 31, kFirstUserInput = 32 };
 
     explicit CBRecordData(CSimClock* clock);
 
@@ -82,6 +84,14 @@ private:
     std::filesystem::path FailedRecordingPath() const;
     // Marks the file written at path as the last recording and remembers its layout.
     void NoteWritten(const std::string& path);
+
+    // Where the last sample (or the start of the recording) left the block's own clock: the
+    // simulation time and the accumulator after that period. The time the run spent paused
+    // since then is the simulation time that passed beyond what the block was stepped by.
+    void MarkSampleTime();
+    double PausedSinceLastSample() const;
+    double m_dMarkTime = 0.0;
+    double m_dMarkAccumulator = 0.0;
 
     bool m_bUnsaved = false;
     std::string m_strLastRecordedFile;

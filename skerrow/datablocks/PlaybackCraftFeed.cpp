@@ -5,6 +5,7 @@
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/PlaybackEntity.h"
 #include "platform/WorldUnits.h"
+#include "scene/Ports.h"
 #include "scene/Terrain.h"
 #include "world/Atmosphere.h"
 #include "world/Craft.h"
@@ -36,6 +37,23 @@ void StationCheck(craft* rec)
 }
 
 uint32_t WithTopByte(uint32_t color, uint32_t top) { return (color & 0x00FFFFFFu) | (top << 24); }
+
+// The ground under the craft as the flown craft's ground test takes it: an airport's surface
+// where one lies above the terrain. The HUD's height above ground then reads as it did in flight.
+void GroundUnder(craft* rec)
+{
+    zephro_terrain_height(rec);
+    const int32_t terrain = rec->ground_height;
+    const uint8_t slopes[2] = {rec->state_pair[0], rec->state_pair[1]};
+    const uint8_t surface = rec->surface;   // the ground test's business, not the feed's
+    ports_surface(rec);
+    rec->surface = surface;
+    if (rec->ground_height < terrain) {
+        rec->ground_height = terrain;
+        rec->state_pair[0] = slopes[0];
+        rec->state_pair[1] = slopes[1];
+    }
+}
 
 }  // namespace
 
@@ -98,7 +116,8 @@ void CPlaybackEntity::Attach(craft* record, int craftType)
     Exploded = 0;
 
     const double k = PlaceHorizontally(*this, first, rec);
-    zephro_terrain_height(rec);
+    SetCoslat(rec, k);   // the airport surface lookup measures along the latitude
+    GroundUnder(rec);
     if (rec->ground_height < -9999) rec->ground_height = -9999;
     rec->Ipos_Z = platform::WrapToInt32(first[kSlotHeight] * kHeightUnitsPerFoot + rec->ground_height);
     rec->prev_pos[0] = rec->Ipos_X;
@@ -124,6 +143,16 @@ void CPlaybackEntity::Attach(craft* record, int craftType)
     rec->play_time = 0.0;
 }
 
+// The climb of the row being played, in feet per second: the files hold no vertical speed, and the
+// difference of two frames' truncated heights would jitter by a height unit a frame.
+double CPlaybackEntity::ClimbRate() const
+{
+    if (Cursor < 0 || static_cast<size_t>(Cursor) + 1 >= Rows.size()) return 0.0;
+    const CPlaybackRow& row = Rows[static_cast<size_t>(Cursor)];
+    const double span = Rows[static_cast<size_t>(Cursor) + 1].Values[kSlotTime] - row.Values[kSlotTime];
+    return span > 0.0 ? row.Deltas[kSlotHeight] / span : 0.0;
+}
+
 void CPlaybackEntity::UpdateCraft(double t, CBPlayBack* block)
 {
     if (!Craft) {
@@ -133,7 +162,7 @@ void CPlaybackEntity::UpdateCraft(double t, CBPlayBack* block)
     craft* rec = Craft;
     const double* v = Current.data();
 
-    zephro_terrain_height(rec);
+    GroundUnder(rec);
     rec->prev_pos[0] = rec->Ipos_X;
     rec->prev_pos[1] = rec->Ipos_Y;
     rec->prev_pos[2] = rec->Ipos_Z;
@@ -175,6 +204,7 @@ void CPlaybackEntity::UpdateCraft(double t, CBPlayBack* block)
     hud.beta = static_cast<float>(v[kSlotBeta] * 0.017453292);
     hud.load_factor = static_cast<float>(v[kSlotLoadFactor]);
     hud.altitude = platform::WrapToInt32(rec->Ipos_Z * 0.037153706);
+    hud.vertical_speed = platform::WrapToInt32(ClimbRate() * 60.0);
     hud.pitch = rec->ang[0];
     hud.roll = rec->ang[1];
     hud.heading = rec->ang[2];
@@ -187,6 +217,7 @@ void CPlaybackEntity::UpdateCraft(double t, CBPlayBack* block)
         G.hud_data.beta = hud.beta;
         G.hud_data.beta_deg = hud.beta_deg;
         G.hud_data.altitude = hud.altitude;
+        G.hud_data.vertical_speed = hud.vertical_speed;
         G.hud_data.load_factor = hud.load_factor;
         G.hud_data.pitch = hud.pitch;
         G.hud_data.roll = hud.roll;

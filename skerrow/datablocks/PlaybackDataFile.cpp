@@ -530,6 +530,7 @@ RowReader::Next RowReader::Line(std::string_view line)
         double fallback = (s >= kSlotScaleX && s < kSlotScaleX + 3) ? 1.0 : 0.0;
         values[s] = item(s, fallback);
     }
+    values[kSlotVelocity] *= settings.VelocityScale;
     for (int j = 0; j < m_nUser; ++j) {
         int uc = j < static_cast<int>(m_user.size()) ? m_user[static_cast<size_t>(j)].Column : -1;
         values[kPlaybackDynamicsItems + j] = has(uc) ? cols[static_cast<size_t>(uc)] : 0.0;

@@ -54,6 +54,8 @@ enum PlaybackItem : int { kItemX = 1, kItemY = 2, kItemZ = 3, kItemXRot = 4, kIt
 
 constexpr double kWorldUnitsPerDegree = 9830400.0;
 constexpr double kHeightUnitsPerFoot = 26.91521512;
+// The Environment's "Velocity" output is its speed in feet per second times 0.595238095 (knots).
+constexpr double kFeetPerSecondPerKnot = 1.0 / 0.595238095;
 
 struct CColumnMapping {
     int Column = -1;        // 0 is the file's first column; -1 none
@@ -94,6 +96,7 @@ struct CPlaybackReadSettings {
     const std::vector<CColumnMapping>* DynamicsMap = nullptr;
     const std::vector<CColumnMapping>* UserMap = nullptr;
     int FeetToLongitude = 1;                // correct headings for the compressed longitude units
+    double VelocityScale = 1.0;             // the file's speed unit in feet per second, the HUD's
     int32_t AirportLatitude = 0;            // reference point when the file has no LAT / LONG (world units)
     int32_t AirportLongitude = 0;
     int NCraftTypes = 0;

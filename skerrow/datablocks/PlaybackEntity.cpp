@@ -138,6 +138,7 @@ std::string CPlaybackEntity::Load()
     settings.DynamicsMap = &DynamicsMap;
     settings.UserMap = &UserMap;
     settings.FeetToLongitude = (G.feet_to_longitude && !TrueEastFeet) ? 1 : 0;
+    settings.VelocityScale = VelocityInKnots ? kFeetPerSecondPerKnot : 1.0;
     double lat = G.start_latitude, lon = G.start_longitude;
     if (G.port_index >= 0 && G.port_index < 40) {
         lat = G.ports[G.port_index].latitude;

@@ -38,6 +38,8 @@ public:
     // The craft feed: binds a craft record at run start, then writes the current values into it.
     void Attach(craft* record, int craftType);
     void UpdateCraft(double t, CBPlayBack* block);
+    // The climb at the current row, feet per second.
+    double ClimbRate() const;
     // Run stop: the record goes back to the entity database, so the entity lets go of it.
     void Detach() { Craft = nullptr; }
 
@@ -46,6 +48,9 @@ public:
     // East positions as true feet and headings as flown (recordings of this program), rather
     // than feet along the compressed longitude units.
     int TrueEastFeet = 0;
+    // The speed item in knots (the Environment's "Velocity" in recordings of this program): read
+    // as the feet per second the HUD shows.
+    int VelocityInKnots = 0;
 
     std::vector<CPlaybackRow> Rows;
     int TimeType = 0;

@@ -120,6 +120,7 @@ TEST_F(PlaybackBlockTest, ConfigurationKeysRoundTrip)
     e.Caption.RenderingEnabled() = 1;
     e.Enabled = 0;   // neither the enable flag nor the id codes are stored
     e.TrueEastFeet = 1;   // a recording of this program, taken through "Load last data recorded?"
+    e.VelocityInKnots = 1;
     a.SaveSection("Block 8 ", file);
 
     CBPlayBack b(nullptr, &clock);
@@ -144,6 +145,8 @@ TEST_F(PlaybackBlockTest, ConfigurationKeysRoundTrip)
     EXPECT_EQ(r.Enabled, 1);
     EXPECT_EQ(r.TrueEastFeet, 1);
     EXPECT_EQ(b.m_entities[0].TrueEastFeet, 0);
+    EXPECT_EQ(r.VelocityInKnots, 1);
+    EXPECT_EQ(b.m_entities[0].VelocityInKnots, 0);
     for (int k = 0; k < 45; ++k) EXPECT_EQ(b.m_entities[0].DynamicsMap[static_cast<size_t>(k)].Column, k);
     EXPECT_TRUE(ui.boxes.empty());
 
