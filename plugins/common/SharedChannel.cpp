@@ -520,6 +520,8 @@ bool CSharedChannel::TakeLock()
 {
     if (m_pBudget == &m_ownBudget)
         m_ownBudget.Refill();
+    else
+        m_pBudget->FollowProgramCall();
     long waitedUs = -1;
     const bool locked = LockFileWithin(m_hMutexFile, LOCK_EX, m_bStalled ? 0 : m_pBudget->LeftUs(), &waitedUs);
     const int error = errno;
