@@ -46,8 +46,16 @@ function(tovrek_plugin name)
   set_property(GLOBAL APPEND PROPERTY TOVREK_PLUGINS ${name})
 endfunction()
 
+# tovrek_exports_plugin_calls(<executable>): the executable tells the plug-in libraries which of
+# its calls into them is running (tovrek_plugin_call, looked up at run time by shared/PluginCall.h).
+function(tovrek_exports_plugin_calls target)
+  target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=tovrek_plugin_call)
+endfunction()
+
 # tovrek_exports_plugin_reports(<executable>): the executable offers the plug-in libraries its
-# reporter (tovrek_report, looked up at run time by shared/PluginReport.h), and nothing else.
+# reporter (tovrek_report, looked up at run time by shared/PluginReport.h) and its call serial,
+# and nothing else.
 function(tovrek_exports_plugin_reports target)
   target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=tovrek_report)
+  tovrek_exports_plugin_calls(${target})
 endfunction()

@@ -102,25 +102,45 @@ void CloseIfOpen(int& fd)
     fd = -1;
 }
 
+// The stretch before a deadline that a wait spends trying the lock without giving its processor
+// up. A thread that sleeps between tries gets its processor back only when the scheduler gives it
+// one: on a busy machine that can be milliseconds after the deadline, and a wait of 1 ms that
+// sleeps a dozen times then ends anywhere up to a scheduler's latency late. A thread that keeps
+// its processor through a wait this short (a step's whole wait) is not put aside for it, so the
+// wait ends at its deadline. Longer waits sleep until this much is left.
+constexpr std::chrono::microseconds kKeepProcessorUs(1000);
+// How often a wait tries the lock: a partner's copy takes a few microseconds, and a partner that
+// copies all the time leaves the lock free only in short gaps.
+constexpr std::chrono::microseconds kTryEveryUs(10);
+
+inline void PauseProcessor()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // Takes a flock (LOCK_EX or LOCK_SH), trying again for at most waitUs (0: one try); errno is
 // ETIMEDOUT when the time ran out. waitedUs receives the time spent waiting, -1 when the first try
-// decided (nothing was waited for). The pauses between tries stay short: a partner's copy takes a
-// few microseconds, and a partner that copies all the time leaves the lock free only in short
-// gaps. A conversion that loses the lock on the way (another process took it in between) is tried
-// again like any other wait.
+// decided (nothing was waited for). A wait sleeps between tries (20 us at first, 100 us at most)
+// until kKeepProcessorUs is left, then tries every kTryEveryUs without sleeping. A conversion that
+// loses the lock on the way (another process took it in between) is tried again like any other
+// wait.
 bool LockFileWithin(int fd, int operation, long waitUs, long* waitedUs = nullptr)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + std::chrono::microseconds(waitUs);
     std::chrono::microseconds pause(20);
-    bool slept = false;
+    bool waited = false;
     const auto done = [&](bool locked) {
         if (waitedUs)
-            *waitedUs = slept ? static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                      Clock::now() - start)
-                                                      .count())
-                              : -1;
+            *waitedUs = waited ? static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                       Clock::now() - start)
+                                                       .count())
+                               : -1;
         return locked;
     };
     for (;;) {
@@ -134,12 +154,18 @@ bool LockFileWithin(int fd, int operation, long waitUs, long* waitedUs = nullptr
             errno = ETIMEDOUT;
             return false;
         }
+        waited = true;
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
-        const long sleepUs = static_cast<long>(std::min(pause, left).count());
-        const timespec sleep = {sleepUs / 1000000, (sleepUs % 1000000) * 1000};
-        ::nanosleep(&sleep, nullptr);
-        slept = true;
-        pause = std::min(pause * 2, std::chrono::microseconds(100));
+        if (left > kKeepProcessorUs) {
+            const long sleepUs = static_cast<long>(std::min(pause, left - kKeepProcessorUs).count());
+            const timespec sleep = {sleepUs / 1000000, (sleepUs % 1000000) * 1000};
+            ::nanosleep(&sleep, nullptr);
+            pause = std::min(pause * 2, std::chrono::microseconds(100));
+        } else {
+            const Clock::time_point next = std::min(now + kTryEveryUs, deadline);
+            while (Clock::now() < next)
+                PauseProcessor();
+        }
     }
 }
 
@@ -520,6 +546,8 @@ bool CSharedChannel::TakeLock()
 {
     if (m_pBudget == &m_ownBudget)
         m_ownBudget.Refill();
+    else
+        m_pBudget->FollowProgramCall();
     long waitedUs = -1;
     const bool locked = LockFileWithin(m_hMutexFile, LOCK_EX, m_bStalled ? 0 : m_pBudget->LeftUs(), &waitedUs);
     const int error = errno;

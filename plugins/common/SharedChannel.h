@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "PluginCall.h"
+
 constexpr uint32_t kSharedPageBytes = 4096;
 // The largest channel: 8 MB of doubles.
 constexpr int kSharedMaxDoubles = 1 << 20;
@@ -34,17 +36,30 @@ constexpr int kSharedOpenWaitMs = 1000;
 
 // The time that copies may still spend waiting for partners that hold channels' locks. A block's
 // channel list shares one, refilled at each step of the block, so that a partner holding its locks
-// costs a step at most that long in all, however many channels it holds.
+// costs a step at most that long in all, however many channels it holds. In the program each call
+// of a block's init, step or exit function refills it by itself (FollowProgramCall, before each
+// wait: the program numbers its calls into plug-ins); Refill is for copies outside such a call.
 class CSharedWaitBudget {
 public:
     explicit CSharedWaitBudget(long budgetUs) : m_budgetUs(budgetUs), m_leftUs(budgetUs) {}
     void Refill() { m_leftUs = m_budgetUs; }
+    // Refills when the program has begun another call into the plug-in on this thread since the
+    // last look; nothing outside such a call or outside the program.
+    void FollowProgramCall()
+    {
+        const unsigned long long call = tovrek_plugin_call_serial();
+        if (call != 0 && call != m_call) {
+            m_call = call;
+            Refill();
+        }
+    }
     long LeftUs() const { return m_leftUs; }
     void Spend(long us) { m_leftUs = us < m_leftUs ? m_leftUs - us : 0; }
 
 private:
     long m_budgetUs;
     long m_leftUs;
+    unsigned long long m_call = 0;
 };
 
 // One object is used by one thread at a time. Each object opens the lock object on its own (its

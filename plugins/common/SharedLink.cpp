@@ -74,7 +74,6 @@ int SharedBridge::Step(const double* in, double* out)
 
 void SharedBridge::Exit()
 {
-    SharedNewStep();
     for (int k = 1; k <= layout_.inputCount; ++k)
         SharedSet(toPartner_, k, 0.0);
     SharedSet(toPartner_, 0, 0.0);
@@ -84,7 +83,6 @@ void SharedBridge::Exit()
 
 void SharedBridge::Exchange(const double* in, double* out)
 {
-    SharedNewStep();
     SharedSet(toPartner_, 0, 1.0);
     SharedSend(toPartner_, 1, in, layout_.inputCount);
     outputs_.Take(fromPartner_, out, layout_.outputCount, layout_.scale);

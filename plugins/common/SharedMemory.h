@@ -14,11 +14,14 @@ void SharedClearAll();
 void SharedSet(int index, int element, double value);
 double SharedGet(int index, int element);
 // Copies the channel from shared memory into its local buffer, or the other way, under its lock.
-// The copies of the list wait for partners holding the locks kSharedStepWaitUs in all until the
-// next SharedNewStep; a channel that found its lock busy does not wait again until a copy gets it.
+// The copies of the list wait for partners holding the locks kSharedStepWaitUs (1 ms) in all in
+// each step of the library's block: each call the program makes into the block's init, step or
+// exit function starts with the whole 1 ms, without the block doing anything for it. A channel that
+// found its lock busy does not wait again until a copy gets it.
 void SharedRead(int index);
 void SharedWrite(int index);
-// A new step of the library's block: its copies may wait for partners again.
+// Starts a new step by hand, for copies made outside the program's calls into the block (a test
+// or a tool driving the functions itself); a block run by the program never needs it.
 void SharedNewStep();
 
 #endif

@@ -29,7 +29,6 @@ SharedPartnerOutputs partnerOutputs("SharedPositions", kOutputNames);
 
 void Exchange(const double* in, double* out, const double* par)
 {
-    SharedNewStep();
     SharedSend(inputs, 0, in, kInputCount);
     SharedSend(parameters, 0, par, kParameterCount);
     partnerOutputs.Take(fromPartner, out, kOutputCount);

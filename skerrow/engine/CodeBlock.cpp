@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <sstream>
 
@@ -22,7 +23,27 @@ long long FileTime(const std::string& file)
     return static_cast<long long>(st.st_mtime);
 }
 
+std::atomic<unsigned long long> g_pluginCalls{0};
+thread_local unsigned long long t_pluginCall = 0;
+
 }  // namespace
+
+CPluginCall::CPluginCall() : m_previous(t_pluginCall)
+{
+    t_pluginCall = ++g_pluginCalls;
+}
+
+CPluginCall::~CPluginCall()
+{
+    t_pluginCall = m_previous;
+}
+
+// The plug-in libraries' way to tell one call of theirs from the next (shared/PluginCall.h): they
+// look it up by name at run time, and the program's link exports it.
+extern "C" __attribute__((visibility("default"))) unsigned long long tovrek_plugin_call()
+{
+    return t_pluginCall;
+}
 
 void (*CCodeBlock::s_pfnOwnerDrawGeometry)(CCodeBlocks*, int, void*) = nullptr;
 
@@ -55,9 +76,13 @@ int CCodeBlock::Configure(void*) { return 0; }
 
 int CCodeBlock::Terminate()
 {
-    if (m_pfnExit) m_pfnExit(&m_nExitWord);
+    if (m_pfnExit) {
+        const CPluginCall call;
+        m_pfnExit(&m_nExitWord);
+    }
     if (!m_pUserStruct) return 1;
     std::ostringstream errors;
+    const CPluginCall call;
     if (m_pUserStruct->Terminate(errors)) return 1;
     Report(2, 3, 0, errors.str(), "");
     return 0;
@@ -70,14 +95,20 @@ int CCodeBlock::FrameSwapped() { return 1; }
 int CCodeBlock::Initialize()
 {
     m_parameters.Evaluate(m_signals.GetInputs(), m_signals.GetInputCount());
-    if (m_pfnInit) m_pfnInit(m_signals.GetInputs(), m_signals.GetOutputs(), m_parameters.GetValues());
+    if (m_pfnInit) {
+        const CPluginCall call;
+        m_pfnInit(m_signals.GetInputs(), m_signals.GetOutputs(), m_parameters.GetValues());
+    }
     return 1;
 }
 
 int CCodeBlock::Compute()
 {
     m_parameters.Evaluate(m_signals.GetInputs(), m_signals.GetInputCount());
-    if (m_pfnStep) m_pfnStep(m_signals.GetInputs(), m_signals.GetOutputs(), m_parameters.GetValues());
+    if (m_pfnStep) {
+        const CPluginCall call;
+        m_pfnStep(m_signals.GetInputs(), m_signals.GetOutputs(), m_parameters.GetValues());
+    }
     return 1;
 }
 

@@ -18,6 +18,20 @@ class CCodeBlocks;
 class CSkerrowView;
 struct craft;
 
+// One call into a plug-in library's code (a block's init, step or exit function, a user object's
+// operation) for as long as the object lives: the program's tovrek_plugin_call gives the thread a
+// new serial number for it, which the plug-in reads to tell its steps apart (shared/PluginCall.h).
+class CPluginCall {
+public:
+    CPluginCall();
+    ~CPluginCall();
+    CPluginCall(const CPluginCall&) = delete;
+    CPluginCall& operator=(const CPluginCall&) = delete;
+
+private:
+    unsigned long long m_previous;
+};
+
 class CCodeBlock : public CMessageReporter, public CNamedObject {
 public:
     CCodeBlock(CCodeBlocks* owner, CSimClock* clock);

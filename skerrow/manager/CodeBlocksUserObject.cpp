@@ -107,6 +107,7 @@ int CBUserObject::Initialize()
     CUserBlockInterface* user = m_pUserStruct;
     if (!user) return 1;
     std::ostringstream errors;
+    const CPluginCall call;
     if (!Checked(user->Initialize(m_dTime, m_pInputs, GetInputCount(), m_pOutputs, GetOutputCount(), errors), errors))
         return 0;
     CBUserObject::FrameUpdate();
@@ -124,6 +125,7 @@ int CBUserObject::Compute()
     CBUserC::Compute();
     if (!m_pUserStruct) return 1;
     std::ostringstream errors;
+    const CPluginCall call;
     return Checked(m_pUserStruct->Step(m_dTime, m_pInputs, GetInputCount(), m_pOutputs, GetOutputCount(), errors),
                    errors)
                ? 1

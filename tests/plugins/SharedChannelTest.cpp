@@ -3,6 +3,8 @@
 // runs with a private /dev/shm; partners are shmpartner processes.
 #include "SharedChannel.h"
 #include "SharedMemory.h"
+#include "engine/CodeBlock.h"
+#include "engine/SimClock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -600,4 +602,55 @@ TEST_F(SharedChannels, APartnerHoldingLocksCostsAStepOneBudgetInAll)
     const std::string log = testing::internal::GetCapturedStderr();
     for (const char* number : {"1", "2", "3"})
         EXPECT_EQ(LinesWith(log, std::string("SharedMutex") + number + ": Lock - a partner holds the lock"), 1) << log;
+}
+
+// In the program every call into a block's step function starts with the whole budget, though the
+// block never refills it: each new hold of the partner costs the step one wait again, and within
+// one step the channels still share one budget (the second only tries the lock).
+namespace {
+struct ProgramStepped {
+    static inline std::vector<std::unique_ptr<CSharedChannel>>* channels = nullptr;
+    static int Step(double*, double*, double*)
+    {
+        for (const auto& channel : *channels) {
+            channel->Set(0, channel->Get(0) + 1.0);
+            channel->Write();
+        }
+        return 0;
+    }
+};
+}  // namespace
+
+TEST_F(SharedChannels, EachStepTheProgramRunsHasTheWholeBudget)
+{
+    TOVREK_WITH_PRIVATE_SHARED_MEMORY();
+    ScopedTempCwd dir;
+    CSharedWaitBudget budget(kSharedStepWaitUs);
+    std::vector<std::unique_ptr<CSharedChannel>> channels;
+    ShmPartner partner;
+    for (int number = 1; number <= 2; ++number) {
+        channels.push_back(std::make_unique<CSharedChannel>(1, number, &budget));
+        ASSERT_TRUE(channels.back()->HasView());
+        ASSERT_EQ(partner.Ask("open " + std::to_string(number) + " 1"), "attached");
+    }
+    ProgramStepped::channels = &channels;
+    CSimClock clock;
+    CCodeBlock block(nullptr, &clock);
+    block.m_pfnStep = ProgramStepped::Step;
+    const auto waits = [&] { return channels[0]->Waits() + channels[1]->Waits(); };
+
+    testing::internal::CaptureStderr();
+    for (int hold = 1; hold <= 3; ++hold) {
+        SCOPED_TRACE(hold);
+        ASSERT_EQ(partner.Ask("hold 1"), "held");
+        ASSERT_EQ(partner.Ask("hold 2"), "held");
+        block.Compute();
+        EXPECT_EQ(waits(), hold) << "one wait for the step's new hold, shared by both channels";
+        ASSERT_EQ(partner.Ask("release 1"), "released");
+        ASSERT_EQ(partner.Ask("release 2"), "released");
+        block.Compute();
+        EXPECT_EQ(waits(), hold) << "free locks cost no wait";
+        EXPECT_EQ(ShmPartner::Values(partner.Ask("read 1")).at(0), 2.0 * hold);
+    }
+    testing::internal::GetCapturedStderr();
 }

@@ -52,13 +52,23 @@ public:
     // Sends one command line; its answer without the line end, or "timeout" after 5 s.
     std::string Ask(const std::string& command)
     {
+        return Send(command) ? Answer() : "write failed";
+    }
+
+    // Sends one command line without waiting for its answer.
+    bool Send(const std::string& command)
+    {
         const std::string line = command + "\n";
-        if (::write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-            return "write failed";
+        return ::write(m_in, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    }
+
+    // The next answer without the line end, or "timeout" when none began within timeoutMs.
+    std::string Answer(int timeoutMs = 5000)
+    {
         std::string answer;
         for (;;) {
             pollfd p{m_out, POLLIN, 0};
-            if (::poll(&p, 1, 5000) <= 0)
+            if (::poll(&p, 1, answer.empty() ? timeoutMs : 5000) <= 0)
                 return "timeout";
             char c;
             if (::read(m_out, &c, 1) != 1)
