@@ -64,12 +64,24 @@ std::string ConfigHome()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
 }
 
+// Every file Qt reads the window settings from: the program's own, then the ones it falls back
+// to (the organisation's, and both in each system configuration folder).
 bool CheckFrameSettings()
 {
     const std::string path = FrameSettingsPath();
     const char* const consequence = "the window takes its default placement and nothing of it is saved";
-    return CheckNamedFile(path, "The window-settings file", consequence) &&
-           CheckNamedFile(path + ".lock", "The window-settings lock file", consequence);
+    bool usable = CheckNamedFile(path, "The window-settings file", consequence);
+    usable = CheckNamedFile(path + ".lock", "The window-settings lock file", consequence) && usable;
+    std::vector<std::string> folders = {ConfigHome()};
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        if (folder.toStdString() != ConfigHome()) folders.push_back(folder.toStdString());
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (i > 0) usable = CheckNamedFile(platform::JoinPath(folders[i], "Tovrek/Tovrek.conf"),
+                                           "The window-settings file", consequence) && usable;
+        usable = CheckNamedFile(platform::JoinPath(folders[i], "Tovrek.conf"), "The window-settings file",
+                                consequence) && usable;
+    }
+    return usable;
 }
 
 }  // namespace
@@ -108,7 +120,6 @@ void LogFileChecks()
 
 std::unique_ptr<QSettings> OpenFrameSettings()
 {
-    // Given by its file, Qt reads no fallback files besides it (the organisation's, the system's).
-    if (FrameSettingsPath().empty() || !CheckFrameSettings()) return nullptr;
-    return std::make_unique<QSettings>(QString::fromStdString(FrameSettingsPath()), QSettings::IniFormat);
+    if (!CheckFrameSettings()) return nullptr;
+    return std::make_unique<QSettings>();
 }

@@ -23,6 +23,6 @@ void LogFileChecks();
 // The window-settings file ("<config home>/Tovrek/Tovrek.conf", where Qt has always kept it).
 std::string FrameSettingsPath();
 
-// The window settings, on their file checked anew; null when it was refused: the window then
-// keeps its defaults and nothing is saved.
+// The application's settings, their files checked anew (the program's own and those Qt falls back
+// to); null when one was refused: the window then keeps its defaults and nothing is saved.
 std::unique_ptr<QSettings> OpenFrameSettings();

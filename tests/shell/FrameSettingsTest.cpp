@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include <sys/stat.h>
@@ -31,15 +32,31 @@ struct ConfigHome {
         hadOne = old != nullptr;
         ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
         fs::create_directories(dir.File("Tovrek"));
+        // The names the program gives itself, which name its settings file.
+        QCoreApplication::setOrganizationName(QStringLiteral("Tovrek"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tovrek"));
+        // Qt takes its folder from the environment once a process; another test of this process
+        // may have used it first.
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(dir.Path()));
+    }
+    // Empties the config home between cases.
+    void Clear() const
+    {
+        for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove_all(entry.path());
+        fs::create_directories(dir.File("Tovrek"));
     }
     ~ConfigHome()
     {
+        QCoreApplication::setOrganizationName(organisation);
+        QCoreApplication::setApplicationName(application);
         if (hadOne) ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
         else ::unsetenv("XDG_CONFIG_HOME");
     }
     testsupport::ScratchDir dir;
     std::string before;
     bool hadOne = false;
+    QString organisation = QCoreApplication::organizationName(), application = QCoreApplication::applicationName();
 };
 
 int Count(const std::string& all, const std::string& text)
@@ -68,13 +85,16 @@ TEST(FrameSettings, WhatIsNoRegularFileIsMovedAsideOrRefusedWithOneLine)
          " is a FIFO, not a regular file: it is not read, and is moved aside to \""},
         {"Qt's file-dialog settings a FIFO", "QtProject.conf", "fifo", false,
          " is a FIFO, not a regular file: it is not read, and is moved aside to \""},
+        {"the organisation's settings Qt falls back to a FIFO", "Tovrek.conf", "fifo", false,
+         " is a FIFO, not a regular file: it is not read, and is moved aside to \""},
         {"the window settings a FIFO that cannot go aside", "Tovrek/Tovrek.conf", "fifo", true,
          " is a FIFO, not a regular file, and cannot be moved aside (Cannot move aside \""},
         {"the window settings a regular file", "Tovrek/Tovrek.conf", "file", false, nullptr},
     };
+    ConfigHome home;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ConfigHome home;
+        home.Clear();
         const std::string path = home.dir.File(row.name);
         const std::string kind = row.kind;
         if (kind == "fifo") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
