@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/SettingNumber.h"
 #include "manager/CodeBlocks.h"
 #include "manager/CodeBlocksDataBlocks.h"
 #include "engine/UiPort.h"
@@ -396,6 +397,7 @@ int CCodeBlocks::ReadConfigurationFile(const std::string& file, int applyDefault
         }
         return proceedWithDefaults(reason);
     }
+    LogDuplicateSettings(path);
 
     if (applyDefaults) {
         m_pEnvironment->EnableInMode(1, 2);

@@ -87,12 +87,18 @@ SettingKey Int(const char* section, std::string key, int32_t& target, int low = 
             [&target, key, low, high](const std::string* v) { if (v) target = ReadWhole(key, *v, low, high, target); }};
 }
 
-// One byte of the structure.
-SettingKey Byte(const char* section, std::string key, uint8_t& target)
+// A switch, 0 or 1 (see ReadSettingFlag).
+SettingKey Flag(const char* section, std::string key, int32_t& target, FlagReading how = {})
+{
+    return {section, key, [&target] { return FormatInt(target); },
+            [&target, key, how](const std::string* v) { if (v) target = ReadSettingFlag(kWhere, key, *v, target, how); }};
+}
+
+SettingKey Flag(const char* section, std::string key, uint8_t& target)
 {
     return {section, key, [&target] { return FormatInt(target); },
             [&target, key](const std::string* v) {
-                if (v) target = static_cast<uint8_t>(ReadWhole(key, *v, 0, 255, target));
+                if (v) target = static_cast<uint8_t>(ReadSettingFlag(kWhere, key, *v, target));
             }};
 }
 
@@ -217,18 +223,18 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
     t.push_back(PathText(s, "Simulation Initialization Directory", folders[2], texts, file));
     t.push_back(PathText(s, "Playback Initializtion File", files[5], texts, file));
     t.push_back(PathText(s, "Playback Initializtion Directory", folders[5], texts, file));
-    t.push_back(Byte(s, "Feet to Longitiude Correction", G.feet_to_longitude));
+    t.push_back(Flag(s, "Feet to Longitiude Correction", G.feet_to_longitude));
     // Another number would show no mode and be saved back: it is refused, the mode kept.
     t.push_back({s, "Start-Up Mode", [] { return FormatInt(G.mode); },
                  [](const std::string* v) {
                      if (v) G.mode = ReadWhole("Start-Up Mode", *v, kFirstMode, kLastMode, G.mode, true);
                  }});
-    t.push_back(Byte(s, "Playback Loop", G.playback_loop));
+    t.push_back(Flag(s, "Playback Loop", G.playback_loop));
     t.push_back({s, "Render: Vehicle Smoothing", [&view] { return FormatInt(view.GetVehicleSmoothing()); },
                  [&view](const std::string* v) {
                      if (v)
-                         view.SetVehicleSmoothing(ReadWhole("Render: Vehicle Smoothing", *v, INT32_MIN, INT32_MAX,
-                                                            view.GetVehicleSmoothing()));
+                         view.SetVehicleSmoothing(ReadSettingFlag(kWhere, "Render: Vehicle Smoothing", *v,
+                                                                  view.GetVehicleSmoothing(), {.positiveIsOn = true}));
                      G.vehicle_smoothing = view.GetVehicleSmoothing();
                  }});
     t.push_back(Int(s, "Render: Maximum Frame Rate", view.GetMaxFrameRate(), kMinFrameRate, kMaxFrameRate));
@@ -236,7 +242,7 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
                  [&view](const std::string* v) {
                      if (v)
                          view.SetAntialiasing(
-                             ReadWhole("Render: Antialiasing", *v, INT32_MIN, INT32_MAX, view.GetAntialiasing()));
+                             ReadSettingFlag(kWhere, "Render: Antialiasing", *v, view.GetAntialiasing(), {.positiveIsOn = true}));
                  }});
     t.push_back({s, "Minimum Update Period MSec", [&manager] { return FormatInt(manager.GetUpdatePeriod()); },
                  [&manager](const std::string* v) {
@@ -246,9 +252,9 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
                  }});
 
     s = "Indicators Section";
-    t.push_back(Int(s, "Charts Flag", G.charts_flag));
-    t.push_back(Int(s, "Flight Path Flag", G.flight_path_flag));
-    t.push_back(Int(s, "Wing-Tip Ribbons Flag", G.ribbons_flag));
+    t.push_back(Flag(s, "Charts Flag", G.charts_flag));
+    t.push_back(Flag(s, "Flight Path Flag", G.flight_path_flag));
+    t.push_back(Flag(s, "Wing-Tip Ribbons Flag", G.ribbons_flag));
     t.push_back(Real(s, "Flight Path Line Width", G.flight_path_width, kMinLineWidth, kMaxLineWidth));
     t.push_back(Real(s, "Ribbons Line Width", G.ribbons_width, kMinLineWidth, kMaxLineWidth));
 
@@ -259,7 +265,7 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
 
     s = "Aircraft State Initialization Section";
     init_state_rec& init = G.init_state;
-    t.push_back(Int(s, "Use Intial Aircraft State Flag", init.use));
+    t.push_back(Flag(s, "Use Intial Aircraft State Flag", init.use));
     // The ranges of the aircraft state dialog: feet, feet per second, degrees and the throttle's share.
     t.push_back(Real(s, "Initial Aircraft Altitude", init.altitude, 0, kMaxInitialAltitude));
     t.push_back(Real(s, "Initial Aircraft Eng", init.engine, 0, 1));
@@ -272,12 +278,7 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
     t.push_back(IntAsReal(s, "Initial Aircraft X Offset", init.x_offset, -kMaxInitialOffset, kMaxInitialOffset));
     t.push_back(IntAsReal(s, "Initial Aircraft Y Offset", init.y_offset, -kMaxInitialOffset, kMaxInitialOffset));
     // Written as an integer, read as a real.
-    t.push_back({s, "Use Lat/Long Settings Flag ", [&init] { return FormatInt(init.use_latlon); },
-                 [&init](const std::string* v) {
-                     if (v)
-                         init.use_latlon = static_cast<int32_t>(ReadSettingNumber(
-                             kWhere, "Use Lat/Long Settings Flag ", *v, {INT32_MIN, INT32_MAX}, init.use_latlon));
-                 }});
+    t.push_back(Flag(s, "Use Lat/Long Settings Flag ", init.use_latlon, {.truncated = true}));
     t.push_back(Real(s, "Initial Aircraft Longitude", init.longitude, -180, 180, "%g"));
     t.push_back(Real(s, "Initial Aircraft Latitude", init.latitude, -90, 90, "%g"));
 
@@ -308,9 +309,9 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
                      G.terrain_lod_extra = n > 5 ? n - 5 : 0;
                  }});
     t.push_back(Int(s, "Blending Setting", G.blending, 0, 10));
-    t.push_back(Int(s, "Terrain Flag", G.terrain_hidden));
-    t.push_back(Int(s, "Smooth Shade Terrain", G.smooth_shading));
-    t.push_back(Int(s, "Solid Terrain", G.solid_terrain));
+    t.push_back(Flag(s, "Terrain Flag", G.terrain_hidden));
+    t.push_back(Flag(s, "Smooth Shade Terrain", G.smooth_shading));
+    t.push_back(Flag(s, "Solid Terrain", G.solid_terrain));
     t.push_back(Int(s, "Height Exxageration", G.height_exaggeration, 1, 4));
     t.push_back(Int(s, "Visibility", G.visibility, 0, kMaxVisibilityMiles));
     // From 0.1 ft to the clipping dialog's 15 miles, and well short of the far plane of the
@@ -323,7 +324,7 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
                      G.near_plane = ReadSettingNumber(kWhere, "GlobalPerspectiveNear", *v,
                                                       {kMinNearPlaneFeet * kNearPlanePerFoot, high}, G.near_plane);
                  }});
-    t.push_back(Int(s, "GlobalPerspectiveAutomatic", G.near_plane_auto));
+    t.push_back(Flag(s, "GlobalPerspectiveAutomatic", G.near_plane_auto));
     t.push_back(Real(s, "Object Scale", G.object_scale, 1, 99, "%g"));
     for (int i = 0; i < 4; ++i)
         t.push_back(Real(s, "Aircraft Light Position " + std::to_string(i), G.light_position[i], -1, 1));
@@ -345,8 +346,8 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
         t.push_back(Real(s, std::string("Scale Factor ") + kAxes[i], G.axis_scale[i], -10, 10));
     t.push_back(Real(s, "Trim Step X", G.trim_step[0], 0, 0.1));
     t.push_back(Real(s, "Trim Step Y", G.trim_step[1], 0, 0.1));
-    t.push_back(Int(s, "Rudder Mouse", G.rudder_mouse));
-    t.push_back(Int(s, "Throttle Mouse", G.throttle_mouse));
+    t.push_back(Flag(s, "Rudder Mouse", G.rudder_mouse));
+    t.push_back(Flag(s, "Throttle Mouse", G.throttle_mouse));
     t.push_back(Int(s, "Input Device", G.input_device));
 
     s = "HUD Section";
@@ -359,7 +360,7 @@ std::vector<SettingKey> SettingsTable(CCodeBlocks& manager, const std::string& f
     t.push_back(Real(s, "Size Pilot", G.hud_size_pilot, 0, kMaxHudSize));
     t.push_back(Int(s, "Position Pilot X", G.hud_x_pilot, -100, 100));
     t.push_back(Int(s, "Position Pilot Y", G.hud_y_pilot, -100, 100));
-    t.push_back(Int(s, "Show Waterline", G.show_waterline));
+    t.push_back(Flag(s, "Show Waterline", G.show_waterline));
     t.push_back(Int(s, "Waterline Offset", G.waterline_offset, -5000, 5000));
     t.push_back(Int(s, "Piper Offset", G.piper_offset, -5000, 5000));
     t.push_back(Int(s, "Pitch Ladder Offset", G.ladder_offset, -5000, 5000));
@@ -400,6 +401,7 @@ void CCodeBlocks::LoadSettings(const std::string& file, int keepPath)
         return;
     }
 
+    LogDuplicateSettings(path);
     const std::vector<std::string> files = m_modeFiles;
     std::vector<char> buffer(kProfileBufferSize, '\0');
     for (const SettingKey& row : SettingsTable(*this, path)) {

@@ -178,9 +178,19 @@ bool MayReplace(const std::string& path, std::string* error)
 {
     struct stat st;
     // A dangling link, like a missing file, is replaced by a plain file.
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
-    if (error) *error = "\"" + ShownPath(path) + "\" is not a regular file";
-    return false;
+    if (::stat(path.c_str(), &st) != 0) return true;
+    if (!S_ISREG(st.st_mode)) {
+        if (error) *error = "\"" + ShownPath(path) + "\" is not a regular file";
+        return false;
+    }
+    // A rename would replace a file the user may not write (the folder allows it): a file made
+    // read-only is kept. Without any write bit it counts as read-only even to the superuser.
+    if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (error) *error = "\"" + ShownPath(path) + "\" is read-only: it is kept as it is";
+        errno = EACCES;
+        return false;
+    }
+    return true;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error,
@@ -228,6 +238,49 @@ bool CreateFileAtomically(const std::string& path, std::string_view data, std::s
     return true;
 }
 
+namespace {
+
+// Renames from to to when nothing stands at to; errno EEXIST when something does.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a link never replaces a name (folders cannot be linked).
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+// wanted with "-n" ahead of its extension ("LogFile.previous-2.txt").
+std::string NumberedName(const std::string& wanted, int n)
+{
+    const std::string folder = PathFolder(wanted);
+    const std::string name = PathFileName(wanted);
+    const std::size_t dot = name.rfind('.');
+    const std::size_t at = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    return folder + name.substr(0, at) + "-" + std::to_string(n) + name.substr(at);
+}
+
+}  // namespace
+
+std::string MoveAside(const std::string& path, const std::string& wanted, bool replace, std::string* error)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return "";
+    const bool moved = replace ? ::rename(path.c_str(), wanted.c_str()) == 0 : RenameNoReplace(path, wanted);
+    if (moved) return wanted;
+    int err = errno;
+    for (int n = 2; n <= 99; ++n) {
+        const std::string name = NumberedName(wanted, n);
+        if (RenameNoReplace(path, name)) return name;
+        err = errno;
+        if (err != EEXIST && err != ENOTEMPTY && err != EISDIR) break;
+    }
+    SetError(error, "Cannot move aside", path, err);
+    errno = err;
+    return "";
+}
+
 FILE* OpenLineFile(const std::string& path, std::string* error)
 {
     // Not truncated on opening: what the name holds is checked first. O_NONBLOCK makes a FIFO
@@ -256,6 +309,9 @@ FILE* OpenLineFile(const std::string& path, std::string* error)
         return nullptr;
     };
     if (!S_ISREG(st.st_mode)) return fail(ENODEV, "\"" + ShownPath(path) + "\" is not a regular file");
+    // Another name of the same file: emptying it here would empty a file kept under that name.
+    if (st.st_nlink > 1)
+        return fail(EMLINK, "\"" + ShownPath(path) + "\" is a hard link to another file, which is not emptied");
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
         const int err = errno;

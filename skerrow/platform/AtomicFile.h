@@ -27,17 +27,27 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 // replaced. False with *error when it cannot; errno is then EEXIST when the name is taken.
 bool CreateFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
 
-// Whether a save may put a new file at path: nothing is there, or a regular file is (a link
-// counts as the file it names). A device, a pipe or a folder is never replaced: false, with
-// *error saying so.
+// Whether a save may put a new file at path: nothing is there, or a regular file the user may
+// write is (a link counts as the file it names). A device, a pipe, a folder or a read-only file
+// (no write bit, or no write access for this user) is never replaced: false, with *error saying
+// so (errno EACCES for a read-only file).
 bool MayReplace(const std::string& path, std::string* error = nullptr);
 
 // A file written line by line while the program runs (the log, the trace), which cannot be put in
 // place by a rename at every line: created, or emptied, for writing as stdio's "w" does, but only
-// as the regular file the name itself holds. A symbolic link is not followed and a FIFO, a device
-// or a folder is refused without waiting for a reader. Null, with *error naming the file and
+// as the regular file the name itself holds. A symbolic link is not followed, a hard link (a file
+// with another name too) is not emptied, and a FIFO, a device or a folder is refused without
+// waiting for a reader. Null, with *error naming the file and
 // saying why, when it cannot be opened; a file refused is left as it was.
 FILE* OpenLineFile(const std::string& path, std::string* error = nullptr);
+
+// Moves what stands at path (a file of any kind, or a folder) to wanted, in the same folder, so
+// that the name is free and what stood there is kept. When wanted may not be used (replace false
+// and something stands there; or it is a folder, or cannot be replaced), the first free name of
+// "STEM-2.EXT" to "STEM-99.EXT" (wanted's stem and extension) is taken, never replacing anything.
+// Returns the name used, or "" with *error saying why when nothing could be moved; "" and no
+// error when nothing stands at path.
+std::string MoveAside(const std::string& path, const std::string& wanted, bool replace, std::string* error = nullptr);
 
 // The whole content of a settings file, and its status as it was opened; false (with *error, and
 // errno telling why) when it cannot be opened or read, or is no regular file within the bound of

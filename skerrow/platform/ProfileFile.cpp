@@ -205,6 +205,39 @@ public:
         return true;
     }
 
+    // Keys given more than once under one section name, the first of each as it is read.
+    std::vector<ProfileDuplicateKey> DuplicateKeys() const
+    {
+        std::vector<ProfileDuplicateKey> found;
+        // Folded section name -> folded key name -> index into found, or npos while seen once.
+        std::unordered_map<std::string, std::unordered_map<std::string, std::pair<std::size_t, std::size_t>>> seen;
+        std::string sectionName;  // "" ahead of the first header
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            const Line& line = m_lines[i];
+            if (line.kind == Kind::Header) {
+                sectionName = Folded(line.name);
+                continue;
+            }
+            if (line.kind != Kind::Key) continue;
+            auto [at, added] = seen[sectionName].try_emplace(Folded(line.name), i, npos);
+            if (added) continue;
+            auto& [first, index] = at->second;
+            if (index == npos) {
+                const Line& used = m_lines[first];
+                index = found.size();
+                std::string shownSection;
+                for (std::size_t h = first; h-- > 0;)
+                    if (m_lines[h].kind == Kind::Header) {
+                        shownSection = m_lines[h].name;
+                        break;
+                    }
+                found.push_back({shownSection, used.name, std::string(Unquote(used.value)), static_cast<int>(first) + 1, 1});
+            }
+            ++found[index].count;
+        }
+        return found;
+    }
+
 private:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
@@ -538,6 +571,14 @@ int ProfileGetStringBuffer(const char* section, const char* key, const char* def
     }
     const ProfileDocument::Line* line = doc ? doc->FindKey(section, key) : nullptr;
     return CopyValue(line ? Unquote(line->value) : fallback, buffer, size);
+}
+
+std::vector<ProfileDuplicateKey> ProfileDuplicateKeys(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const ProfileDocument* doc = nullptr;
+    Load(path, doc);
+    return doc ? doc->DuplicateKeys() : std::vector<ProfileDuplicateKey>();
 }
 
 std::string ProfileGetString(const std::string& section, const std::string& key,

@@ -51,6 +51,20 @@ int ProfileGetInt(const std::string& section, const std::string& key, int defaul
 std::vector<std::string> ProfileSectionNames(const std::string& path);
 std::vector<std::string> ProfileKeyNames(const std::string& section, const std::string& path);
 
+// A key that a file gives more than once in one section (or again in a later section of the
+// same name): the first is the one read.
+struct ProfileDuplicateKey {
+    std::string section;  // as the first header spells it
+    std::string key;      // as the first line spells it
+    std::string value;    // the first one's, as read
+    int line = 0;         // the first one's line, from 1
+    int count = 0;        // how many times the key is given
+};
+
+// The keys given more than once in path, in file order of their first line; empty for a missing
+// or unreadable file.
+std::vector<ProfileDuplicateKey> ProfileDuplicateKeys(const std::string& path);
+
 // True when path exists but is no profile file the program may write over: it cannot be read,
 // or it holds text without any section (a script opened by mistake). *why says which. A missing
 // or empty file is not foreign: saving creates it.

@@ -6,7 +6,9 @@
 
 namespace platform {
 
-std::optional<double> ParseTypedNumber(const std::string& text)
+namespace {
+
+std::optional<double> ParseNumber(const std::string& text, bool overflowIsInfinity)
 {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return std::nullopt;
@@ -20,9 +22,17 @@ std::optional<double> ParseTypedNumber(const std::string& text)
     // Read with the C library's decimal point, which the program keeps at ".".
     char* end = nullptr;
     const double value = std::strtod(number.c_str(), &end);
-    if (end == number.c_str() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+    if (end == number.c_str() || *end != '\0') return std::nullopt;
+    // Only digits reach strtod, so a value that is not finite is one too large for a double.
+    if (!std::isfinite(value) && !overflowIsInfinity) return std::nullopt;
     return value;
 }
+
+}  // namespace
+
+std::optional<double> ParseTypedNumber(const std::string& text) { return ParseNumber(text, false); }
+
+std::optional<double> ParseTypedNumberOrInfinity(const std::string& text) { return ParseNumber(text, true); }
 
 std::optional<int> ParseTypedWholeNumber(const std::string& text)
 {

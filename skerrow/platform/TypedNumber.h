@@ -11,6 +11,10 @@ namespace platform {
 // (one mark, once: "1,000.5" is refused as ambiguous); nothing when the text is not wholly one.
 std::optional<double> ParseTypedNumber(const std::string& text);
 
+// The same, except that a number too large for a double (a thousand digits, "1e400") is not
+// refused but gives infinity of its sign: such a number lies beyond every range, whatever its length.
+std::optional<double> ParseTypedNumberOrInfinity(const std::string& text);
+
 // A whole number as above ("12", "12,0"), within int; nothing for a fraction or anything else.
 std::optional<int> ParseTypedWholeNumber(const std::string& text);
 

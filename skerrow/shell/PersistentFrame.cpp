@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include "engine/MessageReporter.h"
+#include "shell/FrameSettings.h"
 
 namespace {
 constexpr const char* kPlacementGroup = "Window size";
@@ -41,12 +42,15 @@ void CPersistentFrame::ActivateFrame()
         return;
     }
     m_bFirstTime = 0;
-    QSettings settings;
-    settings.beginGroup(kPlacementGroup);
-    const std::string text = settings.value("Rect", QString()).toString().toStdString();
-    const int icon = settings.value("icon", 0).toInt();
-    const int max = settings.value("max", 0).toInt();
-    settings.endGroup();
+    std::string text;
+    int icon = 0, max = 0;
+    if (const std::unique_ptr<QSettings> settings = OpenFrameSettings()) {
+        settings->beginGroup(kPlacementGroup);
+        text = settings->value("Rect", QString()).toString().toStdString();
+        icon = settings->value("icon", 0).toInt();
+        max = settings->value("max", 0).toInt();
+        settings->endGroup();
+    }
 
     const PlacementRect stored = text.empty() ? kDefaultFrameRect : ParsePlacementRect(text);
     const PlacementRect r = PlaceOnScreen(stored, ScreenAreas());
@@ -89,43 +93,45 @@ void CPersistentFrame::SavePlacement()
                                    normal.top() + normal.height()};
     const PlacementRect r = m_bNormalIsCorner ? normalRect : StoredRectOf(normalRect, m_normalMargins);
 
-    QSettings settings;
-    settings.beginGroup(kPlacementGroup);
-    settings.setValue("Rect", QString::fromStdString(FormatPlacementRect(r)));
-    settings.setValue("icon", stored.icon);
-    settings.setValue("max", stored.max);
-    settings.endGroup();
-    settings.setValue(kBarStateKey, saveState());
-    settings.sync();
     m_bSaved = true;
+    const std::unique_ptr<QSettings> settings = OpenFrameSettings();
+    if (!settings) return;
+    settings->beginGroup(kPlacementGroup);
+    settings->setValue("Rect", QString::fromStdString(FormatPlacementRect(r)));
+    settings->setValue("icon", stored.icon);
+    settings->setValue("max", stored.max);
+    settings->endGroup();
+    settings->setValue(kBarStateKey, saveState());
+    settings->sync();
 }
 
 bool CPersistentFrame::RestoreBarState()
 {
-    QSettings settings;
-    const QByteArray state = settings.value(kBarStateKey).toByteArray();
+    const std::unique_ptr<QSettings> settings = OpenFrameSettings();
+    const QByteArray state = settings ? settings->value(kBarStateKey).toByteArray() : QByteArray();
     return !state.isEmpty() && restoreState(state);
 }
 
 int CPersistentFrame::GeneralInt(const char* key, int defaultValue)
 {
-    QSettings settings;
-    return settings.value(QStringLiteral("General/") + key, defaultValue).toInt();
+    const std::unique_ptr<QSettings> settings = OpenFrameSettings();
+    return settings ? settings->value(QStringLiteral("General/") + key, defaultValue).toInt() : defaultValue;
 }
 
 void CPersistentFrame::SetGeneralInt(const char* key, int value)
 {
-    QSettings settings;
-    settings.setValue(QStringLiteral("General/") + key, value);
+    if (const std::unique_ptr<QSettings> settings = OpenFrameSettings())
+        settings->setValue(QStringLiteral("General/") + key, value);
 }
 
 std::vector<std::string> CPersistentFrame::RecentFiles()
 {
-    QSettings settings;
-    settings.beginGroup(kRecentGroup);
     std::vector<std::string> list;
+    const std::unique_ptr<QSettings> settings = OpenFrameSettings();
+    if (!settings) return list;
+    settings->beginGroup(kRecentGroup);
     for (int i = 1; i <= kRecentFileCount; ++i) {
-        const QString f = settings.value(QStringLiteral("File%1").arg(i)).toString();
+        const QString f = settings->value(QStringLiteral("File%1").arg(i)).toString();
         if (!f.isEmpty()) list.push_back(f.toStdString());
     }
     return list;
@@ -135,12 +141,13 @@ void CPersistentFrame::AddToRecentFiles(const std::string& path)
 {
     std::vector<std::string> list = RecentFiles();
     AddRecentFile(list, path);
-    QSettings settings;
-    settings.beginGroup(kRecentGroup);
+    const std::unique_ptr<QSettings> settings = OpenFrameSettings();
+    if (!settings) return;
+    settings->beginGroup(kRecentGroup);
     for (int i = 1; i <= kRecentFileCount; ++i) {
         const size_t k = static_cast<size_t>(i - 1);
-        if (k < list.size()) settings.setValue(QStringLiteral("File%1").arg(i), QString::fromStdString(list[k]));
-        else settings.remove(QStringLiteral("File%1").arg(i));
+        if (k < list.size()) settings->setValue(QStringLiteral("File%1").arg(i), QString::fromStdString(list[k]));
+        else settings->remove(QStringLiteral("File%1").arg(i));
     }
 }
 

@@ -17,9 +17,12 @@
 
 #include "engine/MessageReporter.h"
 #include "engine/Trace.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 #include "shell/DialogCharts.h"
 #include "shell/DockingBarPBTime.h"
 #include "shell/ExitSignals.h"
+#include "shell/FrameSettings.h"
 #include "shell/FramePlacement.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowView.h"
@@ -157,15 +160,27 @@ CSkerrowApp::CSkerrowApp(const std::string& commandLine) : m_options(ParseComman
     g_app = this;
     // The log of the session before stays beside the new one: that session may have crashed or
     // been killed, and its log is what the user will look for.
-    std::rename("LogFile.txt", "LogFile.previous.txt");
-    // A log that cannot be created still reaches the message window; why goes to the standard
-    // error too, as no log file will hold it.
+    // When that name is taken by what cannot be replaced (a folder), the old log goes under
+    // another free name; when it cannot be moved at all, it is kept and no log is written.
+    std::string asideError;
+    const std::string aside = platform::MoveAside("LogFile.txt", "LogFile.previous.txt", true, &asideError);
     std::string refused;
-    if (!OpenLogFile("LogFile.txt", &refused)) {
+    if (aside.empty() && !asideError.empty()) {
+        refused = "The last session's log is kept as \"" + platform::ShownPath("LogFile.txt") + "\" (" + asideError +
+                  ")";
+        std::fprintf(stderr, "Tovrek: %s: no log file is written\n", refused.c_str());
+        LogLine(refused + ": no log file is written");
+    } else if (!OpenLogFile("LogFile.txt", &refused)) {
         refused += ": no log file is written";
         std::fprintf(stderr, "Tovrek: %s\n", refused.c_str());
         LogLine(refused);
     }
+    if (!aside.empty() && aside != "LogFile.previous.txt")
+        LogLine("\"LogFile.previous.txt\" could not be made; the last session's log is kept as \"" +
+                platform::ShownPath(aside) + "\"");
+    // main has checked them before Qt started; a program made without main (tests) checks them here.
+    CheckFilesOpenedByName();
+    LogFileChecks();
     // A trace file that cannot be opened only loses the trace.
     if (m_options.debug && !OpenTraceFile("Debug.txt", &refused)) LogLine(refused + ": no trace is written");
     TOVREK_TRACE("");

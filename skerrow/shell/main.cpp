@@ -3,12 +3,15 @@
 #include <string>
 
 #include "platform/Locale.h"
+#include "shell/FrameSettings.h"
 #include "shell/ProgramProcess.h"
 #include "shell/SkerrowApp.h"
 
 int main(int argc, char** argv)
 {
     PrepareProgramProcess();
+    // Before Qt and the libraries under it open any of them by name.
+    CheckFilesOpenedByName();
 
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tovrek"));

@@ -33,6 +33,14 @@ std::string EntryKey(int index)
     return key;
 }
 
+// The key as messages name it: the first one without the blank its format leaves.
+std::string KeyName(int index)
+{
+    std::string key = EntryKey(index);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    return key;
+}
+
 std::string NetworkKey(const char* name)
 {
     return std::string("Network:") + name;
@@ -165,14 +173,22 @@ void CNetworkConfigDlg::ReadSettings(const std::string& file)
     std::string first = read(EntryKey(0));
     if (first == kMissing) return;
 
+    const char* const where = "Network settings:";
     m_entries.clear();
     for (int index = 0;; ++index) {
         std::string value = index == 0 ? first : read(EntryKey(index));
         if (value == kMissing) break;
         m_entries.push_back(value.substr(0, kEntryLength));
+        // Said while networking is off too: opening it later would only fail.
+        std::string part;
+        const int code = CheckEntry(m_entries.back(), &part);
+        if (code != kNetOk)
+            LogSettingOnce(std::string(where) + " \"" + KeyName(index) + "\" is \"" + m_entries.back() + "\": " +
+                           (code == kNetBadGroup ? "\"" + part + "\" is no multicast group address and port"
+                                                 : "\"" + part + "\" is no interface address and port") +
+                           "; the network cannot be opened on it");
     }
 
-    const char* const where = "Network settings:";
     const std::string expiration = read(NetworkKey("ExpirationTime"));
     if (expiration != kMissing)
         G.expiration_time = static_cast<int32_t>(std::lround(

@@ -4,6 +4,7 @@
 
 #include "platform/Paths.h"
 #include "platform/ProfileFile.h"
+#include "engine/SettingNumber.h"
 #include "platform/StagedFile.h"
 #include "world/GlobalState.h"
 
@@ -45,6 +46,7 @@ void CProgramSettings::ReadProgramSettings()
         SetDefaultProgramSettings();
         return;
     }
+    LogDuplicateSettings(path);
     struct Row {
         const char* key;
         std::string* value;

@@ -275,8 +275,9 @@ TEST_F(GlobalSettings, ValuesAreConvertedAndCutAsStored)
         {"[General Section]\nHome Port=\n", [] { EXPECT_EQ(std::string(G.home_port), ""); }},
         {"[General Section]\nNetwork Handle=0123456789012345678901234567890123456789\n",
          [] { EXPECT_EQ(std::string(G.network_handle), "0123456789012345678901234567890"); }},
+        // Switches: any number but 0 is on.
         {"[General Section]\nPlayback Loop=257\nFeet to Longitiude Correction=-1\n",
-         [] { EXPECT_EQ(G.playback_loop, 255); EXPECT_EQ(G.feet_to_longitude, 0); }},
+         [] { EXPECT_EQ(G.playback_loop, 1); EXPECT_EQ(G.feet_to_longitude, 1); }},
         {"[General Section]\nRender: Antialiasing=7\n", [this] { EXPECT_EQ(view.antialiasing, 1); }},
         {"[Camera Section]\nPylok Y Position=-99.99\nAzimuth=90\n",
          [] { EXPECT_EQ(G.tower_y, -99); EXPECT_NEAR(G.orbit_azimuth, 1.5707963, 1e-6); }},
@@ -380,6 +381,75 @@ TEST_F(GlobalSettings, ValuesTheProgramCannotUseAreClampedOrRefusedWithOneLogLin
         if (c.said) {
             EXPECT_NE(History().find(c.said), std::string::npos) << History();
         }
+    }
+}
+
+// Settings the program took without a word: a flag that is neither 0 nor 1, a number too long
+// for any range, a key given twice. Each is said once however often the file is read.
+TEST_F(GlobalSettings, FlagsHugeNumbersAndRepeatedKeysAreSaidOnceARun)
+{
+    const std::string digits(100000, '9');
+    struct Case {
+        const char* what;
+        std::string text;  // the file
+        std::function<double()> read;
+        double used;
+        std::string said;  // the whole log line; "" when nothing is said
+    };
+    const std::string init = "[Aircraft State Initialization Section]\n";
+    const Case cases[] = {
+        {"flag 7", init + "Use Intial Aircraft State Flag=7\n", [] { return G.init_state.use; }, 1,
+         "Global setting \"Use Intial Aircraft State Flag\" is \"7\", not 0 or 1; 1 is used"},
+        {"flag -1 on", "[Environment Section]\nSolid Terrain=-1\n", [] { return G.solid_terrain; }, 1,
+         "Global setting \"Solid Terrain\" is \"-1\", not 0 or 1; 1 is used"},
+        {"flag -1 off where only above 0 is on", "[General Section]\nRender: Antialiasing=-1\n",
+         [this] { return view.antialiasing; }, 0,
+         "Global setting \"Render: Antialiasing\" is \"-1\", not 0 or 1; 0 is used"},
+        {"flag in a byte", "[General Section]\nPlayback Loop=256\n", [] { return G.playback_loop; }, 1,
+         "Global setting \"Playback Loop\" is \"256\", not 0 or 1; 1 is used"},
+        {"flag no number", "[HUD Section]\nShow Waterline=yes\n", [] { return G.show_waterline; }, 1,
+         "Global setting \"Show Waterline\" is \"yes\", not 0 or 1; 1 is kept"},
+        {"flag written as a real", init + "Use Lat/Long Settings Flag =1.000000\n",
+         [] { return G.init_state.use_latlon; }, 1, ""},
+        {"flag read as a real", init + "Use Lat/Long Settings Flag =7.5\n", [] { return G.init_state.use_latlon; }, 1,
+         "Global setting \"Use Lat/Long Settings Flag \" is \"7.5\", not 0 or 1; 1 is used"},
+        {"100,000 digits", "[General Section]\nMinimum Update Period MSec=" + digits + "\n",
+         [this] { return manager.GetUpdatePeriod(); }, 1000,
+         "Global setting \"Minimum Update Period MSec\" is \"" + digits.substr(0, 40) +
+             "...\", not a whole number from 1 to 1000; 1000 is used"},
+        {"minus 400 digits", init + "Initial Aircraft Altitude=-" + digits.substr(0, 400) + "\n",
+         [] { return G.init_state.altitude; }, 0,
+         "Global setting \"Initial Aircraft Altitude\" is \"-" + digits.substr(0, 39) +
+             "...\", not a number from 0 to 100000; 0 is used"},
+        {"1e400", "[Environment Section]\nObject Scale=1e400\n", [] { return G.object_scale; }, 99,
+         "Global setting \"Object Scale\" is \"1e400\", not a number from 1 to 99; 99 is used"},
+        {"key twice", init + "Initial Aircraft Altitude=3000\ninitial aircraft altitude = nan\n",
+         [] { return G.init_state.altitude; }, 3000,
+         "\": \"Initial Aircraft Altitude\" is given 2 times in [Aircraft State Initialization Section]; the "
+         "first, \"3000\" on line 2, is used"},
+        {"key again in a repeated section", init + "Initial Aircraft U=400\n[Camera Section]\nType=1\n" + init +
+                                                "Initial Aircraft U=1\nInitial Aircraft U=2\n",
+         [] { return G.init_state.u; }, 400,
+         "\": \"Initial Aircraft U\" is given 3 times in [Aircraft State Initialization Section]; the first, "
+         "\"400\" on line 2, is used"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zephro_init_defaults();
+        view.antialiasing = 1;
+        CMessageWindowHistory::Instance().Clear();
+        const std::string file = dir.Write("said" + std::to_string(++n) + ".ini", c.text);
+        // Read at start-up and again when the settings are loaded anew: said once.
+        for (int load = 0; load < 2; ++load) manager.LoadSettings(file, 0);
+        EXPECT_EQ(c.read(), c.used);
+        if (c.said.empty()) {
+            EXPECT_EQ(History(), "");
+            continue;
+        }
+        const std::string line = c.said[0] == '"' ? "Settings file \"" + file + c.said : c.said;
+        EXPECT_EQ(Count(line), 1) << History();
+        EXPECT_EQ(Count("\nMESSAGE>> "), 1) << History();
     }
 }
 

@@ -127,6 +127,94 @@ TEST(AtomicFile, OnlyARegularFileOrNothingIsReplaced)
     }
 }
 
+// A file the user made read-only is kept by every save, though its folder would let a rename
+// replace it; the reason names it.
+TEST(AtomicFile, ReadOnlyFilesAreKept)
+{
+    ScratchDir dir;
+    const std::string readOnly = dir.Write("kept.ini", "[S]\nk=old\n"), ownerOnly = dir.Write("mine.ini", "[S]\nk=old\n");
+    const std::string link = dir.File("link.ini");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(ownerOnly.c_str(), 0400), 0);
+    ASSERT_EQ(::symlink(readOnly.c_str(), link.c_str()), 0);
+    struct Saver {
+        const char* what;
+        std::function<bool(const std::string& path, std::string* error)> save;
+    } savers[] = {
+        {"WriteFileAtomically", [](const std::string& path, std::string* error) {
+             return WriteFileAtomically(path, "[S]\nk=new\n", error);
+         }},
+        {"StagedFile", [](const std::string& path, std::string* error) {
+             StagedFile stage(path);
+             return platform::ProfileWriteString("S", "k", "new", stage.StagePath()) && stage.Commit(error);
+         }},
+    };
+    struct Target {
+        std::string path, refused;
+    } targets[] = {{readOnly, readOnly}, {ownerOnly, ownerOnly}, {link, readOnly}};
+    for (const Saver& saver : savers)
+        for (const Target& target : targets) {
+            SCOPED_TRACE(std::string(saver.what) + " to " + target.path);
+            std::string error;
+            errno = 0;
+            EXPECT_FALSE(saver.save(target.path, &error));
+            EXPECT_EQ(errno, EACCES);
+            EXPECT_EQ(error, "\"" + target.refused + "\" is read-only: it is kept as it is");
+            EXPECT_EQ(ScratchDir::Read(target.path), "[S]\nk=old\n");
+            EXPECT_EQ(ModeOf(readOnly), 0444u);
+            EXPECT_EQ(dir.EntryCount(), 3u) << "something was left beside it";
+        }
+    // Made writable again, it is saved.
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0644), 0);
+    EXPECT_TRUE(WriteFileAtomically(readOnly, "[S]\nk=new\n"));
+    EXPECT_EQ(ScratchDir::Read(readOnly), "[S]\nk=new\n");
+}
+
+// What stands at a name goes aside so that the name is free: under the name wanted, or, when
+// that is taken by what may not be replaced, the first free numbered name; never over anything.
+TEST(AtomicFile, MovesAsideUnderAFreeName)
+{
+    struct Row {
+        const char* what;
+        bool replace;
+        std::vector<std::string> taken;  // names made folders or files before the move
+        const char* expected;            // the name it goes under, "" when it cannot move
+    } rows[] = {
+        {"wanted free", true, {}, "log.previous.txt"},
+        {"wanted an old file, replaced", true, {"file:log.previous.txt"}, "log.previous.txt"},
+        {"wanted a folder", true, {"dir:log.previous.txt"}, "log.previous-2.txt"},
+        {"wanted a file, not replaced", false, {"file:log.previous.txt"}, "log.previous-2.txt"},
+        {"numbered names taken", true, {"dir:log.previous.txt", "file:log.previous-2.txt", "dir:log.previous-3.txt"},
+         "log.previous-4.txt"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir here;
+        const std::string log = here.Write("log.txt", "last session\n");
+        for (const std::string& taken : row.taken) {
+            const std::string name = taken.substr(taken.find(':') + 1);
+            if (taken.rfind("dir:", 0) == 0) ASSERT_EQ(::mkdir(here.File(name).c_str(), 0700), 0);
+            else here.Write(name, "older\n");
+        }
+        std::string error;
+        const std::string moved = MoveAside(log, here.File("log.previous.txt"), row.replace, &error);
+        ASSERT_EQ(moved, here.File(row.expected)) << error;
+        EXPECT_EQ(ScratchDir::Read(moved), "last session\n");
+        EXPECT_FALSE(std::filesystem::exists(log));
+        for (const std::string& taken : row.taken) {
+            const std::string name = taken.substr(taken.find(':') + 1);
+            if (name != row.expected) {
+                EXPECT_TRUE(std::filesystem::exists(here.File(name))) << name;
+            }
+        }
+    }
+    // Nothing there: nothing to say.
+    ScratchDir dir;
+    std::string error;
+    EXPECT_EQ(MoveAside(dir.File("none.txt"), dir.File("none.previous.txt"), true, &error), "");
+    EXPECT_EQ(error, "");
+}
+
 TEST(AtomicFile, CreatingNeverReplacesAnything)
 {
     ScratchDir dir;
@@ -155,7 +243,8 @@ TEST(AtomicFile, LineFilesAreOnlyTheRegularFilesTheirNamesHold)
     const std::string other = dir.Write("other.txt", "someone else's\n");
     const std::string link = dir.File("link.txt"), dangling = dir.File("dangling.txt");
     const std::string lonelyPipe = dir.File("lonely.pipe"), heardPipe = dir.File("heard.pipe");
-    const std::string folder = dir.File("folder");
+    const std::string folder = dir.File("folder"), hardLink = dir.File("hard.txt");
+    ASSERT_EQ(::link(other.c_str(), hardLink.c_str()), 0);
     ASSERT_EQ(::symlink(other.c_str(), link.c_str()), 0);
     ASSERT_EQ(::symlink(dir.File("nowhere.txt").c_str(), dangling.c_str()), 0);
     ASSERT_EQ(::mkfifo(lonelyPipe.c_str(), 0600), 0);
@@ -171,6 +260,7 @@ TEST(AtomicFile, LineFilesAreOnlyTheRegularFilesTheirNamesHold)
         {dir.Write("old.txt", "the session before\n"), nullptr},
         {link, " is a symbolic link, which is not followed"},
         {dangling, " is a symbolic link, which is not followed"},
+        {hardLink, " is a hard link to another file, which is not emptied"},
         {lonelyPipe, " is not a regular file"},
         {heardPipe, " is not a regular file"},
         {folder, " is not a regular file"},

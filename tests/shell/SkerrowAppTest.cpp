@@ -83,32 +83,56 @@ TEST(SkerrowAppTest, TheLogOfTheSessionBeforeIsKeptBesideTheNewOne)
     EXPECT_EQ(log.find("killed"), std::string::npos) << log;
 }
 
-// The log's and the trace's names holding links to another file (the log's name cannot be moved
-// aside either): start-up goes on without them, says which file and why (the log's refusal on
-// the standard error too, as no log file holds it), and the file linked to stays as it was.
-TEST(SkerrowAppTest, ALogOrTraceNameHoldingALinkIsRefusedWithItsReason)
+// Where "LogFile.previous.txt" cannot be made (a folder stands there), the last session's log is
+// kept under the next free name and the new log says where; a link at the log's name goes aside
+// so too, never followed. The trace's name holding a link (symbolic or hard) to another file is
+// refused with its reason, and the file linked to stays as it was.
+TEST(SkerrowAppTest, TheLastLogIsKeptUnderAFreeNameAndLinksAreRefused)
 {
     testsupport::OffscreenQtApp();
-    InScratchFolder folder;
-    const std::string other = folder.dir.Write("other.txt", "someone else's\n");
-    ASSERT_EQ(::mkdir(folder.dir.File("LogFile.previous.txt").c_str(), 0700), 0);
-    folder.dir.Write("LogFile.previous.txt/kept", "");
-    for (const char* name : {"LogFile.txt", "Debug.txt"})
-        ASSERT_EQ(::symlink(other.c_str(), folder.dir.File(name).c_str()), 0);
-    CMessageWindowHistory::Instance().Clear();
-    testing::internal::CaptureStderr();
-    {
-        CSkerrowApp app("tovrek -debug");
-        LogLine("this session");
+    struct Row {
+        const char* what;
+        bool logIsLink;
+        const char* trace;  // "symbolic" or "hard": how Debug.txt links to the other file
+        const char* traceRefused;
+    } rows[] = {
+        {"a log, a symbolic link as the trace", false, "symbolic", "\" is a symbolic link, which is not followed"},
+        {"a link as the log, a hard link as the trace", true, "hard",
+         "\" is a hard link to another file, which is not emptied"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        InScratchFolder folder;
+        const std::string other = folder.dir.Write("other.txt", "someone else's\n");
+        ASSERT_EQ(::mkdir(folder.dir.File("LogFile.previous.txt").c_str(), 0700), 0);
+        folder.dir.Write("LogFile.previous.txt/kept", "");
+        folder.dir.Write("LogFile.previous-2.txt", "taken\n");
+        const std::string log = folder.dir.File("LogFile.txt"), trace = folder.dir.File("Debug.txt");
+        if (row.logIsLink) ASSERT_EQ(::symlink(other.c_str(), log.c_str()), 0);
+        else folder.dir.Write("LogFile.txt", "the session before\n");
+        ASSERT_EQ(std::string(row.trace) == "hard" ? ::link(other.c_str(), trace.c_str())
+                                                   : ::symlink(other.c_str(), trace.c_str()),
+                  0);
+        CMessageWindowHistory::Instance().Clear();
+        {
+            CSkerrowApp app("tovrek -debug");
+            LogLine("this session");
+        }
+        const std::string kept = folder.dir.File("LogFile.previous-3.txt");
+        EXPECT_EQ(ReadText(kept), row.logIsLink ? "someone else's\n" : "the session before\n");
+        EXPECT_EQ(std::filesystem::is_symlink(kept), row.logIsLink);
+        EXPECT_EQ(ReadText(folder.dir.File("LogFile.previous-2.txt")), "taken\n");
+        EXPECT_TRUE(std::filesystem::exists(folder.dir.File("LogFile.previous.txt/kept")));
+        const std::string newLog = ReadText(log);
+        EXPECT_NE(newLog.find("\"LogFile.previous.txt\" could not be made; the last session's log is kept as \"" +
+                              kept + "\""),
+                  std::string::npos)
+            << newLog;
+        EXPECT_NE(newLog.find("\"" + trace + row.traceRefused + ": no trace is written"), std::string::npos)
+            << newLog;
+        EXPECT_NE(newLog.find("this session"), std::string::npos) << newLog;
+        EXPECT_EQ(ReadText(other), "someone else's\n");
     }
-    const std::string standardError = testing::internal::GetCapturedStderr();
-    const std::string shown = CMessageWindowHistory::Instance().Text();
-    const std::string log = "\"" + folder.dir.File("LogFile.txt") + "\" is a symbolic link, which is not followed";
-    EXPECT_NE(standardError.find(log + ": no log file is written"), std::string::npos) << standardError;
-    EXPECT_NE(shown.find(log + ": no log file is written"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\"" + folder.dir.File("Debug.txt") + "\" is a symbolic link, which is not followed: no trace is written"),
-              std::string::npos) << shown;
-    EXPECT_EQ(ReadText(other), "someone else's\n");
 }
 
 // The signal comes to the window thread from the thread that watches for it: events are served

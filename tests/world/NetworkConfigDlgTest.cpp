@@ -130,6 +130,39 @@ TEST_F(NetworkConfigDlgTest, ReadsEntriesUpToTheFirstGapAndKeepsSettingsWithoutT
     EXPECT_EQ(G.expiration_time, 1500);
 }
 
+// An entry the network could never be opened on is said when it is read, networking on or off,
+// once however often the file is read; the entry stays for the dialog to mend.
+TEST_F(NetworkConfigDlgTest, AnEntryThatCannotBeOpenedIsSaidOnceARun)
+{
+    ScratchFile file;
+    file.Write("[NetworkAddressesMulticast]\n"
+               "MultiCastInterface=239.0.0.1:1,999.1.1.1:99999\n"
+               "MultiCastInterface1=240.0.0.1:5\n"
+               "MultiCastInterface2=239.0.0.3:3,10.0.0.1\n");
+    CMessageWindowHistory::Instance().Clear();
+    ASSERT_EQ(G.networking, 0);
+    for (int read = 0; read < 2; ++read) {
+        CNetworkConfigDlg dialog;
+        dialog.ReadSettings(file.path);
+        EXPECT_EQ(dialog.GetEntries(), (std::vector<std::string>{"239.0.0.1:1,999.1.1.1:99999", "240.0.0.1:5",
+                                                                 "239.0.0.3:3,10.0.0.1"}));
+        EXPECT_FALSE(dialog.IsOpen());
+    }
+    const std::string history = CMessageWindowHistory::Instance().Text();
+    const std::string said[] = {
+        "Network settings: \"MultiCastInterface\" is \"239.0.0.1:1,999.1.1.1:99999\": \"999.1.1.1:99999\" is no "
+        "interface address and port; the network cannot be opened on it",
+        "Network settings: \"MultiCastInterface1\" is \"240.0.0.1:5\": \"240.0.0.1:5\" is no multicast group "
+        "address and port; the network cannot be opened on it",
+    };
+    for (const std::string& line : said) {
+        const size_t at = history.find(line);
+        ASSERT_NE(at, std::string::npos) << history;
+        EXPECT_EQ(history.find(line, at + 1), std::string::npos) << "said twice: " << line;
+    }
+    EXPECT_EQ(history.find("MultiCastInterface2"), std::string::npos) << history;
+}
+
 TEST_F(NetworkConfigDlgTest, TheRemoteCraftLimitIsASettingWithinBounds)
 {
     ScratchFile file;
