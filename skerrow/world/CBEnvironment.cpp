@@ -506,7 +506,9 @@ bool CBEnvironment::PlaceOwnCraft(const ports_menu_entry& port)
     G.view_craft = rec;
     ClearCraftState(rec);
     G.stick_roll = G.stick_pitch = G.stick_yaw = 0.0f;
-    G.throttle = G.init_state.engine + 0.001f;
+    // An air start flies on at its initial engine setting; a craft set down on the ground stands
+    // at idle until the pilot opens the throttle, rather than creeping off at the cruise setting.
+    G.throttle = G.init_state.use ? G.init_state.engine + 0.001f : 0.001f;
     G.flap = 0.0f;
     G.brake = 0.0f;
     G.eye.external = 0;
