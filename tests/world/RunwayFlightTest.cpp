@@ -356,26 +356,37 @@ TEST_F(RunwayFlightTest, TheRunwayLiesOnTheGroundBesideAndPastIt)
     }
 }
 
-// Set down on the runway, the jet stands at rest until the pilot opens the throttle: left hands
-// off for 20 s it does not creep away. It had kept the air start's cruise setting and rolled off
-// at 60 to 70 ft/s (272 ft/s with the harness's engine setting). The throttle keys then work as
-// the README says: `A` opens it fully for the take-off roll.
+// Set down on the runway, the jet stands at idle on its brakes until the pilot opens the throttle:
+// left hands off for a minute it does not creep away. It had kept the air start's cruise setting
+// and rolled off at 60 to 70 ft/s in 20 s (272 ft/s with the harness's engine setting); at idle
+// alone it still crept. The throttle then lets the brakes go, and `A` (full throttle) starts the
+// take-off roll as the README says.
 TEST_F(RunwayFlightTest, ARunwayStartStandsAtRestHandsOff)
 {
     for (float engine : {0.0755f, 0.45f}) {
         SCOPED_TRACE(testing::Message() << "initial engine setting " << engine);
         G.init_state.engine = engine;
         ASSERT_TRUE(StartOnTheRunway(FlightRun::kTicksPerFrame));
-        for (int s = 0; s < 40; ++s) {
+        for (int s = 0; s < 120; ++s) {
             ASSERT_TRUE(run->Fly(0.5));
-            ASSERT_LT(std::fabs(run->Output("u")), 5.0) << "at " << (s + 1) * 0.5 << " s";
+            ASSERT_LT(std::fabs(run->Output("u")), 0.1) << "at " << (s + 1) * 0.5 << " s";
         }
+        EXPECT_NEAR(0.0, run->Output("Rel_Pos_E"), 0.5);
         EXPECT_FALSE(Exploded());
         EXPECT_EQ(3, G.own_craft->surface);
+        EXPECT_EQ(1.0f, G.brake);
         G.throttle = 1.0f;
-        ASSERT_TRUE(run->Fly(5.0));
-        EXPECT_GT(run->Output("u"), 50.0);
+        ASSERT_TRUE(run->Fly(10.0));
+        EXPECT_EQ(0.0f, G.brake);
+        EXPECT_GT(run->Output("u"), 100.0);
     }
+    // Brakes the pilot works are the pilot's: opening the throttle then leaves them as set.
+    ASSERT_TRUE(StartOnTheRunway(FlightRun::kTicksPerFrame));
+    G.brake = 0.6f;
+    ASSERT_TRUE(run->Fly(0.5));
+    G.throttle = 0.2f;
+    ASSERT_TRUE(run->Fly(0.5));
+    EXPECT_EQ(0.6f, G.brake);
     // An air start still flies at its initial engine setting.
     G.init_state.use = 1;
     G.init_state.altitude = 3000.0f;
