@@ -26,10 +26,10 @@ AIRPORT_LAT = 37.6231
 AIRPORT_HEIGHT = 4          # metres
 # The ground is flat this far from the airport's origin. The height lookup interpolates between
 # samples 96 arc-seconds apart at level 0 (some 2,350 m east-west and 2,960 m north-south here), so
-# the flat disc reaches one whole sample spacing beyond the runway's ends (1,220 m from the origin)
-# and the ground a few hundred metres beside and past the runway: there the ground lies level with
-# the runway, and the airport, which takes its elevation from the highest ground under its corners,
-# lies on it.
+# the flat disc reaches one whole sample spacing beyond every point within 300 m of the runway
+# (whose ends lie 1,220 m from the origin): there the lookup reads flat samples only, the ground is
+# level with the runway, and the airport, which takes its elevation from the highest ground under
+# its corners, lies on it.
 AIRPORT_RADIUS = 5500.0     # metres of flat ground
 AIRPORT_BLEND = 2500.0      # metres over which the hills rise to full height
 AIRFIELD_RADIUS = 2500.0    # metres of grey airfield within the flat ground; green lowland beyond
