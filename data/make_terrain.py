@@ -24,8 +24,15 @@ UNITS_PER_DEGREE = 9830400.0
 AIRPORT_LON = -122.38958
 AIRPORT_LAT = 37.6231
 AIRPORT_HEIGHT = 4          # metres
-AIRPORT_RADIUS = 2500.0     # metres of flat ground
+# The ground is flat this far from the airport's origin. The height lookup interpolates between
+# samples 96 arc-seconds apart at level 0 (some 2,350 m east-west and 2,960 m north-south here), so
+# the flat disc reaches one whole sample spacing beyond every point within 300 m of the runway
+# (whose ends lie 1,220 m from the origin): there the lookup reads flat samples only, the ground is
+# level with the runway, and the airport, which takes its elevation from the highest ground under
+# its corners, lies on it.
+AIRPORT_RADIUS = 5500.0     # metres of flat ground
 AIRPORT_BLEND = 2500.0      # metres over which the hills rise to full height
+AIRFIELD_RADIUS = 2500.0    # metres of grey airfield within the flat ground; green lowland beyond
 
 WATER_COLOR = 0
 LAND_COLORS = 32            # tile colours 32..47: green lowland to brown hills
@@ -37,15 +44,20 @@ SKY_COLOR = 207
 SKY_RGB = (158, 166, 236)   # the horizon colour of visibility 20
 
 
+def airport_distance(lon, lat, airport):
+    """Metres from the airport's origin."""
+    east = (lon - airport[0]) * 111320.0 * math.cos(math.radians(airport[1]))
+    north = (lat - airport[1]) * 111320.0
+    return math.hypot(east, north)
+
+
 def hill_height(lon, lat, airport):
     """Height in metres: rolling hills of 10 to about 160 m, flat around the airport."""
     h = (85.0
          + 45.0 * math.sin(lon * 2 * math.pi / 0.37) * math.cos(lat * 2 * math.pi / 0.29)
          + 25.0 * math.sin((lon + 0.6 * lat) * 2 * math.pi / 0.53)
          + 10.0 * math.cos((lon - lat) * 2 * math.pi / 0.17))
-    east = (lon - airport[0]) * 111320.0 * math.cos(math.radians(airport[1]))
-    north = (lat - airport[1]) * 111320.0
-    d = math.hypot(east, north)
+    d = airport_distance(lon, lat, airport)
     if d <= AIRPORT_RADIUS:
         return AIRPORT_HEIGHT
     if d < AIRPORT_RADIUS + AIRPORT_BLEND:
@@ -55,10 +67,10 @@ def hill_height(lon, lat, airport):
     return max(1, min(32767, int(round(h))))
 
 
-def color_of(height, flat):
+def color_of(height, airfield):
     if height <= 0:
         return WATER_COLOR
-    if flat:
+    if airfield:
         return AIRPORT_COLOR
     return LAND_COLORS + min(15, height // 12)
 
@@ -105,7 +117,7 @@ def tile_bytes(tile_x, tile_y, level, airport):
                 for col in range(n):
                     lon = (origin_x + col * spacing) / UNITS_PER_DEGREE - 180.0
                     h = hill_height(lon, lat, airport)
-                    c = color_of(h, h == AIRPORT_HEIGHT)
+                    c = color_of(h, airport_distance(lon, lat, airport) <= AIRFIELD_RADIUS)
                     struct.pack_into("<hBB", heights, base + 4 * (row * n + col), h, c, 0)
                     highest = max(highest, h)
                     if first is None:

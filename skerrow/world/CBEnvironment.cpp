@@ -42,6 +42,8 @@ constexpr double kUnitsPerFoot = 26.91521512;
 constexpr double kFeetPerUnit = 0.037153706;
 constexpr double kUnitsPerDegree = 9830400.0;
 constexpr double kGravity = 32.174;
+// The throttle of a craft set down on the ground at the start: idle.
+constexpr float kStartIdle = 0.001f;
 // Airspeed (feet per second) below which alpha and beta read 0: too little flow for a direction.
 constexpr double kAirDataSpeed = 10.0;
 // The load factors (g) the airframe takes before it breaks up: a fighter's limits of +8 g and
@@ -442,8 +444,14 @@ int CBEnvironment::FrameDraw() { return 1; }
 void CBEnvironment::AddOwnCraft()
 {
     const ports_menu_entry port = PrepareOwnCraft();
+    m_bStartBrakesHeld = false;
     if (G.run_state != 4) return;
     if (!PlaceOwnCraft(port)) return;
+    // Set down on the ground, it stands on its brakes until the pilot opens the throttle.
+    if (!G.init_state.use) {
+        G.brake = 1.0f;
+        m_bStartBrakesHeld = true;
+    }
 
     InputsToCraft();
     StandOnTheGround();
@@ -506,7 +514,9 @@ bool CBEnvironment::PlaceOwnCraft(const ports_menu_entry& port)
     G.view_craft = rec;
     ClearCraftState(rec);
     G.stick_roll = G.stick_pitch = G.stick_yaw = 0.0f;
-    G.throttle = G.init_state.engine + 0.001f;
+    // An air start flies on at its initial engine setting; a craft set down on the ground starts at
+    // idle rather than creeping off at the cruise setting.
+    G.throttle = G.init_state.use ? G.init_state.engine + 0.001f : kStartIdle;
     G.flap = 0.0f;
     G.brake = 0.0f;
     G.eye.external = 0;
@@ -937,6 +947,11 @@ void CBEnvironment::Atmosphere(double altitude_ft)
 void CBEnvironment::CraftToOutputs()
 {
     g_hooks.read_controls();
+    if (m_bStartBrakesHeld && (G.throttle != kStartIdle || G.brake != 1.0f)) {
+        // The pilot's first move: the throttle lets the brakes go; brakes worked are the pilot's.
+        if (G.brake == 1.0f) G.brake = 0.0f;
+        m_bStartBrakesHeld = false;
+    }
     craft* rec = m_pCraft;
     if (!rec) return;
     const env_dynamics_rec& s = rec->dynamics.env;

@@ -129,6 +129,9 @@ protected:
     int m_bResetFuel = 1;
     int m_bFrozen = 0;
     bool m_bStandingStart = false;  // set down on its gear at the start, before any aircraft block computed
+    // Set down on the ground, the own craft stands on its brakes until the pilot first moves the
+    // throttle from the idle it started at (or works the brakes).
+    bool m_bStartBrakesHeld = false;
     bool m_bBadInputLogged = false;  // a non-finite or runaway input was logged this run
     bool m_bBadStateLogged = false;  // a non-finite or runaway integration state was logged this run
     int32_t m_nRefX = 0, m_nRefY = 0;

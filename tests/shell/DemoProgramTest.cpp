@@ -97,13 +97,15 @@ bool FlyFor(double feet)
                        60000);
 }
 
-bool IsHill(QRgb p) { return qBlue(p) + 25 < std::min(qRed(p), qGreen(p)); }
+// The demo's land, the green lowland around the airfield and the hills beyond: blue below both red
+// and green, unlike the water, the sky and the haze.
+bool IsLand(QRgb p) { return qBlue(p) + 10 < std::min(qRed(p), qGreen(p)); }
 
-int CountHills(const QImage& image)
+int CountLand(const QImage& image)
 {
     int n = 0;
     for (int y = image.height() / 2; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) n += IsHill(image.pixel(x, y)) ? 1 : 0;
+        for (int x = 0; x < image.width(); x += 2) n += IsLand(image.pixel(x, y)) ? 1 : 0;
     return n;
 }
 
@@ -156,8 +158,8 @@ TEST(DemoProgramTest, PlaybackFromTheFileMenuPlaysOverTerrainAndExitSavesTheSett
         ASSERT_TRUE(testsupport::PumpFrames(app.View(), 60)) << "the view stopped drawing";
         const QImage frameImage = app.View()->grabFramebuffer();
         frameImage.save(QString::fromStdString(shot));
-        // The demo terrain's hills below the horizon, not the blue of water where no tile loaded.
-        EXPECT_GT(CountHills(frameImage), frameImage.width() * frameImage.height() / 40) << "see " << shot;
+        // The demo terrain's land below the horizon, not the blue of water where no tile loaded.
+        EXPECT_GT(CountLand(frameImage), frameImage.width() * frameImage.height() / 40) << "see " << shot;
         Choose(frame, {"Mode", "STOP"});
         ASSERT_TRUE(PumpUntil([&] { return !app.View()->IsRunning(); }, 60000)) << "STOP did not end the run";
         Choose(frame, {"File", "Exit"});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "support/CircuitPilot.h"
 #include "support/DemoAirport.h"
 #include "support/FlightRun.h"
+#include "scene/Ports.h"
+#include "scene/Terrain.h"
 #include "world/Collisions.h"
 #include "world/CraftSystems.h"
 
@@ -89,9 +92,10 @@ TEST_F(RunwayFlightTest, FullThrottleFromRestTakesOffAlongTheRunway)
     EXPECT_NEAR(5.0, run->Output("AltAGL"), 0.5);
     EXPECT_EQ(kGearBits, own->system_bits & kGearBits);
 
+    // From idle the engine is slow to spool up: the jet lifts off some 18 s after the throttle opens.
     G.throttle = 1.0f;
     double rolled = 0.0, liftOffKnots = 0.0;
-    for (int s = 0; s < 40; ++s) {
+    for (int s = 0; s < 48; ++s) {
         ASSERT_TRUE(run->Fly(0.5));
         ASSERT_FALSE(Exploded()) << "at " << (s + 1) * 0.5 << " s";
         // On the runway while it bears some of the craft's weight.
@@ -307,6 +311,99 @@ int32_t GroundUnder(const craft& c)
     const int32_t airport = probe.ground_height;
     CollisionHooksTable().terrain_height(&probe);
     return std::max(airport, probe.ground_height);
+}
+
+// The runway lies on the demo terrain: the ground beside it and past its ends is level with it
+// (within 2 ft, at both terrain levels the demo ships), so a craft taxiing off it rolls on rather
+// than dropping off a step. The airport had taken its elevation from hills rising under its far
+// corners and stood 33 ft above the ground around it.
+TEST_F(RunwayFlightTest, TheRunwayLiesOnTheGroundBesideAndPastIt)
+{
+    constexpr double kFeetPerUnit = 0.037153706;
+    const ports_menu_entry& port = G.ports[0];
+    const double originX = std::trunc((port.longitude + 180.0) * 9830400.0);
+    const double originY = std::trunc((port.latitude + 90.0) * 9830400.0);
+    // The ground a craft at (east, north) feet from the airport's origin stands on: the runway
+    // under it when there is one, else the terrain.
+    auto groundAt = [&](double east, double north, bool* onRunway) {
+        craft probe{};
+        probe.Ipos_Y = static_cast<int32_t>(originY + std::trunc(north * 26.91521512));
+        probe.coslat = 1.0 - std::fabs(probe.Ipos_Y * 1.130280671e-9 - 1.0);
+        probe.Ipos_X = static_cast<int32_t>(originX + std::trunc(east * 26.91521512 / probe.coslat));
+        probe.ground_height = INT32_MIN;
+        CollisionHooksTable().airport_surface(&probe);
+        *onRunway = probe.surface == 3;
+        if (!*onRunway) CollisionHooksTable().terrain_height(&probe);
+        return probe.ground_height * kFeetPerUnit;
+    };
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "terrain level " << level);
+        G.terrain_lod = level;
+        zephro_terrain_realloc();
+        zephro_terrain_page_in(static_cast<uint32_t>(originX), static_cast<uint32_t>(originY));
+        bool onRunway = false;
+        const double runway = groundAt(0.0, 0.0, &onRunway);
+        ASSERT_TRUE(onRunway);
+        for (double east : {-3990.0, -2000.0, 2000.0, 3990.0})
+            for (double north : {-99.0, 99.0}) {
+                EXPECT_NEAR(runway, groundAt(east, north, &onRunway), 0.01) << east << ", " << north;
+                EXPECT_TRUE(onRunway) << east << ", " << north;
+            }
+        // Beside it, from its edge to 1,000 ft out, along its whole length.
+        for (double east : {-3990.0, -2000.0, 0.0, 2000.0, 3990.0})
+            for (double out : {101.0, 150.0, 400.0, 1100.0})
+                for (double side : {-1.0, 1.0}) {
+                    EXPECT_NEAR(runway, groundAt(east, side * out, &onRunway), 2.0) << east << ", " << side * out;
+                    EXPECT_FALSE(onRunway);
+                }
+        // Past either end, to 1,000 ft beyond it.
+        for (double past : {4001.0, 4100.0, 4500.0, 5000.0})
+            for (double north : {-99.0, 0.0, 99.0})
+                for (double side : {-1.0, 1.0}) {
+                    EXPECT_NEAR(runway, groundAt(side * past, north, &onRunway), 2.0) << side * past << ", " << north;
+                    EXPECT_FALSE(onRunway);
+                }
+    }
+}
+
+// Set down on the runway, the jet stands at idle on its brakes until the pilot opens the throttle:
+// left hands off for a minute it does not creep away. It had kept the air start's cruise setting
+// and rolled off at 60 to 70 ft/s in 20 s (272 ft/s with the harness's engine setting); at idle
+// alone it still crept. The throttle then lets the brakes go, and `A` (full throttle) starts the
+// take-off roll as the README says.
+TEST_F(RunwayFlightTest, ARunwayStartStandsAtRestHandsOff)
+{
+    for (float engine : {0.0755f, 0.45f}) {
+        SCOPED_TRACE(testing::Message() << "initial engine setting " << engine);
+        G.init_state.engine = engine;
+        ASSERT_TRUE(StartOnTheRunway(FlightRun::kTicksPerFrame));
+        for (int s = 0; s < 120; ++s) {
+            ASSERT_TRUE(run->Fly(0.5));
+            ASSERT_LT(std::fabs(run->Output("u")), 0.1) << "at " << (s + 1) * 0.5 << " s";
+        }
+        EXPECT_NEAR(0.0, run->Output("Rel_Pos_E"), 0.5);
+        EXPECT_FALSE(Exploded());
+        EXPECT_EQ(3, G.own_craft->surface);
+        EXPECT_EQ(1.0f, G.brake);
+        G.throttle = 1.0f;
+        ASSERT_TRUE(run->Fly(10.0));
+        EXPECT_EQ(0.0f, G.brake);
+        EXPECT_GT(run->Output("u"), 100.0);
+    }
+    // Brakes the pilot works are the pilot's: opening the throttle then leaves them as set.
+    ASSERT_TRUE(StartOnTheRunway(FlightRun::kTicksPerFrame));
+    G.brake = 0.6f;
+    ASSERT_TRUE(run->Fly(0.5));
+    G.throttle = 0.2f;
+    ASSERT_TRUE(run->Fly(0.5));
+    EXPECT_EQ(0.6f, G.brake);
+    // An air start still flies at its initial engine setting.
+    G.init_state.use = 1;
+    G.init_state.altitude = 3000.0f;
+    G.init_state.engine = 0.0755f;
+    NewRun();
+    ASSERT_TRUE(run->Start());
+    EXPECT_NEAR(0.0765f, G.throttle, 1e-6f);
 }
 
 // Whether the Environment was handed a motion it must not fly: an acceleration (or angular one)
