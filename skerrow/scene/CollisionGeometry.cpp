@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "scene/CraftReader.h"
 #include "scene/CraftUtility.h"
 #include "scene/VehicleGeometryManager.h"
 #include "world/Collisions.h"
@@ -53,6 +54,7 @@ int Shape(const craft* rec, collision_shape* out)
     out->inertia[1] = type.iy;
     out->inertia[2] = type.iz;
     out->points = &PointsOf(*g);
+    out->names = &CCraftReader::CategoryNames();
     return 1;
 }
 

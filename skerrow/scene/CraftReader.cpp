@@ -69,24 +69,30 @@ const std::vector<std::string>& CCraftReader::Keywords()
     return keywords;
 }
 
-CCraftReader::CCraftReader()
+const std::vector<std::string>& CCraftReader::CategoryNames()
 {
-    m_categories = {"canopy",         "engine",         "engine-port",         "engine-starboard",
-                    "engine-opening", "engine-opening-port", "engine-opening-starboard", "exhaust",
-                    "exhaust-port",   "exhaust-starboard", "fuselage",         "gear-fore",
-                    "gear-port",      "gear-starboard", "gear-opening-fore",   "gear-opening-port",
-                    "gear-opening-starboard"};
-    char name[32];
-    for (int i = 1; i <= 15; ++i) {
-        std::snprintf(name, sizeof name, "articulated-surface-%02d", i);
-        m_categories.push_back(name);
-    }
-    for (int i = 1; i <= 32; ++i) {
-        // The table has always held category_29 in place of category_20; files rely on it.
-        std::snprintf(name, sizeof name, "category_%02d", i == 20 ? 29 : i);
-        m_categories.push_back(name);
-    }
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n = {"canopy",         "engine",         "engine-port",         "engine-starboard",
+                                      "engine-opening", "engine-opening-port", "engine-opening-starboard", "exhaust",
+                                      "exhaust-port",   "exhaust-starboard", "fuselage",         "gear-fore",
+                                      "gear-port",      "gear-starboard", "gear-opening-fore",   "gear-opening-port",
+                                      "gear-opening-starboard"};
+        char name[32];
+        for (int i = 1; i <= 15; ++i) {
+            std::snprintf(name, sizeof name, "articulated-surface-%02d", i);
+            n.push_back(name);
+        }
+        for (int i = 1; i <= 32; ++i) {
+            // The table has always held category_29 in place of category_20; files rely on it.
+            std::snprintf(name, sizeof name, "category_%02d", i == 20 ? 29 : i);
+            n.push_back(name);
+        }
+        return n;
+    }();
+    return names;
 }
+
+CCraftReader::CCraftReader() : m_categories(CategoryNames()) {}
 
 int CCraftReader::FindCategory(const std::string& name) const
 {

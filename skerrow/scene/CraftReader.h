@@ -30,6 +30,8 @@ public:
     // Position of a category name, -1 when unknown.
     int FindCategory(const std::string& name) const;
     static const std::vector<std::string>& Keywords();
+    // The 64 component category names, by position.
+    static const std::vector<std::string>& CategoryNames();
 
 private:
     // A complaint about an item: one box per topic and file, the rest logged or counted.

@@ -20,7 +20,7 @@ namespace {
 constexpr double kUnitsPerFoot = 26.91521512;
 constexpr double kFeetPerUnit = 0.037153706;
 constexpr double kGravity = 32.174;
-constexpr double kUpSpeedScale = 0.0011547742;
+constexpr double kKnotsPerFootPerSecond = 0.595238095;
 constexpr int kKindStore = 0x1000;
 // Pitch and roll damping of a craft standing on its gear (per second).
 constexpr double kGearRateDamping = 8.0;
@@ -43,6 +43,11 @@ constexpr double kBrakeGrip = 0.5;
 // Ground speed (feet per second) above which a part other than the gear (the belly, the nose, the
 // tail, a wing tip) in touch with the ground wrecks the craft: it may rest on one, not slide on it.
 constexpr double kScrapeSpeed = 15.0;
+// The sink limits of the ground test, G.crash_sink_limit and G.touchdown_limit, are up speeds in feet
+// per second. The gear takes a touchdown sinking at up to 15 ft/s: the ultimate sink rate, one and a
+// half times the 10 ft/s a jet trainer's or fighter's gear is designed for, so a normal landing (5 to
+// 10 ft/s) and a firm one are safe. Any other part (the belly, the nose, the tail, a wing tip) has no
+// leg to take a sink and takes 5 ft/s.
 // Ground speed (feet per second) above which a gear rolling on land off the runways and taxiways
 // meets ground too rough for it and collapses.
 constexpr double kRoughGroundSpeed = 200.0;
@@ -188,11 +193,75 @@ void GearShares(const double p[][2], int n, double share[])
 
 bool IsGearComponent(int id) { return id >= 0 && id < 32 && (kGearBits & (1u << id)) != 0; }
 
+double GroundSpeedFt(const craft* c) { return std::hypot(c->vel[0] * c->coslat, c->vel[1]) * kFeetPerUnit; }
+
+// Whether the record is the own craft whose airframe broke up in the air: a wreck lands nowhere.
+bool BrokenUp(const craft* c) { return c == G.own_craft && c->dynamics.env.broken_up != 0; }
+
+// What the craft met, as a pilot says it.
+const char* SurfaceName(const craft* c)
+{
+    switch (c->surface) {
+    case 2: return "the water";
+    case 3: return "the runway";
+    case 4: return "the taxiway";
+    default: return "the ground";
+    }
+}
+
+// The part of the craft a contact point belongs to, as a pilot names it, with the craft file's
+// name of its component: "the belly (fuselage)", "the port wing tip (category_01)".
+std::string PartName(const collision_shape& shape, const collision_shape::point& pt)
+{
+    static const char* const gear[] = {"nose gear", "port main gear", "starboard main gear",
+                                       "nose gear doors", "port gear doors", "starboard gear doors"};
+    std::string name;
+    if (pt.component >= 11 && pt.component <= 16) {
+        name = gear[pt.component - 11];
+    } else {
+        // Where the point lies in the craft's box: far out to a side, at the front or the back
+        // of it, or under or over its middle.
+        const float* b = shape.box;
+        const double span = std::max(std::fabs(b[0]), std::fabs(b[1]));
+        const double length = b[3] - b[2];
+        if (span > 0.0 && std::fabs(pt.x) >= 0.6 * span) name = pt.x < 0.0f ? "port wing tip" : "starboard wing tip";
+        else if (length > 0.0 && pt.y >= b[3] - 0.2 * length) name = "nose";
+        else if (length > 0.0 && pt.y <= b[2] + 0.25 * length) name = "tail";
+        else if (pt.z > 0.5 * (b[4] + b[5])) name = "top";
+        else name = "belly";
+    }
+    if (shape.names && pt.component >= 0 && static_cast<size_t>(pt.component) < shape.names->size())
+        name += " (" + (*shape.names)[static_cast<size_t>(pt.component)] + ")";
+    return "the " + name;
+}
+
+// The figures of an impact that a pilot checks: the sink (as the head-up display shows it, in feet
+// per minute, besides) and the ground speed (in knots besides).
+std::string ImpactFigures(const craft* c)
+{
+    const double sink = -c->vel[2] * kFeetPerUnit;
+    const double o = GroundSpeedFt(c);
+    char text[160];
+    if (sink > -0.5)
+        std::snprintf(text, sizeof text, "sinking at %.0f ft/s (%.0f ft/min) at a ground speed of %.0f ft/s (%.0f kt)",
+                      std::max(0.0, sink), std::max(0.0, sink * 60.0), o, o * kKnotsPerFootPerSecond);
+    else
+        std::snprintf(text, sizeof text, "climbing at %.0f ft/s (%.0f ft/min) at a ground speed of %.0f ft/s (%.0f kt)",
+                      -sink, -sink * 60.0, o, o * kKnotsPerFootPerSecond);
+    return text;
+}
+
 std::string Feet(double v)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", v);
     return text;
+}
+
+// The line that says why a craft crashed: what met what, the figures of the impact, and the limit.
+std::string ImpactCause(const craft* c, const std::string& what, const std::string& why)
+{
+    return what + ", " + ImpactFigures(c) + (why.empty() ? "" : ": " + why);
 }
 
 // Gentle contact: ground-reaction accelerations from the contact points under the ground.
@@ -220,7 +289,7 @@ bool GroundReaction(craft* c, const collision_shape& shape, std::string& cause)
         h = HeightAboveGroundFt(c);
     }
 
-    const double o = std::hypot(c->vel[0] * c->coslat, c->vel[1]) * kFeetPerUnit;
+    const double o = GroundSpeedFt(c);
     G.stick_yaw = static_cast<float>(G.stick_yaw * (1.0 - std::min(o, 100.0) / 200.0));
 
     double factor;
@@ -284,8 +353,11 @@ bool GroundReaction(craft* c, const collision_shape& shape, std::string& cause)
     double force[3] = {0, 0, 0}, torque[3] = {0, 0, 0}, maxTorque[64] = {};
     double deepest = 0.0;
     int contacts = 0;
-    bool mainGear = false, gearContact = false;
-    int scraped = -1;  // a component other than the gear below the ground
+    bool mainGear = false;
+    // The deepest point of the gear, and of any other part, below the ground.
+    const collision_shape::point* gearPoint = nullptr;
+    const collision_shape::point* otherPoint = nullptr;
+    double gearDepth = 0.0, otherDepth = 0.0;
     if (shape.points) {
         for (const collision_shape::point& pt : *shape.points) {
             if (!ComponentOn(c, pt.component)) continue;
@@ -303,8 +375,11 @@ bool GroundReaction(craft* c, const collision_shape& shape, std::string& cause)
             }
             if (z >= 0.0) continue;
             deepest = std::min(deepest, z);
-            if (!IsGearComponent(pt.component)) scraped = pt.component;
-            else gearContact = true;
+            if (IsGearComponent(pt.component)) {
+                if (!gearPoint || z < gearDepth) gearPoint = &pt, gearDepth = z;
+            } else if (!otherPoint || z < otherDepth) {
+                otherPoint = &pt, otherDepth = z;
+            }
             if (rising) continue;
             ++contacts;
             double fr[3] = {k * vt[0], k * vt[1], k * vt[2]};
@@ -337,27 +412,39 @@ bool GroundReaction(craft* c, const collision_shape& shape, std::string& cause)
         force[1] += 4.0 * k * G.brake * vt[1];
         force[2] += 4.0 * k * G.brake * vt[2];
     }
-    if (scraped >= 0 && o > kScrapeSpeed && c->surface != 2) {
-        cause = "a part other than its gear (component " + std::to_string(scraped) + ") met the ground at " +
-                Feet(o) + " ft/s";
+    // Whatever meets the ground first says how hard the craft came down: a part other than the gear
+    // before the gear.
+    const collision_shape::point* first = otherPoint ? otherPoint : gearPoint;
+    if (!first) return true;
+    const std::string part = PartName(shape, *first);
+    const std::string met = part + " met " + SurfaceName(c);
+    if (c->surface == 2) {
+        cause = ImpactCause(c, met, "");
         return false;
     }
-    if (gearContact && c->surface == 1 && o > kRoughGroundSpeed) {
-        cause = "its gear ran on rough ground off the runways and taxiways at " + Feet(o) + " ft/s (it takes " +
-                Feet(kRoughGroundSpeed) + " ft/s there)";
+    if (BrokenUp(c)) {
+        cause = ImpactCause(c, part + " of the broken-up airframe met " + SurfaceName(c), "");
+        return false;
+    }
+    const double sinkFt = -c->vel[2] * kFeetPerUnit;
+    if (otherPoint && sinkFt > -G.touchdown_limit) {
+        cause = ImpactCause(c, met, "a part other than the gear takes at most " + Feet(-G.touchdown_limit) + " ft/s");
+        return false;
+    }
+    if (!otherPoint && sinkFt > -G.crash_sink_limit) {
+        cause = ImpactCause(c, met, "the gear takes at most " + Feet(-G.crash_sink_limit) + " ft/s");
+        return false;
+    }
+    if (otherPoint && o > kScrapeSpeed) {
+        cause = ImpactCause(c, met, "only the gear runs on the ground faster than " + Feet(kScrapeSpeed) + " ft/s");
+        return false;
+    }
+    if (c->surface == 1 && o > kRoughGroundSpeed) {
+        cause = ImpactCause(c, part + " ran on rough ground off the runways and taxiways",
+                            "the gear takes at most " + Feet(kRoughGroundSpeed) + " ft/s there");
         return false;
     }
     if (contacts == 0) return true;
-    if (c->surface == 2) {
-        cause = "it came down on water";
-        return false;
-    }
-
-    const double sinkFt = c->vel[2] * kFeetPerUnit;
-    if (sinkFt < -150.0 && (c->store_weight != 0.0f || c->fuel_weight != 0.0f)) {
-        cause = "it met the ground sinking at " + Feet(-sinkFt) + " ft/s";
-        return false;
-    }
 
     c->Ipos_Z = ClampUnits(static_cast<double>(c->Ipos_Z) - deepest * kUnitsPerFoot);
     double nv[3] = {vt[0], vt[1], vt[2]};
@@ -604,12 +691,17 @@ void CCollisionManager::CheckGroundCollisions()
         collision_shape shape;
         if (!g_hooks.shape(c, &shape)) shape.radius = c->radius;
         if (shape.radius > HeightAboveGroundFt(c)) {
-            const double s = c->vel[2] * kUpSpeedScale;
             std::string cause;
-            if (c->surface == 2) cause = "it came down on water";
-            else if ((s < G.touchdown_limit && c->store_weight != 0.0f) ||
-                     (s < G.crash_sink_limit && c->fuel_weight != 0.0f))
-                cause = "it met the ground sinking at " + Feet(-c->vel[2] * kFeetPerUnit) + " ft/s";
+            if (c->surface == 2) {
+                cause = ImpactCause(c, "it came down on water", "");
+            } else if (!shape.points || shape.points->empty()) {
+                // Without contact points the craft meets the ground within its radius of it.
+                const double sinkFt = -c->vel[2] * kFeetPerUnit;
+                if (BrokenUp(c)) cause = ImpactCause(c, "the broken-up airframe met " + std::string(SurfaceName(c)), "");
+                else if (sinkFt > -G.crash_sink_limit)
+                    cause = ImpactCause(c, "it met " + std::string(SurfaceName(c)),
+                                        "it takes at most " + Feet(-G.crash_sink_limit) + " ft/s");
+            }
             if (!cause.empty() || !GroundReaction(c, shape, cause)) {
                 if (c == G.own_craft) LogLine("Crash: " + cause + ".");
                 Crash(c);

@@ -6,6 +6,7 @@
 //
 // Everything here walks and changes the entity lists: call it under WorldLock().
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "world/Craft.h"
@@ -23,6 +24,7 @@ struct collision_shape {
         int component;               // 0..63
     };
     const std::vector<point>* points = nullptr;  // contact points (vertices of every component)
+    const std::vector<std::string>* names = nullptr;  // the craft file's component names, by identifier
 };
 
 // Services of the scene below the world model: the vehicle geometry of a craft type, the terrain

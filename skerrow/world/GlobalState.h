@@ -138,6 +138,8 @@ struct global_state {
     int32_t terrain_palette_base;    // colour-table index of tile colour 0
 
     // 3. Ground contact and run state
+    // Up speeds (feet per second) beyond which meeting the ground crashes a craft: on any part but
+    // the gear (touchdown_limit), on the gear alone (crash_sink_limit).
     float touchdown_limit, crash_sink_limit;
     int32_t run_state;           // 4 stopped, 6 ready, 7 running
     int32_t scene_run_state;     // run state the last scene pass saw

@@ -129,23 +129,26 @@ public:
             const double distance = in.east - kAimEast;
             const double path = std::clamp(std::tan(4.0 * kRad) * distance, 0.0, kCircuitHeight);
             const double groundFps = in.knots * 1.6878;
-            const double climb = std::clamp(-std::tan(4.0 * kRad) * groundFps + 0.15 * (path - in.agl), -40.0, 10.0);
+            // Never sinking faster than 25 ft/s, which the flare could not check in time.
+            const double climb = std::clamp(-std::tan(4.0 * kRad) * groundFps + 0.15 * (path - in.agl), -25.0, 10.0);
             c.pitch = PathAttitude(in, climb);
             const bool configured = distance < 14000.0;
             c.flap = configured ? 0.5 : 0.0;
             c.gearDown = configured || in.agl < 150.0;
             c.throttle = Speed(in, configured ? 145.0 : 200.0);
             Track(in, 270.0, in.north, c, 40.0);
-            if (in.agl < 50.0) m_phase = kFlare;
+            if (in.agl < 100.0) m_phase = kFlare;
             break;
         }
         case kFlare: {
-            // The nose comes up as the ground nears, the throttle closes.
+            // The throttle closes and the nose comes up eight degrees as the ground nears, checking
+            // the sink of the approach (some 20 to 30 ft/s) to a few feet per second at touchdown,
+            // which the gear takes.
             if (!m_flareFrom) m_flareFrom = in.theta;
-            const double raise = std::clamp((50.0 - in.agl) / 40.0, 0.0, 1.0);
-            c.pitch = Attitude(in, *m_flareFrom + 5.0 * raise);
+            const double raise = std::clamp((100.0 - in.agl) / 70.0, 0.0, 1.0);
+            c.pitch = Attitude(in, *m_flareFrom + 8.0 * raise);
             c.flap = 0.5;
-            c.throttle = in.agl < 20.0 ? 0.0 : Speed(in, 140.0);
+            c.throttle = 0.0;
             Track(in, 270.0, in.north, c, 10.0);
             if (in.onGround || in.agl < 6.0) {
                 m_phase = kRollOut;
@@ -226,8 +229,8 @@ private:
     double m_dt = 0.0;
     double m_stickTrim = 0.0;
     bool m_rotated = false;
-    std::optional<double> m_flareFrom;
     std::optional<double> m_climbAsked;
+    std::optional<double> m_flareFrom;
     Touchdown m_touchdown;
 };
 

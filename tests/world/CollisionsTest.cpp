@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "engine/MessageReporter.h"
 #include "support/FlightRun.h"
 #include "world/Collisions.h"
 #include "world/EntityDatabase.h"
@@ -29,8 +31,16 @@ void Runway(craft* rec)
     rec->surface = 3;
 }
 
-// A small craft: radius 20 ft, a nose point (component 0) and two main wheels (component 12).
-std::vector<collision_shape::point> g_points = {{0, 10, -5, 0}, {-4, 0, -6, 12}, {4, 0, -6, 12}};
+// A small craft: radius 20 ft, a nose point (component 0) and two main wheels (components 12, 13),
+// with the craft file's names of its components.
+std::vector<collision_shape::point> g_points = {{0, 10, -5, 0}, {-4, 0, -6, 12}, {4, 0, -6, 13}};
+std::vector<std::string> g_names = [] {
+    std::vector<std::string> n(64, "other");
+    n[0] = "canopy";
+    n[12] = "gear-port";
+    n[13] = "gear-starboard";
+    return n;
+}();
 int SmallCraft(const craft*, collision_shape* out)
 {
     out->radius = 20.0f;
@@ -39,6 +49,7 @@ int SmallCraft(const craft*, collision_shape* out)
     out->base_weight = 10000.0f;
     out->inertia[0] = out->inertia[1] = out->inertia[2] = 1000.0f;
     out->points = &g_points;
+    out->names = &g_names;
     return 1;
 }
 
@@ -128,44 +139,70 @@ TEST_F(CollisionsTest, AStoreThatHitsACraftIsRemoved)
     EXPECT_NE(a->status & kStatusAlive, 0);
 }
 
+// The gear takes a touchdown sinking at up to 15 ft/s, whatever the craft carries; a part other
+// than the gear takes 5 ft/s; water takes nothing; a broken-up airframe lands nowhere. The limits
+// had been compared with the sink in feet per second divided by 32.174, so they acted at 161 and
+// 482 ft/s, and a craft with neither fuel nor stores was never crashed by its sink at all. The log
+// line of the own craft names the part and gives the sink and the ground speed.
 TEST_F(CollisionsTest, SinkRateAndSurfaceDecideBetweenLandingAndCrash)
 {
     struct Case {
         const char* what;
-        double s;  // up speed in the units of the touchdown limits
+        double sinkFt;     // feet per second, down
+        double heightFt;   // of the reference point above the ground: 5.5 the wheels alone touch, 4 the nose too
         float stores, fuel;
-        bool water;
-        bool crash;
+        bool water, wreck;
+        const char* line;  // the log line, or nullptr for no crash
     } cases[] = {
-        {"-4.9, nothing aboard", -4.9, 0, 0, false, false},
-        {"-5.1 with stores", -5.1, 500, 0, false, true},
-        {"-0.5 with stores", -0.5, 500, 0, false, false},
-        {"-15.1 with fuel", -15.1, 0, 2000, false, true},
-        {"gentle on water", -0.1, 0, 0, true, true},
+        {"4 ft/s on the gear", 4, 5.5, 0, 0, false, false, nullptr},
+        {"10 ft/s on the gear, stores and fuel aboard", 10, 5.5, 500, 2000, false, false, nullptr},
+        {"14.9 ft/s on the gear", 14.9, 5.5, 0, 2000, false, false, nullptr},
+        {"15.6 ft/s on the gear, nothing aboard", 15.6, 5.5, 0, 0, false, false,
+         "Crash: the port main gear (gear-port) met the runway, sinking at 16 ft/s (936 ft/min) at a ground speed of "
+         "10 ft/s (6 kt): the gear takes at most 15 ft/s."},
+        {"35 ft/s on the gear, fuel aboard", 35, 5.5, 0, 2000, false, false,
+         "Crash: the port main gear (gear-port) met the runway, sinking at 35 ft/s (2100 ft/min) at a ground speed of "
+         "10 ft/s (6 kt): the gear takes at most 15 ft/s."},
+        {"4.9 ft/s on the nose", 4.9, 4, 0, 0, false, false, nullptr},
+        {"5.6 ft/s on the nose", 5.6, 4, 0, 0, false, false,
+         "Crash: the nose (canopy) met the runway, sinking at 6 ft/s (336 ft/min) at a ground speed of 10 ft/s (6 kt): "
+         "a part other than the gear takes at most 5 ft/s."},
+        {"a wreck gently on its gear", 2, 5.5, 0, 0, false, true,
+         "Crash: the port main gear (gear-port) of the broken-up airframe met the runway, sinking at 2 ft/s (120 "
+         "ft/min) at a ground speed of 10 ft/s (6 kt)."},
+        {"gently on water", 0.1, 5.5, 0, 0, true, false,
+         "Crash: it came down on water, sinking at 0 ft/s (6 ft/min) at a ground speed of 10 ft/s (6 kt)."},
     };
     CollisionHooksTable().shape = SmallCraft;
-    CollisionHooksTable().airport_surface = Runway;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         zephro_dbm_delete_local();
+        CMessageWindowHistory::Instance().Clear();
         g_groundFt = k.water ? 0.0 : 100.0;
         CollisionHooksTable().airport_surface = k.water ? [](craft*) {} : Runway;
-        craft* c = Add(0, g_groundFt + 4.0);
+        craft* c = Add(0, g_groundFt + k.heightFt);
+        G.own_craft = c;
+        c->dynamics.env.broken_up = k.wreck ? 1 : 0;
         c->store_weight = k.stores;
         c->fuel_weight = k.fuel;
-        c->vel[2] = static_cast<float>(k.s / kUpSpeedScale);
+        c->vel[1] = static_cast<float>(10.0 * kUnitsPerFoot);  // slow enough for the nose to rest on the runway
+        c->vel[2] = static_cast<float>(-k.sinkFt * kUnitsPerFoot);
         c->prev_pos[0] = c->Ipos_X;
         c->prev_pos[1] = c->Ipos_Y;
         c->prev_pos[2] = c->Ipos_Z + 200;
         c->prev_ground_height = static_cast<int32_t>(g_groundFt * kUnitsPerFoot);
         manager.CheckGroundCollisions();
-        EXPECT_EQ((c->status & kStatusExploding) != 0, k.crash);
-        EXPECT_EQ((c->status & kStatusAlive) == 0, k.crash);
-        if (k.crash) {
+        const bool crash = k.line != nullptr;
+        EXPECT_EQ((c->status & kStatusExploding) != 0, crash);
+        EXPECT_EQ((c->status & kStatusAlive) == 0, crash);
+        const std::string log = CMessageWindowHistory::Instance().Text();
+        if (crash) {
+            EXPECT_NE(log.find(k.line), std::string::npos) << log;
             EXPECT_EQ(c->Ipos_Z, c->ground_height);
             EXPECT_EQ(c->explosion.effects, k.water ? 0x3 : (k.fuel != 0 ? 0x1d : 0x11));
             EXPECT_EQ(c->explosion.fire_time, k.water ? 0.0f : std::trunc(k.fuel));
         } else {
+            EXPECT_EQ(log.find("Crash:"), std::string::npos) << log;
             // Standing on its wheels: pushed up out of the ground, the sink removed, gear down.
             EXPECT_EQ(c->surface, 3);
             EXPECT_EQ(c->vel[2], 0.0f);
@@ -174,6 +211,7 @@ TEST_F(CollisionsTest, SinkRateAndSurfaceDecideBetweenLandingAndCrash)
             EXPECT_GT(c->contact_state[2], 0.0f);
         }
     }
+    G.own_craft = nullptr;
 }
 
 // A shape without size, inertia or weight, and a steered wheel right under the eye point (no arm):

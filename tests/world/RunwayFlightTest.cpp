@@ -47,21 +47,33 @@ protected:
         run->program.geometry->Load("craftcap.txt", 0);
     }
 
-    // Starts some 60 ft above the runway, 3,000 ft west of its middle, flying east at knots and
-    // sinking at sinkFt, and lowers the gear.
-    void Approach(double knots, double sinkFt)
+    // Starts 3,000 ft west of the runway's middle, flying east at knots and sinking at sinkFt, with
+    // the gear out (or up) and its wheels a few hundredths of a second above the runway, so that it
+    // meets the runway sinking at about sinkFt. (Started 60 ft up, hands off, the jet sank ever
+    // faster: a touchdown started at 8 ft/s met the runway at 25 ft/s.)
+    void Approach(double knots, double sinkFt, bool gearDown = true)
     {
+        // The height of the runway, from a craft set down on it.
+        G.init_state.use = 0;
+        ASSERT_TRUE(run->Start());
+        ASSERT_TRUE(run->Fly(0.5));
+        const double runway = run->Output("Alt") - run->Output("AltAGL");
+        NewRun();
         init_state_rec& init = G.init_state;
         init.use = 1;
-        init.altitude = 90.0f;
+        // The wheels stand some 5 ft under the craft's reference point.
+        init.altitude = static_cast<float>(runway + 5.0 + std::max(0.2, 0.05 * sinkFt));
+        // Nose 3 degrees up, and the body velocity that sinks at sinkFt.
+        const double theta = 3.0 * 3.14159265358979 / 180.0;
         init.u = static_cast<float>(knots * 1.68);
-        init.w = static_cast<float>(sinkFt);
+        init.w = static_cast<float>((init.u * std::sin(theta) + sinkFt) / std::cos(theta));
         init.psi = 90.0f;
         init.theta = 3.0f;
         init.engine = 0.3f;
         init.x_offset = -3000;
         ASSERT_TRUE(run->Start());
-        zephro_gear_toggle(G.own_craft);
+        if (gearDown) zephro_gear_init(G.own_craft);
+        ASSERT_EQ(0, G.own_craft->gear_on_ground) << "on the runway at the start";
     }
 
     // A new run set down on the runway from rest, its frames drawn every framesEvery ticks.
@@ -129,7 +141,7 @@ TEST_F(RunwayFlightTest, AGentleTouchdownRollsOnAndAHardOneCrashes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NewRun();
-        Approach(150, c.sinkFt);
+        ASSERT_NO_FATAL_FAILURE(Approach(150, c.sinkFt));
         craft* own = G.own_craft;
         ASSERT_NE(own, nullptr);
         bool touched = false;
@@ -245,13 +257,17 @@ TEST_F(RunwayFlightTest, TheSteeredGearTurnsTheCraft)
     ASSERT_TRUE(run->Fly(4.0));
     // Idle from here, so it rolls slowly and stays on the runway.
     G.throttle = 0.0f;
+    // Turned ten degrees it is still on the runway. (Held in the turn it ran off the runway's side
+    // and fell to the ground below, which crashes it.)
     const double heading = run->Output("Psi");
-    for (int s = 0; s < 40; ++s) {
+    double turned = 0.0;
+    for (int s = 0; s < 40 && std::fabs(turned) < 10.0; ++s) {
         G.stick_yaw = 1.0f;
         ASSERT_TRUE(run->Fly(0.25));
+        ASSERT_FALSE(Exploded()) << CMessageWindowHistory::Instance().Text();
+        ASSERT_EQ(3, G.own_craft->surface) << "turned " << turned << " degrees";
+        turned = std::remainder(run->Output("Psi") - heading, 360.0);
     }
-    EXPECT_FALSE(Exploded());
-    const double turned = std::remainder(run->Output("Psi") - heading, 360.0);
     EXPECT_GT(std::fabs(turned), 5.0) << "heading " << heading << " to " << run->Output("Psi");
 }
 
@@ -555,14 +571,15 @@ TEST_F(RunwayFlightTest, ACircuitLandsAndStopsOnTheRunway)
             G.brake = static_cast<float>(c.brake);
             if (c.gearDown != (G.own_craft->gear_command == 1)) zephro_gear_toggle(G.own_craft);
             ASSERT_TRUE(run->Fly(every));
-            ASSERT_FALSE(Exploded()) << "in the " << CircuitPilot::Name(pilot.phase()) << " at " << in.time << " s";
+            ASSERT_FALSE(Exploded()) << "in the " << CircuitPilot::Name(pilot.phase()) << " at " << in.time << " s"
+                                     << CMessageWindowHistory::Instance().Text();
         }
         ASSERT_EQ(CircuitPilot::kStopped, pilot.phase()) << CircuitPilot::Name(pilot.phase()) << " at " << in.time << " s";
         EXPECT_GT(pilot.highest(), 1000.0);
         const CircuitPilot::Touchdown& t = pilot.touchdown();
         EXPECT_LT(std::fabs(t.east), CircuitPilot::kRunwayHalfLength);
         EXPECT_LT(std::fabs(t.north), CircuitPilot::kRunwayHalfWidth);
-        EXPECT_LT(t.sink, 30.0);
+        EXPECT_LT(t.sink, 15.0);
         EXPECT_EQ(3, G.own_craft->surface);
         EXPECT_LT(std::fabs(in.east), CircuitPilot::kRunwayHalfLength);
         EXPECT_LT(std::fabs(in.north), CircuitPilot::kRunwayHalfWidth);
@@ -645,6 +662,78 @@ TEST_F(RunwayFlightTest, TheGearStaysDownWhileItsWheelsCarryTheCraft)
     EXPECT_LT(worstLoad, 5.0);
 }
 
+// Touchdowns on the gear at 150 kt, from a few feet above the runway: about 4 and 10 ft/s roll on
+// (whatever the craft carries); about 20, 35 and 80 ft/s crash, and so does 35 ft/s with neither
+// fuel nor stores aboard, with a log line naming the leg and giving the sink and the ground speed.
+// A broken-up wreck crashes on its gear, however gently it comes down. The vertical speed had been
+// removed in one step up to 150 ft/s, and without fuel and stores at any speed.
+TEST_F(RunwayFlightTest, ATouchdownSinkingFasterThanTheGearTakesCrashes)
+{
+    constexpr double kFeetPerUnit = 0.037153706;
+    const struct {
+        const char* what;
+        double sinkFt;
+        bool empty, wreck, crashes;
+    } cases[] = {
+        {"4 ft/s", 4, false, false, false},     {"10 ft/s", 10, false, false, false},
+        {"20 ft/s", 20, false, false, true},    {"35 ft/s", 35, false, false, true},
+        {"80 ft/s", 80, false, false, true},    {"35 ft/s with neither fuel nor stores", 35, true, false, true},
+        {"a wreck at 4 ft/s", 4, false, true, true},
+    };
+    static const std::regex line(
+        R"(Crash: the (port main gear \(gear-port\)|starboard main gear \(gear-starboard\)|nose gear \(gear-fore\))( of the broken-up airframe)? met the runway, sinking at (\d+) ft/s \((\d+) ft/min\) at a ground speed of (\d+) ft/s \((\d+) kt\)(: the gear takes at most 15 ft/s)?\.)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewRun();
+        ASSERT_NO_FATAL_FAILURE(Approach(150, c.sinkFt));
+        craft* own = G.own_craft;
+        if (c.wreck) own->dynamics.env.broken_up = 1;
+        CMessageWindowHistory::Instance().Clear();
+        CCodeBlock* aircraft = run->manager.FindBlock("Basic Aircraft");
+        ASSERT_NE(aircraft, nullptr);
+        double* fuel = nullptr;
+        for (int i = 0; i < aircraft->GetOutputCount(); ++i)
+            if (aircraft->GetOutputName(i) == "fuel") fuel = aircraft->GetOutputValuePointer(i);
+        ASSERT_NE(fuel, nullptr);
+        // Down to the runway, and three seconds on: the fastest sink, and the last before a crash.
+        double sink = 0.0, last = 0.0, rolled = 0.0;
+        for (int tick = 0; tick < 1000 && !Exploded() && rolled < 3.0; ++tick) {
+            if (c.empty) *fuel = 0.0;
+            last = -own->vel[2] * kFeetPerUnit;
+            sink = std::max(sink, last);
+            ASSERT_TRUE(run->Fly(FlightRun::kTick));
+            if (c.empty && !Exploded()) {
+                ASSERT_EQ(0.0f, own->fuel_weight);
+                ASSERT_EQ(0.0f, own->store_weight);
+            }
+            if (!Exploded() && own->gear_on_ground) rolled += FlightRun::kTick;
+        }
+        const std::string log = CMessageWindowHistory::Instance().Text();
+        ASSERT_EQ(c.crashes, Exploded()) << "sinking at " << sink << " ft/s; " << log;
+        if (!c.crashes) {
+            EXPECT_NEAR(c.sinkFt, sink, 0.25 * c.sinkFt);
+            EXPECT_EQ(3, own->surface);
+            EXPECT_EQ(1, own->gear_on_ground);
+            EXPECT_EQ(std::string::npos, log.find("Crash:")) << log;
+            continue;
+        }
+        ExpectTheCrashPath(*own);
+        EXPECT_EQ(1, Count(log, "Crash: ")) << log;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(log, m, line)) << log;
+        EXPECT_EQ(c.wreck, m[2].matched) << log;
+        EXPECT_EQ(!c.wreck, m[7].matched) << log;
+        const double said = std::stod(m[3]);
+        EXPECT_NEAR(last, said, 1.5) << log;
+        if (!c.wreck) {
+            EXPECT_NEAR(c.sinkFt, said, 0.15 * c.sinkFt) << log;
+        }
+        EXPECT_NEAR(said * 60.0, std::stod(m[4]), 60.0) << log;
+        EXPECT_NEAR(150 * 1.68, std::stod(m[5]), 20.0) << log;
+        EXPECT_NEAR(150.0, std::stod(m[6]), 12.0) << log;
+    }
+}
+
 // A part other than the gear that meets the ground at speed wrecks the craft through the crash
 // path, with a log line: the same gentle touchdown that rolls on with the gear down is a belly
 // landing with it up.
@@ -653,8 +742,7 @@ TEST_F(RunwayFlightTest, ATouchdownOnTheBellyCrashes)
     for (bool gearDown : {true, false}) {
         SCOPED_TRACE(gearDown ? "gear down" : "gear up");
         NewRun();
-        Approach(150, 8.0);
-        if (!gearDown) zephro_gear_toggle(G.own_craft);
+        ASSERT_NO_FATAL_FAILURE(Approach(150, 8.0, gearDown));
         CMessageWindowHistory::Instance().Clear();
         bool crashedHere = false;
         for (int tick = 0; tick < 1600 && !Exploded(); ++tick) {
@@ -666,7 +754,11 @@ TEST_F(RunwayFlightTest, ATouchdownOnTheBellyCrashes)
         }
         const std::string log = CMessageWindowHistory::Instance().Text();
         EXPECT_EQ(!gearDown, crashedHere);
-        EXPECT_EQ(gearDown ? 0 : 1, Count(log, "Crash: a part other than its gear (component ")) << log;
+        // The part by what it is, with the figures of the impact.
+        static const std::regex belly(
+            R"(Crash: the (belly|tail|nose) \(fuselage\) met the runway, sinking at \d+ ft/s \(\d+ ft/min\) at a ground speed of \d+ ft/s \(\d+ kt\): (only the gear runs on the ground faster than 15 ft/s|a part other than the gear takes at most 5 ft/s)\.)");
+        EXPECT_EQ(gearDown ? 0 : 1, Count(log, "Crash: ")) << log;
+        EXPECT_EQ(!gearDown, std::regex_search(log, belly)) << log;
         if (gearDown) {
             EXPECT_LT(run->Output("AltAGL"), 10.0);
         }
@@ -690,7 +782,10 @@ TEST_F(RunwayFlightTest, AHandsOffRollEndsInACrashOffTheRunway)
                             << " ft up";
     EXPECT_LE(fastestOffTheRunway, 460.0);
     const std::string log = CMessageWindowHistory::Instance().Text();
-    EXPECT_EQ(1, Count(log, "Crash: its gear ran on rough ground off the runways and taxiways at ")) << log;
+    static const std::regex rough(
+        R"(Crash: the (port main gear \(gear-port\)|starboard main gear \(gear-starboard\)|nose gear \(gear-fore\)) ran on rough ground off the runways and taxiways, sinking at \d+ ft/s \(\d+ ft/min\) at a ground speed of \d+ ft/s \(\d+ kt\): the gear takes at most 200 ft/s there\.)");
+    EXPECT_EQ(1, Count(log, "Crash: ")) << log;
+    EXPECT_TRUE(std::regex_search(log, rough)) << log;
 }
 
 // The airframe takes +12 g and -6 g: a full pull at 1,000 ft/s (11 g) is flown, one at 1,200 ft/s
