@@ -146,7 +146,7 @@ public:
             // which the gear takes.
             if (!m_flareFrom) m_flareFrom = in.theta;
             const double raise = std::clamp((100.0 - in.agl) / 70.0, 0.0, 1.0);
-            c.pitch = Attitude(in, *m_flareFrom + 8.0 * raise);
+            c.pitch = Attitude(in, std::min(*m_flareFrom + 8.0 * raise, kFlareMostNoseUp));
             c.flap = 0.5;
             c.throttle = 0.0;
             Track(in, 270.0, in.north, c, 10.0);
@@ -185,6 +185,8 @@ public:
 
 private:
     static constexpr double kRad = 0.017453292519943295;
+    // The demo jet's tail meets the runway at some 10 degrees nose up with its main wheels on it.
+    static constexpr double kFlareMostNoseUp = 8.5;
 
     // Stick for a pitch attitude (degrees), damped by the pitch rate; the stick it holds learns
     // the trim (the lowered gear alone wants a third of the stick back).
