@@ -48,7 +48,7 @@ void CPersistentFrame::ActivateFrame()
     const int max = settings.value("max", 0).toInt();
     settings.endGroup();
 
-    const PlacementRect stored = text.empty() ? kDefaultFrameRect : ParsePlacementRect(text);
+    const PlacementRect stored = text.empty() ? FirstFrameRect(ScreenAreas()) : ParsePlacementRect(text);
     const PlacementRect r = PlaceOnScreen(stored, ScreenAreas());
     if (!(r == stored))
         LogLine("Window placement " + FormatPlacementRect(stored) + " lies off every screen; moved to " +
