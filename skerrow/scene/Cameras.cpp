@@ -27,7 +27,7 @@ constexpr double kSlowSpeed = 942.0325292;      // 35 ft/s
 constexpr double kTowerStep = 2691.521512;      // 100 ft
 constexpr double kGroundMargin = 20.0 * kUnitsPerFoot;  // no outside camera is lower over the ground under it
 constexpr double kWreckStandOff = 2.0;          // times the reach of a wreck's fire and smoke
-constexpr double kSteepStandOff = 4.0;          // more reaches for a camera looking straight down
+constexpr double kSteepStandOff = 3.0;          // more reaches for a camera looking straight down
 constexpr double kSteepestOverTheWreck = kPi / 3.0;  // the steepest a camera looks down on a wreck
 constexpr double kBlastRimShare = 1.0 / 3.0;    // of the way from the middle of the view to its top
 constexpr double kWreckWidthShare = 0.8;        // of the view's width that a wreck's fire and smoke span
@@ -103,7 +103,7 @@ bool KeepAboveGround(camera_rec* camera)
 // and from their edge they would fill the view. It keeps what its own rule made of it: its bearing
 // from the wreck and the angle at which it looks down on the crash point, so that an orbit camera
 // high over the wreck still looks down on it and each camera shows its own view. The steeper it
-// looks down, the further it stands back (up to four more reaches straight down), so that the
+// looks down, the further it stands back (up to three more reaches straight down), so that the
 // burnt ground does not fill the view; it looks down no steeper than 60 degrees, clear of the
 // smoke over the wreck. A camera level with the crash point or below it keeps its height. While
 // the blast rises it is a wall as wide as the reach and wider than the view: a camera stands back

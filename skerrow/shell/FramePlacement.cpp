@@ -37,7 +37,9 @@ PlacementRect FirstFrameRect(const std::vector<PlacementRect>& screens, int comp
     // Beside the companion: the screen's height less the title bar.
     const int fullHeight = s.Height() - 2 * kMargin - kTitle;
     const int besideWidth = s.Width() - 2 * kMargin - kGap - companionWidth;
-    if (besideWidth >= s.Width() / 2 && fullHeight > 0) return {left, top, left + besideWidth, top + fullHeight};
+    // Only as a landscape (or square) window: an upright one would give the scene an upright view.
+    if (besideWidth >= s.Width() / 2 && besideWidth >= fullHeight && fullHeight > 0)
+        return {left, top, left + besideWidth, top + fullHeight};
     // Above it: the screen's width.
     const int fullWidth = s.Width() - 2 * kMargin;
     const int aboveHeight = fullHeight - kGap - kTitle - companionHeight;

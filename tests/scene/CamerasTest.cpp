@@ -468,7 +468,7 @@ TEST_F(CamerasTest, CamerasOnAWreckStandOutsideItsFireAndSmokeAndLookAtIt)
         // steeper than 60 degrees).
         EXPECT_GE(along, 2.0 * reach - 2.0);
         EXPECT_LE(elevation, kPi / 3 + 1e-3);
-        EXPECT_GE(std::hypot(along, up), (2.0 + 4.0 * std::max(std::sin(elevation), 0.0)) * reach - 2.0);
+        EXPECT_GE(std::hypot(along, up), (2.0 + 3.0 * std::max(std::sin(elevation), 0.0)) * reach - 2.0);
         EXPECT_LT(north, 0.0);  // south of the wreck, as each of them starts
         // Looking at it: the heading turns north and the pitch down to the crash point.
         EXPECT_NEAR(G.eye.rot_z / 10430.37835, -std::atan2(-east, -north), 1e-3);

@@ -67,7 +67,8 @@ TEST(FramePlacement, WindowOffEveryScreenComesBack)
 }
 
 // The first start's window takes most of the screen, leaving room for the Messages window (560 x
-// 320) beside it, or else below it, where PlaceBeside puts that window.
+// 320) beside it where it stays at least as wide as high, or else below it, where PlaceBeside puts
+// that window.
 TEST(FramePlacement, TheFirstWindowTakesMostOfTheScreenAndLeavesRoomForTheMessages)
 {
     const struct {
@@ -76,7 +77,7 @@ TEST(FramePlacement, TheFirstWindowTakesMostOfTheScreenAndLeavesRoomForTheMessag
         bool companionClear;
     } cases[] = {
         {"1600 x 1000: Messages beside", {0, 0, 1600, 1000}, {10, 10, 1018, 960}, true},
-        {"1280 x 1024: Messages beside", {0, 0, 1280, 1024}, {10, 10, 698, 984}, true},
+        {"1280 x 1024: beside it would be upright; Messages below", {0, 0, 1280, 1024}, {10, 10, 1270, 622}, true},
         {"1024 x 1200: Messages below", {0, 0, 1024, 1200}, {10, 10, 1014, 798}, true},
         {"second screen's origin", {1920, 40, 3520, 1040}, {1930, 50, 2938, 1000}, true},
         {"too small for both: nine tenths, centred", {0, 0, 800, 600}, {40, 30, 760, 570}, false},
