@@ -6,6 +6,7 @@
 
 #include "platform/WorldUnits.h"
 #include "scene/ExplosionDraw.h"
+#include "scene/SceneTransforms.h"
 #include "scene/Terrain.h"
 #include "world/CBEnvironment.h"
 #include "world/Craft.h"
@@ -26,7 +27,10 @@ constexpr double kSlowSpeed = 942.0325292;      // 35 ft/s
 constexpr double kTowerStep = 2691.521512;      // 100 ft
 constexpr double kGroundMargin = 20.0 * kUnitsPerFoot;  // no outside camera is lower over the ground under it
 constexpr double kWreckStandOff = 2.0;          // times the reach of a wreck's fire and smoke
+constexpr double kSteepStandOff = 3.0;          // more reaches for a camera looking straight down
+constexpr double kSteepestOverTheWreck = kPi / 3.0;  // the steepest a camera looks down on a wreck
 constexpr double kBlastRimShare = 1.0 / 3.0;    // of the way from the middle of the view to its top
+constexpr double kWreckWidthShare = 0.8;        // of the view's width that a wreck's fire and smoke span
 
 camera_state StartState()
 {
@@ -96,27 +100,39 @@ bool KeepAboveGround(camera_rec* camera)
 
 // A camera on a crashed craft stands back from its explosion, twice as far as the fire and smoke
 // reach: inside them it would see a wall of smoke or the burnt ground around it and nothing else,
-// and from their edge they would fill the view. A camera high over the wreck stands back further,
-// beyond twice its height from the burnt ground's edge, so that it does not look down onto the
-// ground filled with it. While the blast rises it is a wall as wide as the reach and wider than
-// the view: a camera stands back until its rim shows no higher over the crash point, where the
-// camera looks, than a third of the way from the middle of the view to its top, so that the sky
-// stays in view. It keeps its bearing from the wreck and its height. True when it had to move.
+// and from their edge they would fill the view. It keeps what its own rule made of it: its bearing
+// from the wreck and the angle at which it looks down on the crash point, so that an orbit camera
+// high over the wreck still looks down on it and each camera shows its own view. The steeper it
+// looks down, the further it stands back (up to three more reaches straight down), so that the
+// burnt ground does not fill the view; it looks down no steeper than 60 degrees, clear of the
+// smoke over the wreck. A camera level with the crash point or below it keeps its height. While
+// the blast rises it is a wall as wide as the reach and wider than the view: a camera stands back
+// until its rim shows no higher over the crash point, where the camera looks, than a third of the
+// way from the middle of the view to its top, so that the sky stays in view. True when it had to
+// move.
 bool StandBackFromTheWreck(const craft* rec, camera_rec* camera)
 {
     const double reach = zephro_explosion_reach(*rec);
     if (!(reach > 0.0)) return false;
+    Sight s = SightOf(rec, camera);
+    double along = std::hypot(s.east, s.north);
+    const bool over = along < kMinDistance;
     const double height = Delta(camera->z, rec->explosion.z);
-    double want = std::max(kWreckStandOff * reach, reach + 2.0 * height);
+    // A camera right over the wreck has no angle to keep: it backs away level.
+    const double elevation = over || height <= 0.0 ? 0.0 : std::min(std::atan2(height, along), kSteepestOverTheWreck);
+    double want = std::max(kWreckStandOff, (kWreckStandOff + kSteepStandOff * std::sin(elevation)) * std::cos(elevation)) * reach;
     // From any camera at or above the ground the rim shows over the crash point by no more than its
     // height over it divided by the distance to the near rim (as tangents).
     const double wall = zephro_explosion_blast_top(*rec);
     const double slope = std::tan(G.field_of_view * kPi / 360.0) * kBlastRimShare;
     if (wall > 0.0 && slope > 0.0) want = std::max(want, reach + wall / slope);
-    Sight s = SightOf(rec, camera);
-    double along = std::hypot(s.east, s.north);
+    // In a narrow view (a square or upright window) the burnt ground and the smoke over it would
+    // still fill the view's width from there: the camera stands back until the reach on either
+    // side of the crash point spans no more than four fifths of the view's width.
+    const double across = std::tan(G.field_of_view * kPi / 360.0) * zephro_view_aspect();
+    if (across > 0.0) want = std::max(want, reach / (kWreckWidthShare * across));
     if (along >= want) return false;
-    if (along < kMinDistance) {
+    if (over) {
         // Over the wreck: back away from where the camera looks.
         const double heading = camera->rot_z / kAngleScale;
         s.east = std::sin(heading);
@@ -126,6 +142,7 @@ bool StandBackFromTheWreck(const craft* rec, camera_rec* camera)
     const double k = want / along;
     camera->x = WrapToInt32(rec->Ipos_X + s.east * k * rec->coslat_inv);
     camera->y = WrapToInt32(rec->Ipos_Y + s.north * k);
+    if (elevation > 0.0) camera->z = WrapToInt32(rec->explosion.z + want * std::tan(elevation));
     return true;
 }
 

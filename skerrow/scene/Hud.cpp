@@ -31,6 +31,12 @@ int32_t Trunc(double v)
     return static_cast<int32_t>(v);
 }
 
+// A figure shown on the HUD is rounded to the precision it is shown in, halves away from zero.
+int32_t Nearest(double v) { return Trunc(std::round(v)); }
+
+// Rounded to the nearest multiple of ten.
+int32_t NearestTen(double v) { return Trunc(std::round(v / 10.0) * 10.0); }
+
 int CraftKindNibble(const craft* rec) { return craft_kind(rec->status) >> 12; }
 
 // Forward body velocity of the published state, feet per second.
@@ -237,7 +243,7 @@ void hud_format_fixed1(double x, char* out, size_t size)
 {
     if (!out || size == 0) return;
     char b[8];
-    hud_format_int7(Trunc(x * 10.0), b, sizeof b);
+    hud_format_int7(Nearest(x * 10.0), b, sizeof b);
     const char moved = b[5];
     for (int i = 0; i < 5; ++i) b[i] = b[i + 1];
     b[5] = '.';
@@ -252,7 +258,7 @@ void hud_format_fixed2(double x, char* out, size_t size)
 {
     if (!out || size == 0) return;
     char b[8];
-    hud_format_int7(Trunc(x * 100.0), b, sizeof b);
+    hud_format_int7(Nearest(x * 100.0), b, sizeof b);
     for (int i = 0; i < 4; ++i) b[i] = b[i + 1];
     b[4] = '.';
     if (b[5] == ' ' || b[5] == '-') {
@@ -442,7 +448,7 @@ void zephro_hud_update()
         alpha = G.hud_data.alpha * 57.29578;
         beta = G.hud_data.beta * 57.29578;
     }
-    Format7(Trunc(G.hud_data.speed), G.hud_speed_text);
+    Format7(Nearest(G.hud_data.speed), G.hud_speed_text);
 
     if (mode == 3 && alpha > 6.0 && alpha < 8.0) {
         G.hud_alpha_shown = 0;
@@ -457,18 +463,24 @@ void zephro_hud_update()
         G.hud_beta_shown = 1;
     }
 
-    int32_t h = Trunc(G.hud_data.altitude - rec->ground_height * 0.037153706);
+    // The HUD record keeps whole feet; the craft's own height gives the fraction, as long as the
+    // two agree (a block may put a height of its own into the record).
+    double altitude = G.hud_data.altitude;
+    const double own = rec->Ipos_Z * 0.037153706;
+    if (std::fabs(own - altitude) < 1.0) altitude = own;
+    const double above = altitude - rec->ground_height * 0.037153706;
+    int32_t h = Nearest(above);
     if (h > 5000)
-        h = G.hud_data.altitude;
+        h = Nearest(altitude);
     else if (h <= -100 || h >= 100)
-        h -= h % 10;
+        h = NearestTen(above);
     G.hud_agl = h;
     hud_format_int6(h, G.hud_alt_text, sizeof G.hud_alt_text);
     if (h > 1000) G.altitude_event = 1;
 
     if (mode >= 1 && mode <= 3) {
         int32_t v = G.hud_data.vertical_speed;
-        if (h > 100) v -= v % 10;
+        if (h > 100) v = NearestTen(v);
         hud_format_int6(v, G.hud_vs_text, sizeof G.hud_vs_text);
     }
     if (mode != 3) {
@@ -482,7 +494,9 @@ void zephro_hud_update()
     Clock();
 
     if (mode == 8 || mode == 10 || mode == 12) {
-        const int32_t n = Trunc(G.target_closure * 0.022115301);
+        const double knots = G.target_closure * 0.022115301;
+        int32_t n = Nearest(knots);
+        if (n < -10 || n > 10) n = NearestTen(knots);
         Format7(n, G.hud_closure_text);
         if (n < -10 || n > 10) G.hud_closure_text[6] = '0';
         hud_format_fixed1(G.target_range * 7.037e-6, G.hud_range_text, sizeof G.hud_range_text);

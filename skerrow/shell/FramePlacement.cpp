@@ -24,6 +24,32 @@ PlacementRect StoredRectOf(const PlacementRect& client, const FrameMargins& fram
     return {left, top, left + client.Width(), top + client.Height()};
 }
 
+namespace {
+// Room for the window manager's border and title around the windows.
+constexpr int kMargin = 10, kGap = 12, kTitle = 30;
+}  // namespace
+
+PlacementRect FirstFrameRect(const std::vector<PlacementRect>& screens, int companionWidth, int companionHeight)
+{
+    if (screens.empty()) return kDefaultFrameRect;
+    const PlacementRect& s = screens.front();
+    const int left = s.left + kMargin, top = s.top + kMargin;
+    // Beside the companion: the screen's height less the title bar.
+    const int fullHeight = s.Height() - 2 * kMargin - kTitle;
+    const int besideWidth = s.Width() - 2 * kMargin - kGap - companionWidth;
+    // Only as a landscape (or square) window: an upright one would give the scene an upright view.
+    if (besideWidth >= s.Width() / 2 && besideWidth >= fullHeight && fullHeight > 0)
+        return {left, top, left + besideWidth, top + fullHeight};
+    // Above it: the screen's width.
+    const int fullWidth = s.Width() - 2 * kMargin;
+    const int aboveHeight = fullHeight - kGap - kTitle - companionHeight;
+    if (aboveHeight >= s.Height() / 2 && fullWidth > 0) return {left, top, left + fullWidth, top + aboveHeight};
+    const int w = s.Width() * 9 / 10, h = s.Height() * 9 / 10;
+    if (w <= 0 || h <= 0) return kDefaultFrameRect;
+    const int x = s.left + (s.Width() - w) / 2, y = s.top + (s.Height() - h) / 2;
+    return {x, y, x + w, y + h};
+}
+
 StoredShowState ShowStateToStore(FrameShow show, bool restoresMaximized)
 {
     switch (show) {
@@ -78,8 +104,6 @@ void AddRecentFile(std::vector<std::string>& list, const std::string& path)
 
 PlacementRect PlaceBeside(const PlacementRect& frame, int width, int height, const PlacementRect& screen)
 {
-    // Room for the window manager's border and title around both windows.
-    constexpr int kGap = 12, kTitle = 30;
     width = std::min(width, screen.Width());
     height = std::min(height, screen.Height());
     const int top = std::clamp(frame.top, screen.top, screen.bottom - height);

@@ -12,8 +12,19 @@ struct PlacementRect {
     bool operator==(const PlacementRect&) const = default;
 };
 
-// Default normal position on the first run.
+// Normal position where a stored one cannot be read, or where no screen is known.
 constexpr PlacementRect kDefaultFrameRect{10, 10, 800, 500};
+
+// The Messages window's size as it first opens.
+constexpr int kMessageWindowWidth = 560, kMessageWindowHeight = 320;
+
+// The first start's window, with nothing stored: as much of the first screen's available area as
+// leaves room for a companion window of the given size (the Messages window) beside it where that
+// leaves it at least as wide as high, or else below it, so that the view and its head-up display
+// are large enough to read and the companion covers none of it. Where neither leaves the window half the screen, nine tenths of the screen
+// each way, centred. No screens: the default rectangle.
+PlacementRect FirstFrameRect(const std::vector<PlacementRect>& screens, int companionWidth = kMessageWindowWidth,
+                             int companionHeight = kMessageWindowHeight);
 
 // What the window manager draws around the client area: the title bar above it, the borders.
 struct FrameMargins {

@@ -52,7 +52,7 @@ void CPersistentFrame::ActivateFrame()
         settings->endGroup();
     }
 
-    const PlacementRect stored = text.empty() ? kDefaultFrameRect : ParsePlacementRect(text);
+    const PlacementRect stored = text.empty() ? FirstFrameRect(ScreenAreas()) : ParsePlacementRect(text);
     const PlacementRect r = PlaceOnScreen(stored, ScreenAreas());
     if (!(r == stored))
         LogLine("Window placement " + FormatPlacementRect(stored) + " lies off every screen; moved to " +

@@ -98,7 +98,7 @@ CMessageWindowDlg::CMessageWindowDlg() : m_pEdit(new QPlainTextEdit(this))
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pEdit);
-    resize(560, 320);
+    resize(kMessageWindowWidth, kMessageWindowHeight);
 }
 
 void CMessageWindowDlg::Append(const QString& text)

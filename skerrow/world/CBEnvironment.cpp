@@ -901,7 +901,7 @@ void CBEnvironment::Integrate()
             G.hud_data.alpha = static_cast<float>(alpha);
             G.hud_data.beta = static_cast<float>(beta);
             G.hud_data.altitude = platform::WrapToInt32(s.pos[2] * kFeetPerUnit);
-            G.hud_data.vertical_speed = platform::WrapToInt32(s.vel_work[2] * 2.22922236);
+            G.hud_data.vertical_speed = platform::WrapToInt32(std::round(s.vel_work[2] * 2.22922236));
             G.hud_data.speed = static_cast<float>(speed);
             Atmosphere(s.pos[2] * kFeetPerUnit);
             G.hud_data.mach = m_fSoundSpeed > 0.0f ? static_cast<float>(speed / m_fSoundSpeed) : 0.0f;
@@ -927,7 +927,7 @@ void CBEnvironment::Integrate()
     s.lon_scale = LonScale(s.pos[1]);
     s.lon_scale_inv = Inverse(s.lon_scale);
     G.hud_data.altitude = platform::WrapToInt32(s.pos[2] * kFeetPerUnit);
-    G.hud_data.vertical_speed = platform::WrapToInt32(s.vel_work[2] * 2.22922236);
+    G.hud_data.vertical_speed = platform::WrapToInt32(std::round(s.vel_work[2] * 2.22922236));
 }
 
 void CBEnvironment::Atmosphere(double altitude_ft)

@@ -145,7 +145,7 @@ void zephro_net_remote_hud(craft* rec, hud_data_rec& hud)
     hud.beta = static_cast<float>(beta);
     hud.beta_deg = static_cast<float>(beta * kDegreesPerRadian);
     hud.altitude = WrapToInt32(s.pos[2] * kFeetPerUnit);
-    hud.vertical_speed = WrapToInt32(s.vel[2] * 2.22922236);
+    hud.vertical_speed = WrapToInt32(std::round(s.vel[2] * 2.22922236));
     zephro_atmosphere(hud.altitude);
     const double sound = zephro_atm_sound_speed;
     hud.mach = sound > 0.0 ? static_cast<float>(shownSpeed / sound) : 0.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "scene/Cameras.h"
 #include "world/CBEnvironment.h"
@@ -462,8 +463,12 @@ TEST_F(CamerasTest, CamerasOnAWreckStandOutsideItsFireAndSmokeAndLookAtIt)
         c.select();
         const double east = (static_cast<double>(G.eye.x) - e.x) * plane.coslat, north = static_cast<double>(G.eye.y) - e.y;
         const double up = static_cast<double>(G.eye.z) - e.z;
-        // Outside twice the reach, and from high up beyond twice the height from its edge.
-        EXPECT_GE(std::hypot(east, north), std::max(2.0 * reach, reach + 2.0 * up) - 2.0);
+        const double along = std::hypot(east, north), elevation = std::atan2(up, along);
+        // Outside twice the reach, and further the steeper it looks down on the crash point (never
+        // steeper than 60 degrees).
+        EXPECT_GE(along, 2.0 * reach - 2.0);
+        EXPECT_LE(elevation, kPi / 3 + 1e-3);
+        EXPECT_GE(std::hypot(along, up), (2.0 + 3.0 * std::max(std::sin(elevation), 0.0)) * reach - 2.0);
         EXPECT_LT(north, 0.0);  // south of the wreck, as each of them starts
         // Looking at it: the heading turns north and the pitch down to the crash point.
         EXPECT_NEAR(G.eye.rot_z / 10430.37835, -std::atan2(-east, -north), 1e-3);
@@ -478,4 +483,96 @@ TEST_F(CamerasTest, CamerasOnAWreckStandOutsideItsFireAndSmokeAndLookAtIt)
     e.effects = 0;
     zephro_chase_select();
     EXPECT_EQ(G.eye.y, plane.Ipos_Y - G.chase_distance);
+}
+
+// After a crash each camera keeps its own view of the wreck while it stands back from the fire:
+// the angle at which it looks down on the crash point and its side, so that the orbit camera moved
+// out and up still looks down on the wreck, and the five camera keys give five views.
+TEST_F(CamerasTest, EachCameraKeepsItsOwnViewOfAWreck)
+{
+    plane.status = static_cast<int16_t>(kStatusLocal | kStatusExploding);
+    plane.ang[2] = 16384;  // the wreck's nose points west
+    explosion_rec& e = plane.explosion;
+    e.effects = kExplosionSmoke | kExplosionFire;
+    e.frame = 600;
+    e.size = 5740;
+    e.smoke_step = e.size / 16;
+    e.x = plane.Ipos_X;
+    e.y = plane.Ipos_Y;
+    e.z = plane.Ipos_Z;
+    const double reach = 4.5 * e.size;
+
+    // Where the camera stands from the crash point: its bearing (clockwise from north), the angle
+    // at which it looks down on it, and its distance.
+    struct View {
+        double bearing, elevation, distance;
+        int32_t x, y, z;
+    };
+    auto view = [&] {
+        const double east = (static_cast<double>(G.eye.x) - e.x) * plane.coslat, north = static_cast<double>(G.eye.y) - e.y;
+        const double up = static_cast<double>(G.eye.z) - e.z, along = std::hypot(east, north);
+        // It looks at the crash point.
+        EXPECT_NEAR(G.eye.rot_x / 10430.37835, std::atan2(-up, along), 1e-3);
+        return View{std::atan2(east, north), std::atan2(up, along), std::hypot(along, up), G.eye.x, G.eye.y, G.eye.z};
+    };
+    constexpr double kDegree = kPi / 180;
+
+    // The orbit camera first: 405 ft out at 20 degrees up, south-south-west of the craft.
+    G.camera_type = 3;
+    zephro_orbit_select();
+    G.orbit_distance = 405 * kFoot;
+    G.orbit_elevation = 20 * kDegree;
+    G.orbit_azimuth = 200 * kDegree;
+    struct Key {
+        const char* name;
+        void (*select)();
+        double elevation;  // degrees, as its own rule puts it; < 0: not checked
+    };
+    const Key keys[] = {
+        {"c", [] {
+             G.camera_type = 3;
+             zephro_orbit_select();
+         }, 20.0},
+        {"C", [] {
+             G.camera_type = 2;
+             zephro_orbit_select();
+         }, 20.0},
+        {"w", zephro_chase_select, -1.0},
+        {"t", zephro_tower_select, std::atan2(50.0, 100.0) / kDegree},
+        {"T", [] {
+             zephro_tower_to_craft();
+             zephro_tower_select();
+         }, -1.0},
+    };
+    std::vector<View> views;
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        k.select();
+        // A few steps, as the blocks give them: the camera stays where it stood.
+        for (int i = 0; i < 3; ++i) zephro_camera_update(&plane, &G.eye, &G.hud_data);
+        const View v = view();
+        EXPECT_GE(std::hypot((static_cast<double>(G.eye.x) - e.x) * plane.coslat, static_cast<double>(G.eye.y) - e.y),
+                  2.0 * reach - 2.0);
+        if (k.elevation >= 0.0) {
+            EXPECT_NEAR(v.elevation / kDegree, k.elevation, 0.5);
+        }
+        views.push_back(v);
+    }
+    // The orbit keeps its side of the craft: fixed to north, or turned with the wreck's nose.
+    EXPECT_NEAR(std::remainder(views[0].bearing - 200 * kDegree, 2 * kPi), 0.0, 1e-3);
+    EXPECT_NEAR(std::remainder(views[1].bearing - (200 - 90) * kDegree, 2 * kPi), 0.0, 1e-3);
+    // The trail camera looks down as it does over the craft at rest; the tower on the wreck
+    // looks from low over the ground.
+    EXPECT_GT(views[2].elevation, 10 * kDegree);
+    EXPECT_LT(views[4].elevation, 5 * kDegree);
+    // Five different views: each pair apart by more than 100 ft or by more than 3 degrees.
+    for (size_t i = 0; i < views.size(); ++i)
+        for (size_t j = i + 1; j < views.size(); ++j) {
+            const double apart = std::hypot(std::hypot((static_cast<double>(views[i].x) - views[j].x) * plane.coslat,
+                                                       static_cast<double>(views[i].y) - views[j].y),
+                                            static_cast<double>(views[i].z) - views[j].z);
+            const double turned = std::max(std::fabs(std::remainder(views[i].bearing - views[j].bearing, 2 * kPi)),
+                                           std::fabs(views[i].elevation - views[j].elevation));
+            EXPECT_TRUE(apart > 100 * kFoot || turned > 3 * kDegree) << keys[i].name << " and " << keys[j].name;
+        }
 }

@@ -49,11 +49,19 @@ TEST(HudFormatTest, NumbersRightAlignedInTheirFields)
         {12.34, "   12.3", "  12.34"},
         {0.5, "    0.5", "   0.50"},
         {-0.5, "   -0.5", "  -0.50"},
-        {0.75, "    0.7", "   0.75"},
-        {0.05, "    0.0", "   0.05"},
-        {-0.05, "    0.0", "  -0.05"},
+        {0.75, "    0.8", "   0.75"},
+        {0.05, "    0.1", "   0.05"},
+        {-0.05, "   -0.1", "  -0.05"},
         {-12.3, "  -12.3", " -12.30"},
         {0.0, "    0.0", "   0.00"},
+        // Rounded to the figures shown, not cut: a load factor of 0.997 reads 1.0.
+        {0.997, "    1.0", "   1.00"},
+        {0.94, "    0.9", "   0.94"},
+        {-0.997, "   -1.0", "  -1.00"},
+        {0.0449, "    0.0", "   0.04"},
+        {0.0051, "    0.0", "   0.01"},
+        {-0.0051, "    0.0", "  -0.01"},
+        {9.996, "   10.0", "  10.00"},
     };
     for (const FixedCase& c : fixed) {
         char one[8], two[8];
@@ -169,25 +177,31 @@ TEST_F(HudTest, LandingModeHeightAndTexts)
 {
     own_->gear_command = 1;
     G.hud_data.alpha = static_cast<float>(7.0 / 57.29578);
-    G.hud_data.load_factor = 1.25f;
+    G.hud_data.load_factor = 0.997f;
     G.hud_data.speed = 250.7f;
-    G.hud_data.mach = 0.385f;
-    G.hud_data.vertical_speed = -1234;
+    G.hud_data.mach = 0.386f;
+    G.hud_data.vertical_speed = -1236;
     own_->ground_height = static_cast<int32_t>(2000 * kUnitsPerFoot);
 
+    // The HUD record holds whole feet, cut as the blocks write it; the craft's own height gives
+    // the fraction, and the figure shown is rounded.
     struct Case {
-        int32_t altitude;
+        double altitude;  // feet
         int32_t shown;
         const char* text;
     };
     const Case heights[] = {
-        {2123, 120, "   120"},    // 123 above ground
-        {2099, 99, "    99"},
-        {1877, -120, "  -120"},
-        {2000 + 6000, 8000, "  8000"},   // above 5,000 over the ground: barometric
+        {2123.0, 120, "   120"},    // 123 above ground
+        {2099.0, 99, "    99"},
+        {1877.0, -120, "  -120"},
+        {2004.98, 5, "     5"},     // on the gear
+        {2099.6, 100, "   100"},
+        {2125.2, 130, "   130"},
+        {2000 + 6000.7, 8001, "  8001"},   // above 5,000 over the ground: barometric
     };
     for (const Case& c : heights) {
-        G.hud_data.altitude = c.altitude;
+        own_->Ipos_Z = static_cast<int32_t>(std::lround(c.altitude * kUnitsPerFoot));
+        G.hud_data.altitude = static_cast<int32_t>(c.altitude);
         G.altitude_event = 0;
         zephro_hud_update();
         EXPECT_EQ(G.weapon_mode, 3);
@@ -197,21 +211,21 @@ TEST_F(HudTest, LandingModeHeightAndTexts)
     }
     // 7 degrees of alpha in the landing mode is on speed: no alpha text.
     EXPECT_EQ(G.hud_alpha_shown, 0);
-    EXPECT_STREQ(G.hud_g_text, " G  1.2");
-    EXPECT_STREQ(G.hud_speed_text, "    250");
+    EXPECT_STREQ(G.hud_g_text, " G  1.0");
+    EXPECT_STREQ(G.hud_speed_text, "    251");
     // Above 100 feet the vertical speed is shown in tens.
-    EXPECT_STREQ(G.hud_vs_text, " -1230");
+    EXPECT_STREQ(G.hud_vs_text, " -1240");
 
-    G.hud_data.alpha = static_cast<float>(5.25 / 57.29578);
+    G.hud_data.alpha = static_cast<float>(5.26 / 57.29578);
     zephro_hud_update();
     EXPECT_EQ(G.hud_alpha_shown, 1);
-    EXPECT_STREQ(G.hud_alpha_text, "    5.2");
+    EXPECT_STREQ(G.hud_alpha_text, "    5.3");
 
     // Gear up, nothing ahead: the plain mode shows the Mach number.
     own_->gear_command = 0;
     zephro_hud_update();
     EXPECT_EQ(G.weapon_mode, 1);
-    EXPECT_STREQ(G.hud_mach_text, "M  0.38");
+    EXPECT_STREQ(G.hud_mach_text, "M  0.39");
 }
 
 TEST_F(HudTest, ClockBankPointerAndLadder)

@@ -765,7 +765,7 @@ TEST(DemoProgramTest, StartFromItsButtonHoldsTheStickAndTheHudStaysWholeAndSaysW
     // The orbit camera's HUD at the default window and a smaller one, for a look.
     ASSERT_TRUE(G.eye.external);
     view->grabFramebuffer().save(QString::fromStdString(shots + "default.png"));
-    frame.resize(frame.width() * 2 / 3, frame.height() * 2 / 3);
+    frame.resize(526, 326);
     ASSERT_TRUE(PumpUntil([&] { return G.view_width == view->width() && G.view_width < 500; }, 60000));
     const int32_t frames = G.frame_count;
     ASSERT_TRUE(PumpUntil([&] { return G.frame_count > frames + 5; }, 60000));

@@ -66,6 +66,44 @@ TEST(FramePlacement, WindowOffEveryScreenComesBack)
     }
 }
 
+// The first start's window takes most of the screen, leaving room for the Messages window (560 x
+// 320) beside it where it stays at least as wide as high, or else below it, where PlaceBeside puts
+// that window.
+TEST(FramePlacement, TheFirstWindowTakesMostOfTheScreenAndLeavesRoomForTheMessages)
+{
+    const struct {
+        const char* name;
+        PlacementRect screen, expected;
+        bool companionClear;
+    } cases[] = {
+        {"1600 x 1000: Messages beside", {0, 0, 1600, 1000}, {10, 10, 1018, 960}, true},
+        {"1280 x 1024: beside it would be upright; Messages below", {0, 0, 1280, 1024}, {10, 10, 1270, 622}, true},
+        {"1024 x 1200: Messages below", {0, 0, 1024, 1200}, {10, 10, 1014, 798}, true},
+        {"second screen's origin", {1920, 40, 3520, 1040}, {1930, 50, 2938, 1000}, true},
+        {"too small for both: nine tenths, centred", {0, 0, 800, 600}, {40, 30, 760, 570}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlacementRect first = FirstFrameRect({c.screen});
+        EXPECT_EQ(first, c.expected) << FormatPlacementRect(first);
+        // The whole window with a title bar above the client area lies on the screen.
+        EXPECT_GE(first.left, c.screen.left);
+        EXPECT_GE(first.top, c.screen.top);
+        EXPECT_LE(first.right, c.screen.right);
+        EXPECT_LE(first.bottom + 30, c.screen.bottom);
+        if (c.companionClear) {
+            // The frame with its title and a border of a few pixels: the Messages window beside or
+            // below it, clear of it.
+            const PlacementRect frame{first.left, first.top, first.right + 4, first.bottom + 30 + 4};
+            const PlacementRect messages = PlaceBeside(frame, 560, 320, c.screen);
+            const bool apart = messages.left >= frame.right || messages.top >= frame.bottom ||
+                               messages.right <= frame.left || messages.bottom <= frame.top;
+            EXPECT_TRUE(apart) << FormatPlacementRect(messages);
+        }
+    }
+    EXPECT_EQ(FirstFrameRect({}), kDefaultFrameRect);
+}
+
 namespace {
 
 // The window manager: a window placed by its corner gets its frame there and its client area
@@ -83,9 +121,9 @@ TEST(FramePlacement, TheTitleBarLandsWhereTheRectSays)
     // No frame, openbox's, and a thick one.
     for (const FrameMargins& m : {FrameMargins{}, FrameMargins{1, 20, 1, 5}, FrameMargins{8, 31, 8, 8}}) {
         const std::string frame = "margins " + std::to_string(m.left) + "," + std::to_string(m.top);
-        // First start: the title bar's corner at (10, 10), the client area 790 x 490 below it.
-        const PlacementRect first = Framed(PlaceOnScreen(kDefaultFrameRect, screen), m);
-        EXPECT_EQ(first, (PlacementRect{10 + m.left, 10 + m.top, 800 + m.left, 500 + m.top})) << frame;
+        // First start: the title bar's corner at (10, 10), the client area below it.
+        const PlacementRect first = Framed(PlaceOnScreen(FirstFrameRect(screen), screen), m);
+        EXPECT_EQ(first, (PlacementRect{10 + m.left, 10 + m.top, 1018 + m.left, 960 + m.top})) << frame;
 
         // Saved and restored start after start: the window stays where it was.
         PlacementRect client = first;

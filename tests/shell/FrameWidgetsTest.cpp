@@ -6,6 +6,8 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include "shell/DockingBarPBTime.h"
+#include "shell/FramePlacement.h"
 #include "shell/PersistentFrame.h"
 #include "support/OffscreenQtApp.h"
 
@@ -86,11 +89,13 @@ TEST_F(QtFixture, PlacementRestoredOnRestart)
     QPoint corner;
     {
         CPersistentFrame first;
-        first.ActivateFrame();  // first run: the default rectangle
+        first.ActivateFrame();  // first run: most of the screen
         QCoreApplication::processEvents();
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        const PlacementRect expected = FirstFrameRect({{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()}});
         // Placed by the frame's corner, where the title bar starts.
-        EXPECT_EQ(first.frameGeometry().topLeft(), QPoint(10, 10));
-        EXPECT_EQ(first.size(), QSize(790, 490));
+        EXPECT_EQ(first.frameGeometry().topLeft(), QPoint(expected.left, expected.top));
+        EXPECT_EQ(first.size(), QSize(expected.Width(), expected.Height()));
         first.setGeometry(40, 60, 640, 380);
         QCoreApplication::processEvents();
         corner = first.frameGeometry().topLeft();

@@ -9,12 +9,14 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
 
 #include "platform/ProfileFile.h"
 #include "scene/Hud.h"
+#include "scene/SceneTransforms.h"
 #include "shell/CommandRules.h"
 #include "shell/DialogCharts.h"
 #include "shell/DockingBarPBTime.h"
@@ -54,9 +56,15 @@ HudPixels FindHud(const QImage& image)
 
 }  // namespace
 
+// On a 1600 x 1000 screen, where the first start's window leaves room for the Messages window.
 TEST(HudProgramTest, AnOutsideViewsHudLiesWhollyInsideTheViewInEveryLayout)
 {
-    TOVREK_RERUN_UNDER_XVFB("HudProgramTest.AnOutsideViewsHudLiesWhollyInsideTheViewInEveryLayout");
+    if (!std::getenv("DISPLAY")) {
+        const testsupport::XvfbVerdict verdict = testsupport::RunTestUnderXvfb(
+            "HudProgramTest.AnOutsideViewsHudLiesWhollyInsideTheViewInEveryLayout", "1600x1000x24");
+        EXPECT_EQ(verdict.result, 0) << testsupport::XvfbFailure(verdict);
+        return;
+    }
     testsupport::DemoCopy demo;
     const std::string global = (demo.Data() / "userfiles" / "Tovrek_Global.ini").string();
     const char* magenta[] = {"1", "0", "1", "1"};
@@ -79,17 +87,20 @@ TEST(HudProgramTest, AnOutsideViewsHudLiesWhollyInsideTheViewInEveryLayout)
         struct Layout {
             const char* name;
             std::function<void()> make;
+            double textHeight;  // the least height of the HUD's figures, pixels
         };
         const QRect screen = frame.screen()->availableGeometry();
         const Layout layouts[] = {
-            {"default", [] {}},
-            {"default-charts", [&] { frame.RunCommand(ID_CHARTS); }},
-            {"default-charts-time-bar", [&] { frame.RunCommand(ID_PLAYBACK_TIME); }},
-            {"screen-sized-charts-time-bar", [&] { frame.setGeometry(screen); }},
+            // The first start's window: its figures are read at a glance, and still read with
+            // the charts shown.
+            {"default", [] {}, 9.0},
+            {"default-charts", [&] { frame.RunCommand(ID_CHARTS); }, 7.0},
+            {"default-charts-time-bar", [&] { frame.RunCommand(ID_PLAYBACK_TIME); }, 0.0},
+            {"screen-sized-charts-time-bar", [&] { frame.setGeometry(screen); }, 0.0},
             {"screen-sized", [&] {
                  frame.RunCommand(ID_PLAYBACK_TIME);
                  frame.RunCommand(ID_CHARTS);
-             }},
+             }, 0.0},
         };
         for (const Layout& layout : layouts) {
             SCOPED_TRACE(layout.name);
@@ -108,6 +119,15 @@ TEST(HudProgramTest, AnOutsideViewsHudLiesWhollyInsideTheViewInEveryLayout)
                 10000));
             testsupport::HoldThePointer(view);
             ASSERT_TRUE(PumpFrames(view, 5)) << "the view stopped drawing";
+            // A figure of the readouts is 120 HUD units high; a HUD unit spans the window's size
+            // up the view, in normalised coordinates (half the view's height each).
+            const double figure = [&] {
+                std::lock_guard<std::recursive_mutex> lock(WorldLock());
+                const hud_window w = hud_fit_window(G.hud_size, G.hud_x, G.hud_y, zephro_view_aspect());
+                return 120.0 * hud_units_scale(w.size, zephro_view_aspect()).y * G.view_height / 2.0;
+            }();
+            EXPECT_GE(figure, layout.textHeight) << "the HUD's figures are " << figure << " pixels high in a view of "
+                                                 << view->width() << " x " << view->height();
             const QImage image = view->grabFramebuffer();
             const std::string shot = testsupport::ShotFolder() + "hud-" + layout.name + ".png";
             image.save(QString::fromStdString(shot));

@@ -22,6 +22,7 @@
 #include "shell/CommandRules.h"
 #include "shell/DialogCharts.h"
 #include "shell/DockingBarPBTime.h"
+#include "shell/FramePlacement.h"
 #include "shell/MainFrame.h"
 #include "shell/SkerrowApp.h"
 #include "shell/SkerrowView.h"
@@ -120,14 +121,19 @@ TEST(MainWindowProgramTest, FirstStartPlacesTheFrameByItsTitleBar)
     ASSERT_TRUE(PumpUntil([&] { return frame.isVisible() && frame.windowHandle(); }, kProgramPatienceMs))
         << "the main window was not shown";
     // No stored placement: the window manager is asked to put the frame's corner, where the title
-    // bar starts, at (10, 10), with the 790 x 490 client area below it.
+    // bar starts, at (10, 10), with a client area below it that takes most of the screen and leaves
+    // room for the Messages window.
+    const QRect screen = frame.screen()->availableGeometry();
+    const PlacementRect first = FirstFrameRect({{screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1}});
     const NormalHints hints = ReadNormalHints(frame);
     ASSERT_TRUE(hints.found);
     EXPECT_TRUE(hints.positionGiven);
     EXPECT_EQ(hints.gravity, 1) << "the position is the client area's (static gravity): the title bar would go above it";
     EXPECT_EQ(hints.x, 10);
     EXPECT_EQ(hints.y, 10);
-    EXPECT_EQ(frame.size(), QSize(790, 490));
+    EXPECT_EQ(frame.size(), QSize(first.Width(), first.Height()));
+    EXPECT_GE(first.Width(), screen.width() / 2);
+    EXPECT_GE(first.Height(), screen.height() / 2);
 
     // The Messages window likewise, on the screen and clear of the main window with its title bar
     // (30 pixels): beside it where the screen has room, else below it.
@@ -140,13 +146,14 @@ TEST(MainWindowProgramTest, FirstStartPlacesTheFrameByItsTitleBar)
     const NormalHints placed = ReadNormalHints(*messages);
     EXPECT_EQ(placed.gravity, 1);
     constexpr int kTitle = 30;
-    const QRect mainWindow(10, 10, 790, kTitle + 490);
+    const QRect mainWindow(10, 10, first.Width(), kTitle + first.Height());
     const QRect shown(placed.x, placed.y, messages->width(), kTitle + messages->height());
-    const QRect screen = frame.screen()->availableGeometry();
     SCOPED_TRACE("screen " + std::to_string(screen.width()) + " x " + std::to_string(screen.height()));
     EXPECT_FALSE(shown.intersects(mainWindow));
     EXPECT_TRUE(screen.contains(shown));
-    if (screen.right() - mainWindow.right() >= messages->width() + kTitle)
+    // Room beside it: the Messages window's width, a gap of 12 pixels and the frames' borders.
+    constexpr int kBeside = 12 + 8;
+    if (screen.right() - mainWindow.right() >= messages->width() + kBeside)
         EXPECT_GT(placed.x, mainWindow.right()) << "there is room beside the main window";
     else
         EXPECT_GT(placed.y, mainWindow.bottom()) << "no room beside the main window: below it";
@@ -276,8 +283,9 @@ TEST(MainWindowProgramTest, ChartsBelowThePlaybackTimeBarCanBeRead)
     DockingBarPBTime* time = frame.TimeBar();
     ASSERT_NE(charts, nullptr);
     ASSERT_NE(time, nullptr);
-    ASSERT_EQ(frame.size(), QSize(790, 490)) << "the first start's size";
     const QSize screen = frame.screen()->availableSize();
+    const PlacementRect first = FirstFrameRect({{0, 0, screen.width(), screen.height()}});
+    ASSERT_EQ(frame.size(), QSize(first.Width(), first.Height())) << "the first start's size";
 
     // Either bar shown first, at the first start's size and as large as the screen: the charts
     // take their height, the view gives way.

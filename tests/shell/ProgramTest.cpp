@@ -54,8 +54,11 @@ struct CraftGrey {
 CraftGrey CraftAgainstTheSky(const QImage& image)
 {
     const int w = image.width(), h = image.height();
-    const int middle = Count(image, IsCraftMetal, w / 2 - w / 5, h / 2 - h / 5, w / 2 + w / 5, h / 2);
-    return {middle, Count(image, IsCraftMetal, 0, 0, w, h / 2) - middle};
+    // Above the haze along a horizon at the middle of the view, which is as grey as the craft and
+    // as wide as the view.
+    const int above = h / 2 - h / 40;
+    const int middle = Count(image, IsCraftMetal, w / 2 - w / 5, h / 2 - h / 5, w / 2 + w / 5, above);
+    return {middle, Count(image, IsCraftMetal, 0, 0, w, above) - middle};
 }
 
 TEST(ProgramTest, FliesOnTheDemoDataAndStopsToWhite)
