@@ -1,6 +1,8 @@
 // The playback entity's craft feed: binds a local craft record at run start and keeps it in step
 // with the entity's current values once per rendered frame.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "datablocks/CBPlayBack.h"
 #include "datablocks/PlaybackEntity.h"
@@ -143,14 +145,30 @@ void CPlaybackEntity::Attach(craft* record, int craftType)
     rec->play_time = 0.0;
 }
 
-// The climb of the row being played, in feet per second: the files hold no vertical speed, and the
-// difference of two frames' truncated heights would jitter by a height unit a frame.
+// The climb at the time being played, in feet per second: the files hold no vertical speed, and the
+// difference of two frames' truncated heights would jitter by a height unit a frame. Each row's climb
+// is the mean of the spans on either side of it (a span's own slope is the climb half a span later),
+// and between two rows it goes from one to the other.
 double CPlaybackEntity::ClimbRate() const
 {
-    if (Cursor < 0 || static_cast<size_t>(Cursor) + 1 >= Rows.size()) return 0.0;
-    const CPlaybackRow& row = Rows[static_cast<size_t>(Cursor)];
-    const double span = Rows[static_cast<size_t>(Cursor) + 1].Values[kSlotTime] - row.Values[kSlotTime];
-    return span > 0.0 ? row.Deltas[kSlotHeight] / span : 0.0;
+    const auto slope = [this](long i) {
+        if (i < 0 || static_cast<size_t>(i) + 1 >= Rows.size()) return std::optional<double>();
+        const CPlaybackRow& row = Rows[static_cast<size_t>(i)];
+        const double span = Rows[static_cast<size_t>(i) + 1].Values[kSlotTime] - row.Values[kSlotTime];
+        return span > 0.0 ? std::optional<double>(row.Deltas[kSlotHeight] / span) : std::optional<double>();
+    };
+    const auto atRow = [&slope](long i) {
+        const std::optional<double> before = slope(i - 1), after = slope(i);
+        if (before && after) return (*before + *after) / 2.0;
+        return before ? *before : after.value_or(0.0);
+    };
+    const long i = Cursor;
+    const std::optional<double> span = slope(i);
+    if (!span) return 0.0;
+    const double t0 = Rows[static_cast<size_t>(i)].Values[kSlotTime];
+    const double width = Rows[static_cast<size_t>(i) + 1].Values[kSlotTime] - t0;
+    const double fraction = std::clamp((Current[kSlotTime] - t0) / width, 0.0, 1.0);
+    return atRow(i) + fraction * (atRow(i + 1) - atRow(i));
 }
 
 void CPlaybackEntity::UpdateCraft(double t, CBPlayBack* block)
