@@ -55,7 +55,6 @@ public:
     // kept. true when a mark changed.
     bool ApplyPlaybackEntries();
     // The playback entries in force, in the order the section lists them.
-    const std::vector<CPendingChartEntry>& GetPlaybackEntries() const { return m_playbackEntries; }
     // One input per charted simulation signal, grouped by chart slot.
     void BuildInputs();
     // A simulation entry "block label:signal name" marked in chart number `chart` (from 1).

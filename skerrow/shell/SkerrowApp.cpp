@@ -178,8 +178,7 @@ CSkerrowApp::CSkerrowApp(const std::string& commandLine) : m_options(ParseComman
     if (!aside.empty() && aside != "LogFile.previous.txt")
         LogLine("\"LogFile.previous.txt\" could not be made; the last session's log is kept as \"" +
                 platform::ShownPath(aside) + "\"");
-    // main has checked them before Qt started; a program made without main (tests) checks them here.
-    CheckFilesOpenedByName();
+    // What main found of the files Qt opens by name, checked before Qt started.
     LogFileChecks();
     // A trace file that cannot be opened only loses the trace.
     if (m_options.debug && !OpenTraceFile("Debug.txt", &refused)) LogLine(refused + ": no trace is written");

@@ -59,7 +59,7 @@ HudPixels FindHud(const QImage& image)
 // On a 1600 x 1000 screen, where the first start's window leaves room for the Messages window.
 TEST(HudProgramTest, AnOutsideViewsHudLiesWhollyInsideTheViewInEveryLayout)
 {
-    if (!std::getenv("DISPLAY")) {
+    if (!testsupport::OnOwnDisplay()) {
         const testsupport::XvfbVerdict verdict = testsupport::RunTestUnderXvfb(
             "HudProgramTest.AnOutsideViewsHudLiesWhollyInsideTheViewInEveryLayout", "1600x1000x24");
         EXPECT_EQ(verdict.result, 0) << testsupport::XvfbFailure(verdict);

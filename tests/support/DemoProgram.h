@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/Locale.h"
+#include "shell/FrameSettings.h"
 #include "support/ChildTestRun.h"
 #include "support/OffscreenQtApp.h"
 #include "support/ScratchDir.h"
@@ -184,8 +185,9 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
     return files;
 }
 
-// The Qt application of a program test, made as the program's main() makes its own: numbers in
-// files in the C form, whatever the locale QApplication took from the environment.
+// The Qt application of a program test, made as the program's main() makes its own: the files Qt
+// opens by name checked before it starts, numbers in files in the C form, whatever the locale
+// QApplication took from the environment.
 class ProgramApplication {
 public:
     ProgramApplication() { platform::UseCNumericLocale(); }
@@ -193,6 +195,7 @@ public:
     ProgramApplication& operator=(const ProgramApplication&) = delete;
 
 private:
+    bool m_checked = (CheckFilesOpenedByName(), true);
     int m_argc = 1;
     char m_name[8] = "tovrek";
     char* m_argv[2] = {m_name, nullptr};
