@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/WorldUnits.h"
 #include "scene/CraftIdCodes.h"
 
 class CMessageReporter;
@@ -55,7 +56,7 @@ enum PlaybackItem : int { kItemX = 1, kItemY = 2, kItemZ = 3, kItemXRot = 4, kIt
 constexpr double kWorldUnitsPerDegree = 9830400.0;
 constexpr double kHeightUnitsPerFoot = 26.91521512;
 // The Environment's "Velocity" output is its speed in feet per second times 0.595238095 (knots).
-constexpr double kFeetPerSecondPerKnot = 1.0 / 0.595238095;
+constexpr double kFeetPerSecondPerKnot = 1.0 / platform::kKnotsPerFootPerSecond;
 
 struct CColumnMapping {
     int Column = -1;        // 0 is the file's first column; -1 none

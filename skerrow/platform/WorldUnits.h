@@ -6,6 +6,9 @@
 
 namespace platform {
 
+// Knots in one foot per second: what the blocks' speed outputs in knots are converted by.
+inline constexpr double kKnotsPerFootPerSecond = 0.595238095;
+
 // Truncates toward zero like a C cast, then wraps modulo 2^32 into int32. NaN gives 0, and
 // values beyond int64 saturate before wrapping.
 inline int32_t WrapToInt32(double value)

@@ -996,7 +996,7 @@ void CBEnvironment::CraftToOutputs()
     out[19] = s.vel_body[1];
     out[20] = s.vel_body[0];
     out[21] = s.vel_body[2];
-    out[22] = V * 0.595238095;
+    out[22] = V * platform::kKnotsPerFootPerSecond;
     out[23] = m_fSoundSpeed > 0.0f ? V / m_fSoundSpeed : 0.0;
     out[24] = m_fDensity * 0.5 * V * V;
     out[25] = m_fDensity;

@@ -20,7 +20,6 @@ namespace {
 constexpr double kUnitsPerFoot = 26.91521512;
 constexpr double kFeetPerUnit = 0.037153706;
 constexpr double kGravity = 32.174;
-constexpr double kKnotsPerFootPerSecond = 0.595238095;
 constexpr int kKindStore = 0x1000;
 // Pitch and roll damping of a craft standing on its gear (per second).
 constexpr double kGearRateDamping = 8.0;
@@ -244,10 +243,10 @@ std::string ImpactFigures(const craft* c)
     char text[160];
     if (sink > -0.5)
         std::snprintf(text, sizeof text, "sinking at %.0f ft/s (%.0f ft/min) at a ground speed of %.0f ft/s (%.0f kt)",
-                      std::max(0.0, sink), std::max(0.0, sink * 60.0), o, o * kKnotsPerFootPerSecond);
+                      std::max(0.0, sink), std::max(0.0, sink * 60.0), o, o * platform::kKnotsPerFootPerSecond);
     else
         std::snprintf(text, sizeof text, "climbing at %.0f ft/s (%.0f ft/min) at a ground speed of %.0f ft/s (%.0f kt)",
-                      -sink, -sink * 60.0, o, o * kKnotsPerFootPerSecond);
+                      -sink, -sink * 60.0, o, o * platform::kKnotsPerFootPerSecond);
     return text;
 }
 
